@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/Time.h"
+
+#include <functional>
+#include <memory>
+
+// A repeating timer made by a RunLoop. It fires until invalidated; dropping the last
+// reference does not stop it (as with the platform timers the rest of the code expects).
+class Timer {
+public:
+    virtual ~Timer() = default;
+    virtual void invalidate() = 0;
+    virtual bool isValid() const = 0;
+    virtual double interval() const = 0;
+};
+
+// The one source of "now" and of deferred work. Production code uses SystemLoop (wall clock,
+// QTimer, queued invocations); tests install a VirtualLoop and move time by hand.
+class RunLoop {
+public:
+    virtual ~RunLoop() = default;
+
+    // Wall clock, seconds since the Unix epoch.
+    virtual Date now() const = 0;
+    // Seconds that never jump and stop while the machine sleeps.
+    virtual double monotonic() const = 0;
+    // Seconds since boot, counting sleep.
+    virtual double bootTime() const = 0;
+
+    // Runs on the next turn of the main queue, in posting order.
+    virtual void post(std::function<void()> work) = 0;
+    // Runs once, no earlier than `seconds` from now.
+    virtual void after(double seconds, std::function<void()> work) = 0;
+    // Fires every `interval` seconds; a late timer fires once and keeps its period.
+    virtual std::shared_ptr<Timer> repeating(double interval, double tolerance,
+                                             std::function<void()> work) = 0;
+
+    // The loop in use (a SystemLoop unless a test installed another).
+    static RunLoop& main();
+    // Installs `loop` as the main loop; nullptr restores the system loop. Not owned.
+    static void setMain(RunLoop* loop);
+};
+
+// Shorthands for the main loop.
+inline Date now() { return RunLoop::main().now(); }
