@@ -6,14 +6,17 @@
 namespace {
 // A wake this long after the last tick means the machine really slept.
 constexpr double wakeGapThreshold = 2.0;
-}  // namespace
+} // namespace
 
 std::shared_ptr<TavrinWork> TavrinWork::create(std::weak_ptr<TavrinSet> tavrinSet)
 {
     return std::shared_ptr<TavrinWork>(new TavrinWork(std::move(tavrinSet)));
 }
 
-TavrinWork::TavrinWork(std::weak_ptr<TavrinSet> tavrinSet) : m_tavrinSet(std::move(tavrinSet)) {}
+TavrinWork::TavrinWork(std::weak_ptr<TavrinSet> tavrinSet)
+    : m_tavrinSet(std::move(tavrinSet))
+{
+}
 
 TavrinWork::~TavrinWork()
 {
@@ -25,8 +28,8 @@ TavrinWork::~TavrinWork()
 void TavrinWork::setState(State state)
 {
     m_state = state;
-    UserDefaults::standard().setBool(QStringLiteral("NSSupportsAutomaticTermination"),
-                                     state == State::running);
+    UserDefaults::standard().setBool(
+        QStringLiteral("NSSupportsAutomaticTermination"), state == State::running);
     switch (state) {
     case State::idle:
         m_startTime.reset();
@@ -112,7 +115,10 @@ void TavrinWork::fire(const std::shared_ptr<Timer>& firingTimer)
     m_timerDuty = nullptr;
 }
 
-void TavrinWork::update() { updateCount(); }
+void TavrinWork::update()
+{
+    updateCount();
+}
 
 bool TavrinWork::updateCount()
 {
@@ -126,7 +132,7 @@ bool TavrinWork::updateCount()
     const double remaining = m_duration - m_elapsedTime;
     const double runElapsed = RunLoop::main().now() - *m_runStartTime;
     bool completed = false;
-    if (remaining <= 0) {  // false for NaN
+    if (remaining <= 0) { // false for NaN
         m_complete = true;
         stop();
         completed = true;
@@ -149,9 +155,8 @@ void TavrinWork::stop(std::function<void()> completion)
 
 void TavrinWork::pause(std::function<void()> completion)
 {
-    setTimerDuty([this, completion = std::move(completion)](Timer& firingTimer) {
-        pause(firingTimer, completion);
-    });
+    setTimerDuty([this, completion = std::move(completion)](
+                     Timer& firingTimer) { pause(firingTimer, completion); });
 }
 
 void TavrinWork::pause(Timer& firingTimer, std::function<void()> completion)

@@ -30,15 +30,15 @@ public:
 
     void workStateDidChange(TavrinWork& work) override
     {
-        calls.push_back({Kind::stateChange, work.state()});
+        calls.push_back({ Kind::stateChange, work.state() });
     }
     void workDidTick(TavrinWork& work, double remaining, double runElapsed) override
     {
-        calls.push_back({Kind::tick, work.state(), remaining, runElapsed});
+        calls.push_back({ Kind::tick, work.state(), remaining, runElapsed });
     }
     void workDidStop(TavrinWork& work, std::function<void()> completion) override
     {
-        calls.push_back({Kind::stop, work.state(), 0, 0, static_cast<bool>(completion)});
+        calls.push_back({ Kind::stop, work.state(), 0, 0, static_cast<bool>(completion) });
         completions.push_back(std::move(completion));
     }
 
@@ -81,7 +81,8 @@ protected:
     Date now() const { return virtualLoop.loop.now(); }
     bool automaticTermination() const
     {
-        return UserDefaults::standard().boolForKey(QStringLiteral("NSSupportsAutomaticTermination"));
+        return UserDefaults::standard().boolForKey(
+            QStringLiteral("NSSupportsAutomaticTermination"));
     }
     // Runs the countdown to `elapsed` seconds, one tick per second.
     void runTo(double elapsed) { loop().advanceInSteps(elapsed - work->elapsedTime()); }
@@ -139,7 +140,7 @@ TEST_F(TavrinWorkTest, BeginCountsDownAndCompletesAtZero)
     EXPECT_FALSE(automaticTermination());
     // The completing tick is reported after the stop, which comes without a completion.
     using K = Recorder::Kind;
-    EXPECT_EQ(recorder->kinds(), (std::vector<K>{K::stateChange, K::stop, K::tick}));
+    EXPECT_EQ(recorder->kinds(), (std::vector<K> { K::stateChange, K::stop, K::tick }));
     EXPECT_EQ(recorder->calls[0].state, State::idle);
     EXPECT_FALSE(recorder->calls[1].withCompletion);
     EXPECT_LE(recorder->calls[2].remaining, 0);
@@ -172,7 +173,7 @@ TEST_F(TavrinWorkTest, PauseAndResumeKeepsTheElapsedTime)
     runTo(19);
     bool paused = false;
     work->pause([&] { paused = true; });
-    EXPECT_EQ(work->state(), State::running);  // only at the next tick
+    EXPECT_EQ(work->state(), State::running); // only at the next tick
     loop().advance(1);
     EXPECT_TRUE(paused);
     EXPECT_EQ(work->state(), State::paused);
@@ -209,21 +210,23 @@ TEST_F(TavrinWorkTest, OnlyTheLastDutyRunsAndADutysOwnDutyIsDropped)
         work->setTimerDuty([&](Timer&) { ran.push_back("installed by the duty"); });
     });
     loop().advance(1);
-    EXPECT_EQ(ran, (std::vector<std::string>{"second"}));
+    EXPECT_EQ(ran, (std::vector<std::string> { "second" }));
     EXPECT_FALSE(work->hasTimerDuty());
     loop().advanceInSteps(3);
-    EXPECT_EQ(ran, (std::vector<std::string>{"second"}));
+    EXPECT_EQ(ran, (std::vector<std::string> { "second" }));
     EXPECT_EQ(work->state(), State::running);
 }
 
 TEST_F(TavrinWorkTest, DutyRunsAfterTheTicksReport)
 {
     work->begin(recorder);
-    work->setTimerDuty([&](Timer&) { recorder->calls.push_back({Recorder::Kind::stop, work->state()}); });
+    work->setTimerDuty([&](Timer&) {
+        recorder->calls.push_back({ Recorder::Kind::stop, work->state() });
+    });
     recorder->calls.clear();
     loop().advance(1);
     using K = Recorder::Kind;
-    EXPECT_EQ(recorder->kinds(), (std::vector<K>{K::tick, K::stop}));
+    EXPECT_EQ(recorder->kinds(), (std::vector<K> { K::tick, K::stop }));
 }
 
 TEST_F(TavrinWorkTest, PauseReplacesAPendingDuty)
@@ -242,13 +245,12 @@ TEST_F(TavrinWorkTest, PauseBodyCanBeUsedInAnOwnDuty)
     work->begin(recorder);
     std::vector<std::string> steps;
     work->setTimerDuty([&](Timer& firing) {
-        work->pause(firing, [&] {
-            steps.push_back(work->state() == State::paused ? "paused" : "not paused");
-        });
+        work->pause(firing,
+            [&] { steps.push_back(work->state() == State::paused ? "paused" : "not paused"); });
         steps.push_back("after body");
     });
     loop().advance(1);
-    EXPECT_EQ(steps, (std::vector<std::string>{"paused", "after body"}));
+    EXPECT_EQ(steps, (std::vector<std::string> { "paused", "after body" }));
     EXPECT_EQ(work->state(), State::paused);
     EXPECT_FALSE(work->timer()->isValid());
     EXPECT_EQ(loop().activeTimerCount(), 0);
@@ -262,13 +264,13 @@ TEST_F(TavrinWorkTest, DutyPendingOnTheCompletingTickIsDropped)
         std::function<void(TavrinWork&, bool& ran)> install;
     };
     const std::vector<Case> cases = {
-        {"pause", [](TavrinWork& w, bool& ran) { w.pause([&ran] { ran = true; }); }},
-        {"pause body in an own duty",
-         [](TavrinWork& w, bool& ran) {
-             w.setTimerDuty([&w, &ran](Timer& t) { w.pause(t, [&ran] { ran = true; }); });
-         }},
-        {"prepare for sleep", [](TavrinWork& w, bool&) { w.prepareForSleep(); }},
-        {"begin again", [](TavrinWork& w, bool&) { w.begin(w.delegate()); }},
+        { "pause", [](TavrinWork& w, bool& ran) { w.pause([&ran] { ran = true; }); } },
+        { "pause body in an own duty",
+            [](TavrinWork& w, bool& ran) {
+                w.setTimerDuty([&w, &ran](Timer& t) { w.pause(t, [&ran] { ran = true; }); });
+            } },
+        { "prepare for sleep", [](TavrinWork& w, bool&) { w.prepareForSleep(); } },
+        { "begin again", [](TavrinWork& w, bool&) { w.begin(w.delegate()); } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -344,7 +346,7 @@ TEST_F(TavrinWorkTest, BeginWhileRunningRestartsAtTheNextTick)
     loop().advance(1);
     EXPECT_EQ(work->state(), State::idle);
     using K = Recorder::Kind;
-    EXPECT_EQ(recorder->kinds(), (std::vector<K>{K::tick, K::stateChange, K::stop}));
+    EXPECT_EQ(recorder->kinds(), (std::vector<K> { K::tick, K::stateChange, K::stop }));
     ASSERT_TRUE(recorder->completions.back());
     EXPECT_FALSE(work->complete());
     EXPECT_EQ(loop().activeTimerCount(), 0);
@@ -365,7 +367,7 @@ TEST_F(TavrinWorkTest, BeginAgainWithoutADelegateStopsOnly)
     work->begin(recorder);
     runTo(2);
     work->begin(recorder);
-    recorder.reset();  // the delegate goes away before the tick
+    recorder.reset(); // the delegate goes away before the tick
     loop().advance(1);
     EXPECT_EQ(work->state(), State::idle);
     loop().advanceInSteps(3);
@@ -383,7 +385,7 @@ TEST_F(TavrinWorkTest, StopReportsWithTheCompletionAndKeepsComplete)
     EXPECT_FALSE(work->timer());
     EXPECT_FALSE(work->lastUpdateTime());
     EXPECT_FALSE(work->startTime());
-    EXPECT_FALSE(done);  // the delegate decides when
+    EXPECT_FALSE(done); // the delegate decides when
     ASSERT_TRUE(recorder->completions.back());
     recorder->completions.back()();
     EXPECT_TRUE(done);
@@ -420,14 +422,16 @@ TEST_F(TavrinWorkTest, EveryStateAssignmentRunsItsEffects)
         bool keepsStart;
         bool keepsRunStart;
     };
-    for (const Case& c : {Case{State::running, true, true, true}, Case{State::paused, false, true, false},
-                          Case{State::idle, false, false, false}}) {
+    for (const Case& c :
+        { Case { State::running, true, true, true }, Case { State::paused, false, true, false },
+            Case { State::idle, false, false, false } }) {
         SCOPED_TRACE(static_cast<int>(c.state));
         work->begin(recorder);
         recorder->calls.clear();
         work->setState(c.state);
         EXPECT_EQ(automaticTermination(), c.automatic);
-        EXPECT_TRUE(UserDefaults::standard().contains(QStringLiteral("NSSupportsAutomaticTermination")));
+        EXPECT_TRUE(
+            UserDefaults::standard().contains(QStringLiteral("NSSupportsAutomaticTermination")));
         EXPECT_EQ(work->startTime().has_value(), c.keepsStart);
         EXPECT_EQ(work->runStartTime().has_value(), c.keepsRunStart);
         ASSERT_EQ(recorder->calls.size(), 1u);
@@ -524,9 +528,9 @@ TEST_F(TavrinWorkTest, WakeDoesNothingUnlessKeptRunningWithSettings)
         bool dropSettings;
         bool paused;
     };
-    for (const Case& c : {Case{"pauseOnSleep on", true, false, false},
-                          Case{"settings gone", false, true, false},
-                          Case{"paused", false, false, true}}) {
+    for (const Case& c :
+        { Case { "pauseOnSleep on", true, false, false },
+            Case { "settings gone", false, true, false }, Case { "paused", false, false, true } }) {
         SCOPED_TRACE(c.name);
         auto own = std::make_shared<TavrinSet>();
         own->pauseOnSleep = c.pauseOnSleep;
@@ -563,7 +567,7 @@ TEST_F(TavrinWorkTest, NotANumberNeverCompletes)
 TEST_F(TavrinWorkTest, UpdateWithoutAStartTimeDoesNothing)
 {
     work->setDelegate(recorder);
-    work->start();  // running, but nothing to count from
+    work->start(); // running, but nothing to count from
     loop().advanceInSteps(2);
     EXPECT_TRUE(recorder->ofKind(Recorder::Kind::tick).empty());
     EXPECT_EQ(work->elapsedTime(), 0);
@@ -602,4 +606,4 @@ TEST_F(TavrinWorkTest, DelegateThatWentAwayIsNotCalled)
     EXPECT_TRUE(work->complete());
 }
 
-}  // namespace
+} // namespace
