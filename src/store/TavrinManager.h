@@ -36,7 +36,9 @@ public:
     static const Event* event(const Notification& notification);
 
     static TavrinManager& shared();
+    // A manager that is not the shared one; a null set gives the default settings.
     static std::shared_ptr<TavrinManager> create(std::shared_ptr<TavrinSet> tavrinSet);
+    // For tests: `manager` becomes the shared one; nullptr drops it (made anew on next use).
     static void replaceShared(std::shared_ptr<TavrinManager> manager);
 
     ~TavrinManager();
