@@ -2,9 +2,15 @@
 
 #include <QAction>
 
-ActionTagHolder::ActionTagHolder(QAction* action) : m_action(action) {}
+ActionTagHolder::ActionTagHolder(QAction* action)
+    : m_action(action)
+{
+}
 
-int ActionTagHolder::tag() const { return m_action ? m_action->data().toInt() : 0; }
+int ActionTagHolder::tag() const
+{
+    return m_action ? m_action->data().toInt() : 0;
+}
 
 void ActionTagHolder::setTag(int tag)
 {

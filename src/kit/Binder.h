@@ -20,15 +20,14 @@
 // A binder stores no value and never calls one closure from another. Copies share the same
 // three closures (and so the same captured state). Closures that hold their owner make a
 // cycle: the owner drops its binders (resets the optional field) when its view goes away.
-template <typename Value>
-class ValueBinder {
+template <typename Value> class ValueBinder {
 public:
     using Getter = std::function<Value()>;
     using Setter = std::function<void(const Value&)>;
 
     ValueBinder(Getter get, Setter set, Setter update)
         : m_closures(std::make_shared<const Closures>(
-              Closures{std::move(get), std::move(set), std::move(update)}))
+            Closures { std::move(get), std::move(set), std::move(update) }))
     {
         if (!m_closures->get || !m_closures->set || !m_closures->update)
             fatal(QStringLiteral("binder without get, set or update closure"));
@@ -48,10 +47,8 @@ private:
 };
 
 // A binder of a value that is always there.
-template <typename T>
-using RequiredBinder = ValueBinder<T>;
+template <typename T> using RequiredBinder = ValueBinder<T>;
 
 // A binder of a value that may be absent: the absence passes through get, set and update
 // unchanged (an optional sound cleared from its pop-up is shown as cleared).
-template <typename T>
-using Binder = ValueBinder<std::optional<T>>;
+template <typename T> using Binder = ValueBinder<std::optional<T>>;

@@ -2,7 +2,10 @@
 
 #include <QComboBox>
 
-ComboBoxTagProvider::ComboBoxTagProvider(QComboBox* comboBox) : m_comboBox(comboBox) {}
+ComboBoxTagProvider::ComboBoxTagProvider(QComboBox* comboBox)
+    : m_comboBox(comboBox)
+{
+}
 
 void ComboBoxTagProvider::addItem(QComboBox* comboBox, const QString& title, int tag)
 {

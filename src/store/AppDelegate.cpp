@@ -4,7 +4,7 @@
 
 namespace {
 AppDelegate* g_shared = nullptr;
-}  // namespace
+} // namespace
 
 AppDelegate::~AppDelegate()
 {
@@ -19,6 +19,12 @@ AppDelegate& AppDelegate::shared()
     return *g_shared;
 }
 
-bool AppDelegate::isRegistered() { return g_shared != nullptr; }
+bool AppDelegate::isRegistered()
+{
+    return g_shared != nullptr;
+}
 
-void AppDelegate::setShared(AppDelegate* delegate) { g_shared = delegate; }
+void AppDelegate::setShared(AppDelegate* delegate)
+{
+    g_shared = delegate;
+}

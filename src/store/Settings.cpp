@@ -1,6 +1,7 @@
 #include "store/Settings.h"
 
 #include "store/AppDelegate.h"
+#include "timer/TavrinSet.h"
 
 namespace Settings {
 
@@ -17,6 +18,24 @@ void setAutoCheckForUpdates(bool value, UserDefaults& defaults)
 std::optional<Date> lastUpdatesCheck(const UserDefaults& defaults)
 {
     return defaults.dateForKey(Key::lastUpdatesCheck);
+}
+
+std::shared_ptr<TavrinSet> tavrinSet(const UserDefaults& defaults)
+{
+    const QVariant stored = defaults.object(Key::tavrinSet);
+    if (stored.metaType().id() != QMetaType::QByteArray)
+        return std::make_shared<TavrinSet>();
+    return TavrinSet::fromJSON(stored.toByteArray());
+}
+
+void setTavrinSet(const TavrinSet& set, UserDefaults& defaults)
+{
+    // The encoder writes numbers JSON cannot hold as 0, which would read back as a wholly
+    // default set; keeping the last good value loses less of the user's settings.
+    const QByteArray json = set.toJSON();
+    if (json.isEmpty() || !TavrinSet::decode(json))
+        return;
+    defaults.setData(Key::tavrinSet, json);
 }
 
 bool firstLaunch(const UserDefaults& defaults)
@@ -80,4 +99,4 @@ void setRoundToMinimum(bool value, UserDefaults& defaults)
     defaults.setBool(Key::roundToMinimum, value);
 }
 
-}  // namespace Settings
+} // namespace Settings

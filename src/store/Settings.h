@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 
+class TavrinSet;
+
 // The typed settings kept in the user defaults. Each property is a getter and, where it can
 // be written, a setter over a UserDefaults instance, the standard one unless another is
 // passed:
@@ -21,15 +23,15 @@
 namespace Settings {
 
 namespace Key {
-inline constexpr QLatin1String autoCheckForUpdates{"autoCheckForUpdates"};
-inline constexpr QLatin1String lastUpdatesCheck{"lastUpdatesCheck"};
-inline constexpr QLatin1String tavrinSet{"tavrinSet"};
-inline constexpr QLatin1String suggestBreakActivities{"suggestBreakActivities"};
-inline constexpr QLatin1String showStatusItem{"showStatusItem"};
-inline constexpr QLatin1String showTotalWorkedTime{"showTotalWorkedTime"};
-inline constexpr QLatin1String minimumRunTime{"minimumRunTime"};
-inline constexpr QLatin1String roundToMinimum{"roundToMinimum"};
-}  // namespace Key
+inline constexpr QLatin1String autoCheckForUpdates { "autoCheckForUpdates" };
+inline constexpr QLatin1String lastUpdatesCheck { "lastUpdatesCheck" };
+inline constexpr QLatin1String tavrinSet { "tavrinSet" };
+inline constexpr QLatin1String suggestBreakActivities { "suggestBreakActivities" };
+inline constexpr QLatin1String showStatusItem { "showStatusItem" };
+inline constexpr QLatin1String showTotalWorkedTime { "showTotalWorkedTime" };
+inline constexpr QLatin1String minimumRunTime { "minimumRunTime" };
+inline constexpr QLatin1String roundToMinimum { "roundToMinimum" };
+} // namespace Key
 
 // false until written.
 bool autoCheckForUpdates(const UserDefaults& defaults = UserDefaults::standard());
@@ -38,6 +40,15 @@ void setAutoCheckForUpdates(bool value, UserDefaults& defaults = UserDefaults::s
 // The date of the last completed update check; none when absent or not stored as a date.
 // The update check writes it under Key::lastUpdatesCheck.
 std::optional<Date> lastUpdatesCheck(const UserDefaults& defaults = UserDefaults::standard());
+
+// The timer settings decoded from the JSON data under "tavrinSet"; a new default set when
+// nothing is stored there, the value is not data, or the data does not decode. Every read
+// builds a new object: the live settings are the manager's.
+std::shared_ptr<TavrinSet> tavrinSet(const UserDefaults& defaults = UserDefaults::standard());
+// Stores `set` as JSON data under "tavrinSet". When it cannot be encoded so that it reads back
+// (a length that is not a positive finite number), nothing is stored and the previous value
+// stays.
+void setTavrinSet(const TavrinSet& set, UserDefaults& defaults = UserDefaults::standard());
 
 // True while nothing at all is stored under "suggestBreakActivities" (false counts as stored).
 bool firstLaunch(const UserDefaults& defaults = UserDefaults::standard());
@@ -64,4 +75,4 @@ void setMinimumRunTime(double seconds, UserDefaults& defaults = UserDefaults::st
 bool roundToMinimum(const UserDefaults& defaults = UserDefaults::standard());
 void setRoundToMinimum(bool value, UserDefaults& defaults = UserDefaults::standard());
 
-}  // namespace Settings
+} // namespace Settings

@@ -15,9 +15,12 @@ class TaskFilter {
 public:
     enum Value { All = 1, InProgress = 2, Completed = 3 };
 
-    static constexpr QLatin1String filterTagKey{"filterTag"};
+    static constexpr QLatin1String filterTagKey { "filterTag" };
 
-    constexpr TaskFilter(Value value) : m_value(value) {}
+    constexpr TaskFilter(Value value)
+        : m_value(value)
+    {
+    }
     constexpr operator Value() const { return m_value; }
 
     // The filter stored under "filterTag": 3 Completed, 2 In Progress, anything else
@@ -26,7 +29,7 @@ public:
 
     // The filter with menu tag `tag`, or none for a tag other than 1, 2 or 3.
     static std::optional<TaskFilter> fromTag(qint64 tag);
-    static constexpr std::array<Value, 3> allCases() { return {All, InProgress, Completed}; }
+    static constexpr std::array<Value, 3> allCases() { return { All, InProgress, Completed }; }
 
     // The menu tag and stored value: 1, 2 or 3.
     constexpr int tag() const { return static_cast<int>(m_value); }

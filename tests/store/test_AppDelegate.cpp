@@ -12,7 +12,7 @@ std::shared_ptr<TavrinTask> standInTask()
     auto storage = std::make_shared<int>(0);
     return std::shared_ptr<TavrinTask>(storage, reinterpret_cast<TavrinTask*>(storage.get()));
 }
-}  // namespace
+} // namespace
 
 TEST(AppDelegateDeathTest, ReachingItWithoutRegistrationStops)
 {
@@ -67,12 +67,12 @@ TEST(FakeAppDelegate, FindsTheOpenLogOfATask)
     EXPECT_EQ(app.taskLogWindow(first), &log);
     EXPECT_EQ(app.taskLogWindow(second), nullptr);
     EXPECT_EQ(app.taskLogWindow(nullptr), nullptr);
-    EXPECT_EQ(app.openTaskLogControllers(), (std::vector<TaskLogView*>{&empty, &log}));
+    EXPECT_EQ(app.openTaskLogControllers(), (std::vector<TaskLogView*> { &empty, &log }));
 
     app.taskLogWindow(first)->close();
     EXPECT_EQ(app.taskLogWindow(first), nullptr);
-    EXPECT_EQ(app.openTaskLogControllers(), std::vector<TaskLogView*>{&empty});
-    EXPECT_EQ(log.calls, QStringList{QStringLiteral("close")});
+    EXPECT_EQ(app.openTaskLogControllers(), std::vector<TaskLogView*> { &empty });
+    EXPECT_EQ(log.calls, QStringList { QStringLiteral("close") });
 }
 
 TEST(FakeAppDelegate, RecordsCallsInOrder)
@@ -88,12 +88,10 @@ TEST(FakeAppDelegate, RecordsCallsInOrder)
     app.removeStatusItem();
     app.savePreferences();
     app.presentSessionEnded();
-    EXPECT_EQ(app.calls, (QStringList{QStringLiteral("createStatusItem"),
-                                      QStringLiteral("updateStatusItem"),
-                                      QStringLiteral("updateStatusItem"),
-                                      QStringLiteral("removeStatusItem"),
-                                      QStringLiteral("savePreferences"),
-                                      QStringLiteral("presentSessionEnded")}));
-    EXPECT_EQ(app.statusItemUpdates, (std::vector<std::optional<double>>{12.5, std::nullopt}));
+    EXPECT_EQ(app.calls,
+        (QStringList { QStringLiteral("createStatusItem"), QStringLiteral("updateStatusItem"),
+            QStringLiteral("updateStatusItem"), QStringLiteral("removeStatusItem"),
+            QStringLiteral("savePreferences"), QStringLiteral("presentSessionEnded") }));
+    EXPECT_EQ(app.statusItemUpdates, (std::vector<std::optional<double>> { 12.5, std::nullopt }));
     EXPECT_FALSE(app.hasStatusItem());
 }

@@ -8,7 +8,7 @@
 namespace {
 struct StoredFilter {
     const char* name;
-    QVariant stored;  // invalid: nothing stored
+    QVariant stored; // invalid: nothing stored
     TaskFilter::Value expected;
 };
 
@@ -16,7 +16,7 @@ class TaskFilterCurrent : public ::testing::TestWithParam<StoredFilter> {
 protected:
     ScopedDefaults defaults;
 };
-}  // namespace
+} // namespace
 
 TEST_P(TaskFilterCurrent, ReadsFilterTag)
 {
@@ -26,18 +26,17 @@ TEST_P(TaskFilterCurrent, ReadsFilterTag)
     EXPECT_EQ(TaskFilter::current(), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, TaskFilterCurrent,
-    ::testing::Values(StoredFilter{"Absent", QVariant(), TaskFilter::All},
-                      StoredFilter{"Zero", QVariant::fromValue<qint64>(0), TaskFilter::All},
-                      StoredFilter{"One", QVariant::fromValue<qint64>(1), TaskFilter::All},
-                      StoredFilter{"Two", QVariant::fromValue<qint64>(2), TaskFilter::InProgress},
-                      StoredFilter{"Three", QVariant::fromValue<qint64>(3), TaskFilter::Completed},
-                      StoredFilter{"Seven", QVariant::fromValue<qint64>(7), TaskFilter::All},
-                      StoredFilter{"Negative", QVariant::fromValue<qint64>(-3), TaskFilter::All},
-                      StoredFilter{"DoubleThree", QVariant(3.0), TaskFilter::Completed},
-                      StoredFilter{"Text", QVariant(QStringLiteral("Completed")), TaskFilter::All},
-                      StoredFilter{"Data", QVariant(QByteArray("\x03", 1)), TaskFilter::All}),
+INSTANTIATE_TEST_SUITE_P(Values, TaskFilterCurrent,
+    ::testing::Values(StoredFilter { "Absent", QVariant(), TaskFilter::All },
+        StoredFilter { "Zero", QVariant::fromValue<qint64>(0), TaskFilter::All },
+        StoredFilter { "One", QVariant::fromValue<qint64>(1), TaskFilter::All },
+        StoredFilter { "Two", QVariant::fromValue<qint64>(2), TaskFilter::InProgress },
+        StoredFilter { "Three", QVariant::fromValue<qint64>(3), TaskFilter::Completed },
+        StoredFilter { "Seven", QVariant::fromValue<qint64>(7), TaskFilter::All },
+        StoredFilter { "Negative", QVariant::fromValue<qint64>(-3), TaskFilter::All },
+        StoredFilter { "DoubleThree", QVariant(3.0), TaskFilter::Completed },
+        StoredFilter { "Text", QVariant(QStringLiteral("Completed")), TaskFilter::All },
+        StoredFilter { "Data", QVariant(QByteArray("\x03", 1)), TaskFilter::All }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TaskFilter, ReadsTheDefaultsItIsGiven)

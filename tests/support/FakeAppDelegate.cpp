@@ -18,7 +18,10 @@ FakeAppDelegate::~FakeAppDelegate()
         AppDelegate::setShared(m_previousRegistered ? m_previous : nullptr);
 }
 
-QObject* FakeAppDelegate::mainWindow() const { return m_mainWindow.get(); }
+QObject* FakeAppDelegate::mainWindow() const
+{
+    return m_mainWindow.get();
+}
 
 void FakeAppDelegate::setHasMainWindow(bool has)
 {

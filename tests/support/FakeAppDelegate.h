@@ -31,7 +31,10 @@ public:
     TaskLogView* taskLogWindow(const std::shared_ptr<TavrinTask>& task) const override;
     std::vector<TaskLogView*> openTaskLogControllers() const override;
     bool commitEditing() override;
-    QString qualifiedClassName() const override { return QStringLiteral("VelmoraTests.FakeAppDelegate"); }
+    QString qualifiedClassName() const override
+    {
+        return QStringLiteral("VelmoraTests.FakeAppDelegate");
+    }
 
     // Gives the application a main window (or takes it away).
     void setHasMainWindow(bool has);

@@ -1,8 +1,14 @@
 #include "FakeTaskLogView.h"
 
-void FakeTaskLogView::updateTaskHeader() { calls << QStringLiteral("updateTaskHeader"); }
+void FakeTaskLogView::updateTaskHeader()
+{
+    calls << QStringLiteral("updateTaskHeader");
+}
 
-void FakeTaskLogView::reloadRuns() { calls << QStringLiteral("reloadRuns"); }
+void FakeTaskLogView::reloadRuns()
+{
+    calls << QStringLiteral("reloadRuns");
+}
 
 void FakeTaskLogView::close()
 {

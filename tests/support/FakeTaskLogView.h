@@ -8,7 +8,10 @@
 // An open activity log for tests: shows a given task and records the calls it gets.
 class FakeTaskLogView : public TaskLogView {
 public:
-    explicit FakeTaskLogView(std::shared_ptr<TavrinTask> task = nullptr) : m_task(std::move(task)) {}
+    explicit FakeTaskLogView(std::shared_ptr<TavrinTask> task = nullptr)
+        : m_task(std::move(task))
+    {
+    }
 
     std::shared_ptr<TavrinTask> task() const override { return m_task; }
     void setTask(std::shared_ptr<TavrinTask> task) { m_task = std::move(task); }
