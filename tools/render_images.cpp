@@ -24,7 +24,10 @@ struct Picture {
     Draw draw;
 };
 
-QColor rgb(double r, double g, double b) { return QColor::fromRgbF(float(r), float(g), float(b)); }
+QColor rgb(double r, double g, double b)
+{
+    return QColor::fromRgbF(float(r), float(g), float(b));
+}
 
 // The work and break colours of the buttons' rings, so the pictures match them.
 QLinearGradient workGradient(double top, double bottom)
@@ -244,16 +247,16 @@ int main(int argc, char** argv)
         return 1;
     }
     const Picture pictures[] = {
-        {"TavrinWork", 64, drawWork},
-        {"TavrinShortBreak", 64, drawShortBreak},
-        {"TavrinLongBreak", 64, drawLongBreak},
-        {"TavrinSquareSelection", 16, drawSquareSelection},
-        {"StatusBarButtonImageIdle", 22, drawStatusIdle},
-        {"StatusBarButtonImage", 22, drawStatusWork},
-        {"StatusBarButtonImageBreak", 22, drawStatusBreak},
+        { "TavrinWork", 64, drawWork },
+        { "TavrinShortBreak", 64, drawShortBreak },
+        { "TavrinLongBreak", 64, drawLongBreak },
+        { "TavrinSquareSelection", 16, drawSquareSelection },
+        { "StatusBarButtonImageIdle", 22, drawStatusIdle },
+        { "StatusBarButtonImage", 22, drawStatusWork },
+        { "StatusBarButtonImageBreak", 22, drawStatusBreak },
     };
     for (const Picture& picture : pictures) {
-        for (int scale : {1, 2}) {
+        for (int scale : { 1, 2 }) {
             const QString file = QString::fromLatin1(picture.name)
                 + (scale == 2 ? QStringLiteral("@2x") : QString()) + QStringLiteral(".png");
             if (!render(picture, scale).save(out.filePath(file), "PNG")) {

@@ -42,7 +42,7 @@ bool ImageAssets::exists(const QString& name)
 
 bool ImageAssets::isTemplate(const QString& name)
 {
-    static const QStringList names{
+    static const QStringList names {
         QStringLiteral("StatusBarButtonImageIdle"),
         QStringLiteral("StatusBarButtonImage"),
         QStringLiteral("StatusBarButtonImageBreak"),
@@ -85,7 +85,8 @@ QImage ImageAssets::tinted(const QImage& image, const QColor& color)
     return result;
 }
 
-QPixmap ImageAssets::imageNamed(const QString& name, qreal devicePixelRatio, const QPalette& palette)
+QPixmap ImageAssets::imageNamed(
+    const QString& name, qreal devicePixelRatio, const QPalette& palette)
 {
     const int scale = effectiveRatio(devicePixelRatio) > 1.0 ? 2 : 1;
     const QImage stored = storedImage(name, scale);
@@ -99,7 +100,7 @@ QIcon ImageAssets::iconNamed(const QString& name, const QPalette& palette)
     if (!exists(name))
         return {};
     QIcon icon;
-    for (int scale : {1, 2}) {
+    for (int scale : { 1, 2 }) {
         const QImage stored = storedImage(name, scale);
         if (stored.devicePixelRatio() != scale)
             continue; // no @2x file: the 1x one serves both
@@ -112,5 +113,5 @@ QIcon ImageAssets::iconNamed(const QString& name, const QPalette& palette)
 TintImageView::Image ImageAssets::viewImageNamed(const QString& name, qreal devicePixelRatio)
 {
     const int scale = effectiveRatio(devicePixelRatio) > 1.0 ? 2 : 1;
-    return TintImageView::Image{storedImage(name, scale), name, isTemplate(name)};
+    return TintImageView::Image { storedImage(name, scale), name, isTemplate(name) };
 }

@@ -37,7 +37,8 @@ public:
     static QPixmap imageNamed(const QString& name, qreal devicePixelRatio = 0,
         const QPalette& palette = QGuiApplication::palette());
     // Both sizes in one icon, tinted for `palette` when a template. Null for a missing name.
-    static QIcon iconNamed(const QString& name, const QPalette& palette = QGuiApplication::palette());
+    static QIcon iconNamed(
+        const QString& name, const QPalette& palette = QGuiApplication::palette());
     // The picture as a TintImageView takes it (templates untinted; the view tints them).
     static TintImageView::Image viewImageNamed(const QString& name, qreal devicePixelRatio = 0);
 

@@ -14,13 +14,13 @@ struct Named {
 };
 
 const Named images[] = {
-    {"TavrinWork", 64, false},
-    {"TavrinShortBreak", 64, false},
-    {"TavrinLongBreak", 64, false},
-    {"TavrinSquareSelection", 16, true},
-    {"StatusBarButtonImageIdle", 22, true},
-    {"StatusBarButtonImage", 22, true},
-    {"StatusBarButtonImageBreak", 22, true},
+    { "TavrinWork", 64, false },
+    { "TavrinShortBreak", 64, false },
+    { "TavrinLongBreak", 64, false },
+    { "TavrinSquareSelection", 16, true },
+    { "StatusBarButtonImageIdle", 22, true },
+    { "StatusBarButtonImage", 22, true },
+    { "StatusBarButtonImageBreak", 22, true },
 };
 
 QPalette darkPalette()
@@ -66,7 +66,7 @@ double coverage(const QImage& source)
     return double(inked) / (image.width() * image.height());
 }
 
-class ImageAssetsTest : public ::testing::TestWithParam<Named> {};
+class ImageAssetsTest : public ::testing::TestWithParam<Named> { };
 
 TEST_P(ImageAssetsTest, LoadsAtBothScales)
 {
@@ -118,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(Images, ImageAssetsTest, ::testing::ValuesIn(images),
 
 TEST(ImageAssets, MissingNameGivesNull)
 {
-    for (const QString& name : {QStringLiteral("NoSuchImage"), QString(), QStringLiteral("../images")}) {
+    for (const QString& name :
+        { QStringLiteral("NoSuchImage"), QString(), QStringLiteral("../images") }) {
         EXPECT_FALSE(ImageAssets::exists(name));
         EXPECT_TRUE(ImageAssets::imageNamed(name).isNull());
         EXPECT_TRUE(ImageAssets::imageNamed(name, 2.0).isNull());
@@ -137,8 +138,8 @@ TEST(ImageAssets, AppearanceFollowsThePalette)
 
 TEST(ImageAssets, ViewImageKeepsNameAndTemplateFlag)
 {
-    const TintImageView::Image image =
-        ImageAssets::viewImageNamed(QStringLiteral("StatusBarButtonImage"), 2.0);
+    const TintImageView::Image image
+        = ImageAssets::viewImageNamed(QStringLiteral("StatusBarButtonImage"), 2.0);
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.name, QStringLiteral("StatusBarButtonImage"));
     EXPECT_TRUE(image.isTemplate);
@@ -160,10 +161,11 @@ TEST(ImageAssets, WritesContactSheet)
     QImage sheet(cell * int(std::size(images)), rowHeight * 2, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&sheet);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QPalette palettes[] = {lightPalette(), darkPalette()};
+    const QPalette palettes[] = { lightPalette(), darkPalette() };
     for (int row = 0; row < 2; ++row) {
         const QPalette& palette = palettes[row];
-        painter.fillRect(0, row * rowHeight, sheet.width(), rowHeight, palette.color(QPalette::Window));
+        painter.fillRect(
+            0, row * rowHeight, sheet.width(), rowHeight, palette.color(QPalette::Window));
         for (int i = 0; i < int(std::size(images)); ++i) {
             const QString name = QString::fromLatin1(images[i].name);
             const int side = images[i].side;
@@ -185,8 +187,8 @@ TEST(ImageAssets, WritesContactSheet)
             QFont font = painter.font();
             font.setPixelSize(9);
             painter.setFont(font);
-            painter.drawText(QRect(i * cell, row * rowHeight + rowHeight - 16, cell, 14),
-                Qt::AlignCenter, name);
+            painter.drawText(
+                QRect(i * cell, row * rowHeight + rowHeight - 16, cell, 14), Qt::AlignCenter, name);
         }
     }
     painter.end();
