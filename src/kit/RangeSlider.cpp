@@ -4,7 +4,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-RangeSlider::RangeSlider(QWidget* parent) : QWidget(parent)
+RangeSlider::RangeSlider(QWidget* parent)
+    : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_core.setPalette(palette());
@@ -12,7 +13,10 @@ RangeSlider::RangeSlider(QWidget* parent) : QWidget(parent)
     m_core.setListener(this);
 }
 
-RangeSlider::~RangeSlider() { m_core.setListener(nullptr); }
+RangeSlider::~RangeSlider()
+{
+    m_core.setListener(nullptr);
+}
 
 void RangeSlider::setMinValue(double value)
 {
@@ -66,17 +70,32 @@ void RangeSlider::setStartAndEnd(bool animated, double start, double end)
     m_core.setStartAndEnd(animated, start, end);
 }
 
-QRectF RangeSlider::startKnobRect() { return flipped(m_core.startKnobRect(size())); }
-QRectF RangeSlider::endKnobRect() { return flipped(m_core.endKnobRect(size())); }
+QRectF RangeSlider::startKnobRect()
+{
+    return flipped(m_core.startKnobRect(size()));
+}
+QRectF RangeSlider::endKnobRect()
+{
+    return flipped(m_core.endKnobRect(size()));
+}
 
-QSize RangeSlider::sizeHint() const { return {200, 20}; }
-QSize RangeSlider::minimumSizeHint() const { return {40, 14}; }
+QSize RangeSlider::sizeHint() const
+{
+    return { 200, 20 };
+}
+QSize RangeSlider::minimumSizeHint() const
+{
+    return { 40, 14 };
+}
 
-QPointF RangeSlider::unflipped(QPointF point) const { return {point.x(), height() - point.y()}; }
+QPointF RangeSlider::unflipped(QPointF point) const
+{
+    return { point.x(), height() - point.y() };
+}
 
 QRectF RangeSlider::flipped(const QRectF& rect) const
 {
-    return {rect.x(), height() - rect.y() - rect.height(), rect.width(), rect.height()};
+    return { rect.x(), height() - rect.y() - rect.height(), rect.width(), rect.height() };
 }
 
 void RangeSlider::paintEvent(QPaintEvent*)
@@ -123,8 +142,7 @@ void RangeSlider::changeEvent(QEvent* event)
         if (!isEnabled())
             m_leftButtonDown = false;
         m_core.setEnabled(isEnabled());
-    }
-    else if (event->type() == QEvent::PaletteChange)
+    } else if (event->type() == QEvent::PaletteChange)
         m_core.setPalette(palette());
     QWidget::changeEvent(event);
 }

@@ -20,11 +20,11 @@ class RangeSlider : public QWidget, private RangeSliderCore::Listener {
     Q_PROPERTY(double maxValue READ maxValue WRITE setMaxValue NOTIFY maxValueChanged)
     Q_PROPERTY(double minimumLength READ minimumLength WRITE setMinimumLength)
     Q_PROPERTY(bool snapsToIntegers READ snapsToIntegers WRITE setSnapsToIntegers NOTIFY
-                   snapsToIntegersChanged)
+            snapsToIntegersChanged)
     Q_PROPERTY(bool inclusiveLengthForSnapTo READ inclusiveLengthForSnapTo WRITE
-                   setInclusiveLengthForSnapTo NOTIFY inclusiveLengthForSnapToChanged)
+            setInclusiveLengthForSnapTo NOTIFY inclusiveLengthForSnapToChanged)
     Q_PROPERTY(bool allowClicksOnBarToMoveSliders READ allowClicksOnBarToMoveSliders WRITE
-                   setAllowClicksOnBarToMoveSliders NOTIFY allowClicksOnBarToMoveSlidersChanged)
+            setAllowClicksOnBarToMoveSliders NOTIFY allowClicksOnBarToMoveSlidersChanged)
 
 public:
     using ControlChanged = std::function<void(RangeSlider&)>;

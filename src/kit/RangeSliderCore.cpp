@@ -28,21 +28,26 @@ RangeSliderCore::FrameClock RangeSliderCore::systemFrameClock()
             using namespace std::chrono;
             return duration<double>(steady_clock::now().time_since_epoch()).count();
         },
-        [](double seconds) {
-            std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-        },
+        [](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); },
     };
 }
 
-RangeSliderCore::RangeSliderCore() : m_clock(systemFrameClock())
+RangeSliderCore::RangeSliderCore()
+    : m_clock(systemFrameClock())
 {
     setPalette(QGuiApplication::palette());
 }
 
 // MARK: values
 
-double RangeSliderCore::start() const { return m_minValue + m_selection.start * range(); }
-double RangeSliderCore::end() const { return m_minValue + m_selection.end * range(); }
+double RangeSliderCore::start() const
+{
+    return m_minValue + m_selection.start * range();
+}
+double RangeSliderCore::end() const
+{
+    return m_minValue + m_selection.end * range();
+}
 
 double RangeSliderCore::length() const
 {
@@ -55,7 +60,7 @@ void RangeSliderCore::setStart(double value)
     const double fraction = (value - m_minValue) / range();
     if (!std::isfinite(fraction))
         return;
-    setSelection({fraction, m_selection.end});
+    setSelection({ fraction, m_selection.end });
     redisplay();
 }
 
@@ -64,7 +69,7 @@ void RangeSliderCore::setEnd(double value)
     const double fraction = (value - m_minValue) / range();
     if (!std::isfinite(fraction))
         return;
-    setSelection({m_selection.start, fraction});
+    setSelection({ m_selection.start, fraction });
     redisplay();
 }
 
@@ -158,7 +163,7 @@ void RangeSliderCore::redisplay()
 
 void RangeSliderCore::setStartAndEnd(bool animated, double start, double end)
 {
-    const SelectionRange target{(start - m_minValue) / range(), (end - m_minValue) / range()};
+    const SelectionRange target { (start - m_minValue) / range(), (end - m_minValue) / range() };
     if (!std::isfinite(target.start) || !std::isfinite(target.end))
         return;
     if (!animated) {
@@ -182,7 +187,7 @@ void RangeSliderCore::animate(const SelectionRange& target)
     for (;;) {
         const double elapsed = m_clock.now() - begin;
         const double progress = std::clamp(elapsed / animationDuration, 0.0, 1.0);
-        m_animationBounds = {from.start + progress * d1, from.end + progress * d2};
+        m_animationBounds = { from.start + progress * d1, from.end + progress * d2 };
         if (progress >= 1.0) {
             m_animating = false;
             setSelection(target);
@@ -191,7 +196,7 @@ void RangeSliderCore::animate(const SelectionRange& target)
         }
         redisplay();
         if (generation != m_animationGeneration)
-            return;  // a newer move took over from inside a callback
+            return; // a newer move took over from inside a callback
         m_clock.wait(frameInterval);
     }
 }
@@ -240,13 +245,12 @@ QRectF RangeSliderCore::endKnobRect(QSizeF size)
     return rect;
 }
 
-QRectF RangeSliderCore::selectionBarRect(QSizeF size, double trackWidth, double y,
-                                         double height) const
+QRectF RangeSliderCore::selectionBarRect(
+    QSizeF size, double trackWidth, double y, double height) const
 {
     const SelectionRange f = shownFractions();
     return QRectF(std::floor(f.start * trackWidth) + 0.5, std::floor(y) + 0.5,
-                  std::floor(knobWidth(size) + (f.end - f.start) * trackWidth),
-                  std::floor(height));
+        std::floor(knobWidth(size) + (f.end - f.start) * trackWidth), std::floor(height));
 }
 
 RangeSliderCore::BarGeometry RangeSliderCore::barGeometry(QSizeF size)
@@ -323,8 +327,8 @@ void RangeSliderCore::dragKnob(double x, QSizeF size)
     if (!std::isfinite(f) || !std::isfinite(m))
         return;
     if (*m_currentSliderDragging == Boundary::start)
-        setSelection({f, std::max(f + m, m_selection.end)});
+        setSelection({ f, std::max(f + m, m_selection.end) });
     else
-        setSelection({std::min(f - m, m_selection.start), f});
+        setSelection({ std::min(f - m, m_selection.start), f });
     redisplay();
 }

@@ -42,7 +42,7 @@ public:
 
     // How the blocking animation reads time and waits between frames; tests inject a fake.
     struct FrameClock {
-        std::function<double()> now;  // seconds on any steady clock
+        std::function<double()> now; // seconds on any steady clock
         std::function<void(double seconds)> wait;
     };
     static FrameClock systemFrameClock();
@@ -147,7 +147,7 @@ private:
 
     Listener* m_listener = nullptr;
     bool m_enabled = true;
-    SelectionRange m_animationBounds{0, 0};
+    SelectionRange m_animationBounds { 0, 0 };
     double m_minimumLength = 0;
     double m_minValue = 0;
     double m_maxValue = 1;

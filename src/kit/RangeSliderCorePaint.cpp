@@ -18,7 +18,7 @@ namespace {
 QLinearGradient verticalGradient(const QRectF& rect, const QGradientStops& stops, bool upward)
 {
     QLinearGradient gradient(QPointF(rect.left(), upward ? rect.top() : rect.bottom()),
-                             QPointF(rect.left(), upward ? rect.bottom() : rect.top()));
+        QPointF(rect.left(), upward ? rect.bottom() : rect.top()));
     gradient.setStops(stops);
     return gradient;
 }
@@ -27,14 +27,14 @@ QColor withBrightness(const QColor& color, double brightness)
 {
     const QColor hsv = color.toHsv();
     return QColor::fromHsvF(hsv.hsvHueF(), hsv.hsvSaturationF(),
-                            static_cast<float>(std::min(1.0, brightness)), hsv.alphaF());
+        static_cast<float>(std::min(1.0, brightness)), hsv.alphaF());
 }
 
 QColor withSaturation(const QColor& color, double saturation)
 {
     const QColor hsv = color.toHsv();
-    return QColor::fromHsvF(hsv.hsvHueF(), static_cast<float>(std::min(1.0, saturation)),
-                            hsv.valueF(), hsv.alphaF());
+    return QColor::fromHsvF(
+        hsv.hsvHueF(), static_cast<float>(std::min(1.0, saturation)), hsv.valueF(), hsv.alphaF());
 }
 
 // Two passes of a box blur over a premultiplied image approximate the soft edge of a shadow.
@@ -52,7 +52,7 @@ void boxBlur(QImage& image, int radius)
             const int count = 2 * radius + 1;
             for (int y = 0; y < h; ++y) {
                 for (int x = 0; x < w; ++x) {
-                    int sum[4] = {0, 0, 0, 0};
+                    int sum[4] = { 0, 0, 0, 0 };
                     for (int d = -radius; d <= radius; ++d) {
                         const int sx = horizontal ? std::clamp(x + d, 0, w - 1) : x;
                         const int sy = horizontal ? y : std::clamp(y + d, 0, h - 1);
@@ -71,11 +71,11 @@ void boxBlur(QImage& image, int radius)
 void drawShadow(QPainter& painter, const QPainterPath& shape, const RangeSliderCore::Shadow& shadow)
 {
     const double margin = 2 * shadow.blurRadius + 1;
-    const QRectF area = shape.boundingRect().translated(shadow.offset).adjusted(-margin, -margin,
-                                                                                margin, margin);
+    const QRectF area
+        = shape.boundingRect().translated(shadow.offset).adjusted(-margin, -margin, margin, margin);
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QSize pixels(static_cast<int>(std::ceil(area.width() * ratio)),
-                       static_cast<int>(std::ceil(area.height() * ratio)));
+        static_cast<int>(std::ceil(area.height() * ratio)));
     if (pixels.isEmpty() || pixels.width() > 4096 || pixels.height() > 4096)
         return;
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -95,13 +95,13 @@ void drawShadow(QPainter& painter, const QPainterPath& shape, const RangeSliderC
     painter.restore();
 }
 
-}  // namespace
+} // namespace
 
 const QGradientStops& RangeSliderCore::sliderGradient()
 {
     if (!m_sliderGradient)
-        m_sliderGradient = QGradientStops{{0.0, QColor::fromRgbF(0.92f, 0.92f, 0.92f, 1.0f)},
-                                          {1.0, QColor::fromRgbF(0.8f, 0.8f, 0.8f, 1.0f)}};
+        m_sliderGradient = QGradientStops { { 0.0, QColor::fromRgbF(0.92f, 0.92f, 0.92f, 1.0f) },
+            { 1.0, QColor::fromRgbF(0.8f, 0.8f, 0.8f, 1.0f) } };
     return *m_sliderGradient;
 }
 
@@ -109,9 +109,9 @@ const QGradientStops& RangeSliderCore::barBackgroundGradient()
 {
     if (!m_barBackgroundGradient) {
         const QColor background = m_controlBackgroundColor.toRgb();
-        m_barBackgroundGradient = QGradientStops{
-            {0.0, m_controlColor.toRgb()},
-            {1.0, withSaturation(background, background.toHsv().hsvSaturationF() * 0.75).toRgb()}};
+        m_barBackgroundGradient = QGradientStops { { 0.0, m_controlColor.toRgb() },
+            { 1.0,
+                withSaturation(background, background.toHsv().hsvSaturationF() * 0.75).toRgb() } };
     }
     return *m_barBackgroundGradient;
 }
@@ -119,7 +119,7 @@ const QGradientStops& RangeSliderCore::barBackgroundGradient()
 const RangeSliderCore::Shadow& RangeSliderCore::sliderShadow()
 {
     if (!m_sliderShadow)
-        m_sliderShadow = Shadow{QColor::fromRgbF(0, 0, 0, 0.12f), QPointF(2, -2), 2};
+        m_sliderShadow = Shadow { QColor::fromRgbF(0, 0, 0, 0.12f), QPointF(2, -2), 2 };
     return *m_sliderShadow;
 }
 
@@ -141,12 +141,12 @@ QGradientStops RangeSliderCore::makeBarFillGradient(bool enabled, const QColor& 
     QColor first = withBrightness(color, beta * (2 - beta));
     QColor second = withBrightness(color, beta * (1.75 - beta));
     if (!enabled) {
-        for (QColor* c : {&first, &second}) {
+        for (QColor* c : { &first, &second }) {
             *c = withSaturation(*c, c->toHsv().hsvSaturationF() * 0.65);
             c->setAlphaF(0.65f);
         }
     }
-    return {{0.0, first.toRgb()}, {0.75, second.toRgb()}};
+    return { { 0.0, first.toRgb() }, { 0.75, second.toRgb() } };
 }
 
 void RangeSliderCore::paint(QPainter& painter, QSizeF size)
@@ -169,8 +169,8 @@ void RangeSliderCore::paint(QPainter& painter, QSizeF size)
     const QRectF fillRect = selectionBarRect(size, w - 1 - l, bar.y, bar.height);
 
     QPainterPath track;
-    track.addRoundedRect(QRectF(0.5, bar.y + 0.5, std::floor(w - 1), bar.height),
-                         bar.cornerRadius, bar.cornerRadius);
+    track.addRoundedRect(QRectF(0.5, bar.y + 0.5, std::floor(w - 1), bar.height), bar.cornerRadius,
+        bar.cornerRadius);
     QPainterPath fill;
     fill.addRoundedRect(fillRect, bar.cornerRadius, bar.cornerRadius);
     const auto knobShape = [&](const QRectF& rect) {
@@ -205,7 +205,7 @@ void RangeSliderCore::paint(QPainter& painter, QSizeF size)
     painter.fillPath(knobs, Qt::white);
     painter.restore();
 
-    for (const QPainterPath* knob : {&endKnob, &startKnob}) {
+    for (const QPainterPath* knob : { &endKnob, &startKnob }) {
         painter.fillPath(*knob, verticalGradient(knob->boundingRect(), sliderGradient(), false));
         painter.strokePath(*knob, outline);
     }

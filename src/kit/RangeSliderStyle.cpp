@@ -19,8 +19,8 @@ QString rawValue(RangeSliderColorStyle style)
 
 std::optional<RangeSliderColorStyle> fromRawValue(QStringView rawValue)
 {
-    for (auto style : {RangeSliderColorStyle::yellow, RangeSliderColorStyle::blue,
-                       RangeSliderColorStyle::magenta, RangeSliderColorStyle::system}) {
+    for (auto style : { RangeSliderColorStyle::yellow, RangeSliderColorStyle::blue,
+             RangeSliderColorStyle::magenta, RangeSliderColorStyle::system }) {
         if (rawValue == RangeSliderColorStyles::rawValue(style))
             return style;
     }
@@ -43,4 +43,4 @@ QColor color(RangeSliderColorStyle style, const QColor& accent)
     return {};
 }
 
-}  // namespace RangeSliderColorStyles
+} // namespace RangeSliderColorStyles

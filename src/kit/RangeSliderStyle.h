@@ -28,4 +28,4 @@ QString rawValue(RangeSliderColorStyle style);
 std::optional<RangeSliderColorStyle> fromRawValue(QStringView rawValue);
 // The style's colour in sRGB; `system` follows the accent (highlight) colour given.
 QColor color(RangeSliderColorStyle style, const QColor& accent);
-}  // namespace RangeSliderColorStyles
+} // namespace RangeSliderColorStyles

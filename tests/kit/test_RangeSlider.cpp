@@ -35,9 +35,18 @@ void send(QWidget& widget, QEvent::Type type, QPointF at, Qt::MouseButtons butto
     QMouseEvent event(type, at, widget.mapToGlobal(at), button, buttons, Qt::NoModifier);
     QApplication::sendEvent(&widget, &event);
 }
-void press(QWidget& w, QPointF at) { send(w, QEvent::MouseButtonPress, at, Qt::LeftButton); }
-void drag(QWidget& w, QPointF at) { send(w, QEvent::MouseMove, at, Qt::LeftButton); }
-void release(QWidget& w, QPointF at) { send(w, QEvent::MouseButtonRelease, at, Qt::NoButton); }
+void press(QWidget& w, QPointF at)
+{
+    send(w, QEvent::MouseButtonPress, at, Qt::LeftButton);
+}
+void drag(QWidget& w, QPointF at)
+{
+    send(w, QEvent::MouseMove, at, Qt::LeftButton);
+}
+void release(QWidget& w, QPointF at)
+{
+    send(w, QEvent::MouseButtonRelease, at, Qt::NoButton);
+}
 
 class RangeSliderTest : public ::testing::Test {
 protected:
@@ -49,24 +58,25 @@ protected:
             EXPECT_EQ(&s, &slider);
             order.emplace_back("changed");
         });
-        QObject::connect(&slider, &RangeSlider::startChanged, [this] { order.emplace_back("start"); });
+        QObject::connect(
+            &slider, &RangeSlider::startChanged, [this] { order.emplace_back("start"); });
         QObject::connect(&slider, &RangeSlider::endChanged, [this] { order.emplace_back("end"); });
-        QObject::connect(&slider, &RangeSlider::lengthChanged,
-                         [this] { order.emplace_back("length"); });
+        QObject::connect(
+            &slider, &RangeSlider::lengthChanged, [this] { order.emplace_back("length"); });
     }
     RangeSlider slider;
     DelegateRecorder delegate;
     std::vector<std::string> order;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(RangeSliderTest, ValueSignalsComeBeforeTheCallback)
 {
     slider.setMaxValue(2);
     slider.setStart(0.5);
-    EXPECT_EQ(slider.selection(), (SelectionRange{0.25, 1}));
-    EXPECT_EQ(order, (std::vector<std::string>{"start", "length", "changed"}));
+    EXPECT_EQ(slider.selection(), (SelectionRange { 0.25, 1 }));
+    EXPECT_EQ(order, (std::vector<std::string> { "start", "length", "changed" }));
     order.clear();
     slider.setStart(0.5);
     EXPECT_TRUE(order.empty());
@@ -98,43 +108,44 @@ TEST_F(RangeSliderTest, DelegateGetsKnobRectanglesInWidgetCoordinates)
 
 TEST_F(RangeSliderTest, ClickOnTheBarMovesTheNearerKnobAndTracksUntilRelease)
 {
-    press(slider, {100, 10});
-    EXPECT_EQ(slider.selection(), (SelectionRange{0, 0.5}));
-    drag(slider, {50, 12});
-    EXPECT_EQ(slider.selection(), (SelectionRange{0, 0.25}));
-    release(slider, {50, 12});
-    release(slider, {50, 12});
-    EXPECT_EQ(delegate.events, (std::vector<std::string>{"begin", "end"}));
+    press(slider, { 100, 10 });
+    EXPECT_EQ(slider.selection(), (SelectionRange { 0, 0.5 }));
+    drag(slider, { 50, 12 });
+    EXPECT_EQ(slider.selection(), (SelectionRange { 0, 0.25 }));
+    release(slider, { 50, 12 });
+    release(slider, { 50, 12 });
+    EXPECT_EQ(delegate.events, (std::vector<std::string> { "begin", "end" }));
 }
 
 TEST_F(RangeSliderTest, KnobHitTestUsesTheFlippedPoint)
 {
     // Qt row 17 is inside the knob (1.5 … 17.5), row 18.5 below it: a bar click then.
     slider.setAllowClicksOnBarToMoveSliders(false);
-    press(slider, {4, 18.6});
-    release(slider, {4, 18.6});
+    press(slider, { 4, 18.6 });
+    release(slider, { 4, 18.6 });
     EXPECT_TRUE(delegate.events.empty());
-    press(slider, {4, 17});
-    drag(slider, {100, 17});
-    release(slider, {100, 17});
-    EXPECT_EQ(slider.selection(), (SelectionRange{0.5, 1}));
-    EXPECT_EQ(delegate.events, (std::vector<std::string>{"begin", "end"}));
+    press(slider, { 4, 17 });
+    drag(slider, { 100, 17 });
+    release(slider, { 100, 17 });
+    EXPECT_EQ(slider.selection(), (SelectionRange { 0.5, 1 }));
+    EXPECT_EQ(delegate.events, (std::vector<std::string> { "begin", "end" }));
 }
 
 TEST_F(RangeSliderTest, DisabledWidgetIgnoresTheMouseAndDrawsPaler)
 {
     slider.setEnabled(false);
     EXPECT_FALSE(slider.core().isEnabled());
-    press(slider, {100, 10});
-    drag(slider, {150, 10});
-    release(slider, {150, 10});
-    EXPECT_EQ(slider.selection(), (SelectionRange{0, 1}));
+    press(slider, { 100, 10 });
+    drag(slider, { 150, 10 });
+    release(slider, { 150, 10 });
+    EXPECT_EQ(slider.selection(), (SelectionRange { 0, 1 }));
     EXPECT_TRUE(delegate.events.empty());
     EXPECT_TRUE(order.empty());
 
     QImage enabledImage(200, 20, QImage::Format_ARGB32_Premultiplied);
     QImage disabledImage = enabledImage;
-    for (auto [image, on] : {std::pair{&enabledImage, true}, std::pair{&disabledImage, false}}) {
+    for (auto [image, on] :
+        { std::pair { &enabledImage, true }, std::pair { &disabledImage, false } }) {
         slider.setEnabled(on);
         image->fill(Qt::white);
         QPainter painter(image);
@@ -142,7 +153,7 @@ TEST_F(RangeSliderTest, DisabledWidgetIgnoresTheMouseAndDrawsPaler)
     }
     const QColor bright = enabledImage.pixelColor(100, 10);
     const QColor pale = disabledImage.pixelColor(100, 10);
-    EXPECT_GT(pale.blue(), bright.blue() + 40);  // washed towards white
+    EXPECT_GT(pale.blue(), bright.blue() + 40); // washed towards white
 }
 
 TEST_F(RangeSliderTest, AnimatedMoveBlocksForAQuarterSecondAndRunsNoQueuedWork)
@@ -181,7 +192,7 @@ TEST_F(RangeSliderTest, AnimatedMoveBlocksForAQuarterSecondAndRunsNoQueuedWork)
     EXPECT_FALSE(ranDuringAnimation);
     EXPECT_FALSE(queuedRan);
     EXPECT_FALSE(timerRan);
-    EXPECT_GT(paints, 5);  // frames were painted while the call blocked
+    EXPECT_GT(paints, 5); // frames were painted while the call blocked
     QApplication::processEvents();
     EXPECT_TRUE(queuedRan);
     EXPECT_TRUE(timerRan);
@@ -193,14 +204,14 @@ TEST(RangeSliderArtefact, ScreenshotOfAllStyles)
 {
     const QSize cell(220, 22);
     const int margin = 12;
-    const std::vector<RangeSliderColorStyle> styles{
-        RangeSliderColorStyle::yellow, RangeSliderColorStyle::blue,
-        RangeSliderColorStyle::magenta, RangeSliderColorStyle::system};
+    const std::vector<RangeSliderColorStyle> styles { RangeSliderColorStyle::yellow,
+        RangeSliderColorStyle::blue, RangeSliderColorStyle::magenta,
+        RangeSliderColorStyle::system };
     const int rows = static_cast<int>(styles.size()) + 1;
     const qreal ratio = 2;
-    QImage sheet(QSize(2 * cell.width() + 3 * margin, rows * cell.height() + (rows + 1) * margin)
-                     * ratio,
-                 QImage::Format_ARGB32_Premultiplied);
+    QImage sheet(
+        QSize(2 * cell.width() + 3 * margin, rows * cell.height() + (rows + 1) * margin) * ratio,
+        QImage::Format_ARGB32_Premultiplied);
     sheet.setDevicePixelRatio(ratio);
     sheet.fill(QApplication::palette().color(QPalette::Window));
     QPainter painter(&sheet);
@@ -211,12 +222,12 @@ TEST(RangeSliderArtefact, ScreenshotOfAllStyles)
             slider.setMaxValue(10);
             slider.setStartAndEnd(false, 2 + row * 0.5, 7 + column);
             slider.setColorStyle(styles[static_cast<size_t>(std::min(row, 3))]);
-            slider.setKnobStyle(column == 0 ? RangeSliderKnobStyle::square
-                                            : RangeSliderKnobStyle::circular);
+            slider.setKnobStyle(
+                column == 0 ? RangeSliderKnobStyle::square : RangeSliderKnobStyle::circular);
             slider.setEnabled(row < 4);
             painter.save();
-            painter.translate(margin + column * (cell.width() + margin),
-                              margin + row * (cell.height() + margin));
+            painter.translate(
+                margin + column * (cell.width() + margin), margin + row * (cell.height() + margin));
             slider.core().paint(painter, QSizeF(cell));
             painter.restore();
         }
@@ -237,8 +248,8 @@ TEST(RangeSliderArtefact, ScreenshotOfAllStyles)
         RangeSliderCore core;
         core.setMaxValue(10);
         core.setStartAndEnd(false, 3, 7);
-        core.setKnobStyle(column == 0 ? RangeSliderKnobStyle::square
-                                      : RangeSliderKnobStyle::circular);
+        core.setKnobStyle(
+            column == 0 ? RangeSliderKnobStyle::square : RangeSliderKnobStyle::circular);
         zoom.save();
         zoom.translate(6 + column * 126, 6);
         core.paint(zoom, QSizeF(120, 20));

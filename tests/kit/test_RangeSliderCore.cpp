@@ -46,7 +46,7 @@ struct FakeClock {
     int waits = 0;
     RangeSliderCore::FrameClock clock()
     {
-        return {[this] { return time; }, [this](double s) { time += s, ++waits; }};
+        return { [this] { return time; }, [this](double s) { time += s, ++waits; } };
     }
 };
 
@@ -61,7 +61,7 @@ protected:
     Recorder recorder;
 };
 
-}  // namespace
+} // namespace
 
 // MARK: values
 
@@ -79,7 +79,7 @@ TEST_F(RangeSliderCoreTest, NewSliderHasTheStartValues)
     EXPECT_TRUE(core.allowClicksOnBarToMoveSliders());
     EXPECT_EQ(core.colorStyle(), RangeSliderColorStyle::yellow);
     EXPECT_EQ(core.knobStyle(), RangeSliderKnobStyle::square);
-    EXPECT_EQ(core.animationBounds(), (SelectionRange{0, 0}));
+    EXPECT_EQ(core.animationBounds(), (SelectionRange { 0, 0 }));
     EXPECT_FALSE(core.currentSliderDragging());
     EXPECT_FALSE(core.isAnimating());
 }
@@ -87,13 +87,13 @@ TEST_F(RangeSliderCoreTest, NewSliderHasTheStartValues)
 TEST_F(RangeSliderCoreTest, LengthCountsBothEndsOnlyWithBothSnapFlags)
 {
     core.setMaxValue(10);
-    core.setSelection({0.2, 0.5});
+    core.setSelection({ 0.2, 0.5 });
     struct Case {
         bool snaps, inclusive;
         double length;
     };
-    for (const Case c : {Case{true, true, 4}, Case{true, false, 3}, Case{false, true, 3},
-                         Case{false, false, 3}}) {
+    for (const Case c : { Case { true, true, 4 }, Case { true, false, 3 }, Case { false, true, 3 },
+             Case { false, false, 3 } }) {
         core.setSnapsToIntegers(c.snaps);
         core.setInclusiveLengthForSnapTo(c.inclusive);
         EXPECT_NEAR(core.length(), c.length, 1e-9) << c.snaps << c.inclusive;
@@ -104,10 +104,11 @@ TEST_F(RangeSliderCoreTest, WritingStartStoresAFractionAndNotifiesOnlyWhatChange
 {
     core.setMaxValue(2);
     core.setStart(0.5);
-    EXPECT_EQ(core.selection(), (SelectionRange{0.25, 1}));
+    EXPECT_EQ(core.selection(), (SelectionRange { 0.25, 1 }));
     EXPECT_EQ(core.start(), 0.5);
-    EXPECT_EQ(recorder.events, (std::vector<std::string>{"will start", "will length",
-                                                         "did start", "did length", "changed"}));
+    EXPECT_EQ(recorder.events,
+        (std::vector<std::string> {
+            "will start", "will length", "did start", "did length", "changed" }));
     EXPECT_GT(recorder.redisplays, 0);
 
     recorder.events.clear();
@@ -117,18 +118,17 @@ TEST_F(RangeSliderCoreTest, WritingStartStoresAFractionAndNotifiesOnlyWhatChange
 
 TEST_F(RangeSliderCoreTest, ShiftingBothEndsKeepsTheLengthQuiet)
 {
-    core.setSelection({0.25, 0.5});
+    core.setSelection({ 0.25, 0.5 });
     recorder.events.clear();
-    core.setSelection({0.5, 0.75});
+    core.setSelection({ 0.5, 0.75 });
     EXPECT_EQ(recorder.events,
-              (std::vector<std::string>{"will start", "will end", "did start", "did end",
-                                        "changed"}));
+        (std::vector<std::string> { "will start", "will end", "did start", "did end", "changed" }));
 }
 
 TEST_F(RangeSliderCoreTest, WritesAreNotClamped)
 {
     core.setMinValue(10);
-    core.setMaxValue(20);  // R = 10
+    core.setMaxValue(20); // R = 10
     core.setEnd(30);
     core.setStart(5);
     EXPECT_DOUBLE_EQ(core.selection().start, -0.5);
@@ -138,18 +138,18 @@ TEST_F(RangeSliderCoreTest, WritesAreNotClamped)
 TEST_F(RangeSliderCoreTest, MaxValueMustBeAboveZeroAndFinite)
 {
     core.setMaxValue(8);
-    for (double refused : {-5.0, 0.0, kNaN, kInf}) {
+    for (double refused : { -5.0, 0.0, kNaN, kInf }) {
         core.setMaxValue(refused);
         EXPECT_EQ(core.maxValue(), 8) << refused;
     }
-    core.setMinValue(-3);  // taken without a test
+    core.setMinValue(-3); // taken without a test
     EXPECT_EQ(core.minValue(), -3);
 }
 
 TEST_F(RangeSliderCoreTest, ValuesThatAreNotFiniteLeaveTheSelectionAlone)
 {
     core.setMaxValue(10);
-    core.setSelection({0.2, 0.6});
+    core.setSelection({ 0.2, 0.6 });
     recorder.events.clear();
     core.setStart(kNaN);
     core.setEnd(kInf);
@@ -157,7 +157,7 @@ TEST_F(RangeSliderCoreTest, ValuesThatAreNotFiniteLeaveTheSelectionAlone)
     core.setStartAndEnd(true, 2, kNaN);
     core.setMinimumLength(kNaN);
     core.setMinValue(kNaN);
-    EXPECT_EQ(core.selection(), (SelectionRange{0.2, 0.6}));
+    EXPECT_EQ(core.selection(), (SelectionRange { 0.2, 0.6 }));
     EXPECT_EQ(core.minimumLength(), 0);
     EXPECT_EQ(core.minValue(), 0);
     EXPECT_TRUE(recorder.events.empty());
@@ -166,27 +166,27 @@ TEST_F(RangeSliderCoreTest, ValuesThatAreNotFiniteLeaveTheSelectionAlone)
     core.setMinValue(10);
     core.setStart(3);
     core.setStartAndEnd(false, 1, 2);
-    EXPECT_EQ(core.selection(), (SelectionRange{0.2, 0.6}));
+    EXPECT_EQ(core.selection(), (SelectionRange { 0.2, 0.6 }));
 }
 
 TEST(RangeSliderColorStyle, RawValuesRoundTripAndUnknownNamesMakeNoStyle)
 {
-    for (auto style : {RangeSliderColorStyle::yellow, RangeSliderColorStyle::blue,
-                       RangeSliderColorStyle::magenta, RangeSliderColorStyle::system}) {
-        EXPECT_EQ(RangeSliderColorStyles::fromRawValue(RangeSliderColorStyles::rawValue(style)),
-                  style);
+    for (auto style : { RangeSliderColorStyle::yellow, RangeSliderColorStyle::blue,
+             RangeSliderColorStyle::magenta, RangeSliderColorStyle::system }) {
+        EXPECT_EQ(
+            RangeSliderColorStyles::fromRawValue(RangeSliderColorStyles::rawValue(style)), style);
     }
     EXPECT_EQ(RangeSliderColorStyles::rawValue(RangeSliderColorStyle::magenta),
-              QStringLiteral("magenta"));
+        QStringLiteral("magenta"));
     EXPECT_FALSE(RangeSliderColorStyles::fromRawValue(u"Yellow"));
     EXPECT_FALSE(RangeSliderColorStyles::fromRawValue(u""));
     const QColor accent(10, 20, 30);
     EXPECT_EQ(RangeSliderColorStyles::color(RangeSliderColorStyle::yellow, accent),
-              QColor::fromRgbF(1, 1, 0));
+        QColor::fromRgbF(1, 1, 0));
     EXPECT_EQ(RangeSliderColorStyles::color(RangeSliderColorStyle::magenta, accent),
-              QColor::fromRgbF(1, 0, 1));
-    EXPECT_EQ(RangeSliderColorStyles::color(RangeSliderColorStyle::system, accent).rgb(),
-              accent.rgb());
+        QColor::fromRgbF(1, 0, 1));
+    EXPECT_EQ(
+        RangeSliderColorStyles::color(RangeSliderColorStyle::system, accent).rgb(), accent.rgb());
 }
 
 // MARK: geometry
@@ -223,17 +223,17 @@ TEST_F(RangeSliderCoreTest, KnobSizeFollowsTheKnobStyle)
 
 TEST_F(RangeSliderCoreTest, KnobsStayInsideTheBarForFractionsOutsideTheRange)
 {
-    core.setSelection({-3, 4});
+    core.setSelection({ -3, 4 });
     EXPECT_EQ(core.startKnobRect(kSize).x(), 0.5);
     EXPECT_EQ(core.endKnobRect(kSize).x(), 191.5);
-    core.setSelection({5, -5});
-    EXPECT_EQ(core.startKnobRect(kSize).x(), 183.5);  // W − K − 1 − L
-    EXPECT_EQ(core.endKnobRect(kSize).x(), 8.5);  // L
+    core.setSelection({ 5, -5 });
+    EXPECT_EQ(core.startKnobRect(kSize).x(), 183.5); // W − K − 1 − L
+    EXPECT_EQ(core.endKnobRect(kSize).x(), 8.5); // L
 }
 
 TEST_F(RangeSliderCoreTest, SelectionBarSpansFromStartToEndKnob)
 {
-    core.setSelection({0.25, 0.75});
+    core.setSelection({ 0.25, 0.75 });
     // T = 200 − 1 − 8 = 191
     EXPECT_EQ(core.selectionBarRect(kSize, 191, 4, 11), QRectF(47.5, 4.5, 103, 11));
 }
@@ -242,9 +242,9 @@ TEST_F(RangeSliderCoreTest, SelectionBarSpansFromStartToEndKnob)
 
 TEST_F(RangeSliderCoreTest, ClickMidwayBetweenKnobCentresChoosesTheEndKnob)
 {
-    core.mouseDown({100, 10}, kSize);
+    core.mouseDown({ 100, 10 }, kSize);
     EXPECT_EQ(core.currentSliderDragging(), Boundary::end);
-    EXPECT_EQ(core.selection(), (SelectionRange{0, 0.5}));
+    EXPECT_EQ(core.selection(), (SelectionRange { 0, 0.5 }));
     EXPECT_EQ(recorder.count("begin"), 1);
     core.mouseUp();
     EXPECT_EQ(recorder.count("end"), 1);
@@ -252,7 +252,7 @@ TEST_F(RangeSliderCoreTest, ClickMidwayBetweenKnobCentresChoosesTheEndKnob)
 
 TEST_F(RangeSliderCoreTest, ClickNearerTheStartKnobMovesIt)
 {
-    core.mouseDown({99, 10}, kSize);
+    core.mouseDown({ 99, 10 }, kSize);
     EXPECT_EQ(core.currentSliderDragging(), Boundary::start);
     EXPECT_DOUBLE_EQ(core.selection().start, 99.0 / 200.0);
     EXPECT_EQ(core.selection().end, 1);
@@ -261,24 +261,24 @@ TEST_F(RangeSliderCoreTest, ClickNearerTheStartKnobMovesIt)
 TEST_F(RangeSliderCoreTest, WithoutBarClicksNothingMovesAndNothingIsReported)
 {
     core.setAllowClicksOnBarToMoveSliders(false);
-    core.mouseDown({4, 10}, kSize);  // the start knob: still chosen
+    core.mouseDown({ 4, 10 }, kSize); // the start knob: still chosen
     core.mouseUp();
     recorder.events.clear();
 
-    core.mouseDown({100, 10}, kSize);
-    core.mouseDragged({150, 10}, kSize);
+    core.mouseDown({ 100, 10 }, kSize);
+    core.mouseDragged({ 150, 10 }, kSize);
     core.mouseUp();
-    EXPECT_EQ(core.selection(), (SelectionRange{0, 1}));
+    EXPECT_EQ(core.selection(), (SelectionRange { 0, 1 }));
     EXPECT_TRUE(recorder.events.empty());
 }
 
 TEST_F(RangeSliderCoreTest, DisabledSliderIgnoresPressAndDragAndReportsNoEnd)
 {
     core.setEnabled(false);
-    core.mouseDown({4, 10}, kSize);
-    core.mouseDragged({100, 10}, kSize);
+    core.mouseDown({ 4, 10 }, kSize);
+    core.mouseDragged({ 100, 10 }, kSize);
     core.mouseUp();
-    EXPECT_EQ(core.selection(), (SelectionRange{0, 1}));
+    EXPECT_EQ(core.selection(), (SelectionRange { 0, 1 }));
     EXPECT_TRUE(recorder.events.empty());
     EXPECT_FALSE(core.isTracking());
 }
@@ -290,22 +290,22 @@ TEST_F(RangeSliderCoreTest, EndOfTrackingComesOnceAndOnlyAfterAChosenKnob)
     core.mouseUp();
     EXPECT_EQ(recorder.count("end"), 0);
 
-    core.mouseDown({195, 10}, kSize);  // the end knob
-    core.mouseDragged({150, 10}, kSize);
+    core.mouseDown({ 195, 10 }, kSize); // the end knob
+    core.mouseDragged({ 150, 10 }, kSize);
     core.mouseUp();
     core.mouseUp();
     EXPECT_EQ(recorder.count("begin"), 1);
     EXPECT_EQ(recorder.count("end"), 1);
 
     core.setEnabled(false);
-    core.mouseDown({195, 10}, kSize);
+    core.mouseDown({ 195, 10 }, kSize);
     core.mouseUp();
     EXPECT_EQ(recorder.count("end"), 1);
 }
 
 TEST_F(RangeSliderCoreTest, DisablingDuringAGestureEndsItOnce)
 {
-    core.mouseDown({4, 10}, kSize);
+    core.mouseDown({ 4, 10 }, kSize);
     core.setEnabled(false);
     core.mouseUp();
     EXPECT_EQ(recorder.count("begin"), 1);
@@ -316,15 +316,15 @@ TEST_F(RangeSliderCoreTest, DraggingTheStartKnobPushesTheEndByTheMinimumLength)
 {
     core.setMaxValue(10);
     core.setMinimumLength(1);
-    core.mouseDown({4, 10}, kSize);
+    core.mouseDown({ 4, 10 }, kSize);
     ASSERT_EQ(core.currentSliderDragging(), Boundary::start);
-    core.mouseDragged({180, 10}, kSize);
+    core.mouseDragged({ 180, 10 }, kSize);
     EXPECT_NEAR(core.selection().start, 0.9, 1e-12);
     EXPECT_NEAR(core.selection().end, 1.0, 1e-12);
-    core.mouseDragged({200, 10}, kSize);
+    core.mouseDragged({ 200, 10 }, kSize);
     EXPECT_NEAR(core.selection().start, 1.0, 1e-12);
-    EXPECT_NEAR(core.selection().end, 1.1, 1e-12);  // the pushed knob is not clamped
-    core.mouseDragged({400, 10}, kSize);  // the dragged one is
+    EXPECT_NEAR(core.selection().end, 1.1, 1e-12); // the pushed knob is not clamped
+    core.mouseDragged({ 400, 10 }, kSize); // the dragged one is
     EXPECT_EQ(core.selection().start, 1.0);
 }
 
@@ -332,10 +332,10 @@ TEST_F(RangeSliderCoreTest, DraggingTheEndKnobPushesTheStartDown)
 {
     core.setMaxValue(10);
     core.setMinimumLength(2);
-    core.setSelection({0.1, 0.5});
-    core.mouseDown({150, 10}, kSize);  // nearer the end knob
+    core.setSelection({ 0.1, 0.5 });
+    core.mouseDown({ 150, 10 }, kSize); // nearer the end knob
     ASSERT_EQ(core.currentSliderDragging(), Boundary::end);
-    core.mouseDragged({20, 10}, kSize);
+    core.mouseDragged({ 20, 10 }, kSize);
     EXPECT_NEAR(core.selection().start, -0.1, 1e-12);
     EXPECT_NEAR(core.selection().end, 0.1, 1e-12);
 }
@@ -344,25 +344,25 @@ TEST_F(RangeSliderCoreTest, SnappingMovesInWholeUnitsTowardTheStart)
 {
     core.setMaxValue(10);
     core.setSnapsToIntegers(true);
-    core.setSelection({0, 0.2});
-    core.mouseDown({4, 10}, kSize);
-    core.mouseDragged({39, 10}, kSize);  // 1.95 units
+    core.setSelection({ 0, 0.2 });
+    core.mouseDown({ 4, 10 }, kSize);
+    core.mouseDragged({ 39, 10 }, kSize); // 1.95 units
     EXPECT_DOUBLE_EQ(core.selection().start, 0.1);
-    core.mouseDragged({-50, 10}, kSize);
+    core.mouseDragged({ -50, 10 }, kSize);
     EXPECT_EQ(core.selection().start, 0);
 }
 
 TEST_F(RangeSliderCoreTest, DragWithoutAChosenKnobOrWithoutWidthChangesNothing)
 {
     core.dragKnob(100, kSize);
-    EXPECT_EQ(core.selection(), (SelectionRange{0, 1}));
+    EXPECT_EQ(core.selection(), (SelectionRange { 0, 1 }));
 
-    core.mouseDown({4, 10}, kSize);
+    core.mouseDown({ 4, 10 }, kSize);
     recorder.events.clear();
-    core.dragKnob(0, QSizeF(0, 20));  // 0 / 0
-    core.setMinValue(1);  // an empty range: the minimum length in fractions is undefined
+    core.dragKnob(0, QSizeF(0, 20)); // 0 / 0
+    core.setMinValue(1); // an empty range: the minimum length in fractions is undefined
     core.dragKnob(50, kSize);
-    EXPECT_EQ(core.selection(), (SelectionRange{0, 1}));
+    EXPECT_EQ(core.selection(), (SelectionRange { 0, 1 }));
     EXPECT_TRUE(recorder.events.empty());
 }
 
@@ -372,7 +372,7 @@ TEST_F(RangeSliderCoreTest, ImmediateSetStartAndEndNotifiesOnce)
 {
     core.setMaxValue(10);
     core.setStartAndEnd(false, 2, 8);
-    EXPECT_EQ(core.selection(), (SelectionRange{0.2, 0.8}));
+    EXPECT_EQ(core.selection(), (SelectionRange { 0.2, 0.8 }));
     EXPECT_EQ(recorder.count("changed"), 1);
 }
 
@@ -392,7 +392,7 @@ TEST_F(RangeSliderCoreTest, AnimatedSetStartAndEndMovesThroughFramesAndSetsAtThe
         std::vector<Frame>* frames = nullptr;
         void needsDisplay() override
         {
-            frames->push_back({core->isAnimating(), core->animationBounds(), core->selection()});
+            frames->push_back({ core->isAnimating(), core->animationBounds(), core->selection() });
         }
     } listener;
     listener.core = &core;
@@ -401,7 +401,7 @@ TEST_F(RangeSliderCoreTest, AnimatedSetStartAndEndMovesThroughFramesAndSetsAtThe
 
     core.setStartAndEnd(true, 2, 8);
 
-    EXPECT_EQ(core.selection(), (SelectionRange{0.2, 0.8}));
+    EXPECT_EQ(core.selection(), (SelectionRange { 0.2, 0.8 }));
     EXPECT_FALSE(core.isAnimating());
     EXPECT_EQ(listener.count("changed"), 1);
     EXPECT_NEAR(fake.time - 100, RangeSliderCore::animationDuration, 0.02);
@@ -409,14 +409,14 @@ TEST_F(RangeSliderCoreTest, AnimatedSetStartAndEndMovesThroughFramesAndSetsAtThe
     // Every frame but the last shows the bounds while the selection still holds the old value.
     for (size_t i = 0; i + 1 < frames.size(); ++i) {
         EXPECT_TRUE(frames[i].animating);
-        EXPECT_EQ(frames[i].selection, (SelectionRange{0, 1}));
+        EXPECT_EQ(frames[i].selection, (SelectionRange { 0, 1 }));
         if (i > 0) {
             EXPECT_GE(frames[i].bounds.start, frames[i - 1].bounds.start);
             EXPECT_LE(frames[i].bounds.end, frames[i - 1].bounds.end);
         }
     }
     EXPECT_FALSE(frames.back().animating);
-    EXPECT_EQ(frames.back().selection, (SelectionRange{0.2, 0.8}));
+    EXPECT_EQ(frames.back().selection, (SelectionRange { 0.2, 0.8 }));
 }
 
 TEST_F(RangeSliderCoreTest, KnobsFollowTheAnimationBoundsWhileAnimating)
@@ -437,7 +437,7 @@ TEST_F(RangeSliderCoreTest, KnobsFollowTheAnimationBoundsWhileAnimating)
     EXPECT_EQ(startXs.front(), 0.5);
     EXPECT_GT(startXs[startXs.size() / 2], 10);
     EXPECT_LT(startXs[startXs.size() / 2], 90);
-    EXPECT_EQ(startXs.back(), 92.5);  // floor(192 × 0.5 − 4) + 0.5
+    EXPECT_EQ(startXs.back(), 92.5); // floor(192 × 0.5 − 4) + 0.5
 }
 
 // MARK: drawing
@@ -454,16 +454,16 @@ TEST(RangeSliderGradients, FillGradientBrightensTheStyleColour)
 
     const QGradientStops disabled
         = RangeSliderCore::makeBarFillGradient(false, QColor::fromHsvF(0.5f, 0.8f, 0.5f));
-    EXPECT_NEAR(disabled[0].second.valueF(), 0.75, 1e-3);  // 0.5 × 1.5
-    EXPECT_NEAR(disabled[1].second.valueF(), 0.625, 1e-3);  // 0.5 × 1.25
+    EXPECT_NEAR(disabled[0].second.valueF(), 0.75, 1e-3); // 0.5 × 1.5
+    EXPECT_NEAR(disabled[1].second.valueF(), 0.625, 1e-3); // 0.5 × 1.25
     EXPECT_NEAR(disabled[0].second.hsvSaturationF(), 0.52, 1e-2);
     EXPECT_NEAR(disabled[0].second.alphaF(), 0.65, 1e-2);
 }
 
 TEST(RangeSliderGradientsDeathTest, AColourThatMakesNoGradientStopsTheProgram)
 {
-    EXPECT_DEATH(RangeSliderCore::makeBarFillGradient(true, QColor()),
-                 "Couldn't generate gradient.");
+    EXPECT_DEATH(
+        RangeSliderCore::makeBarFillGradient(true, QColor()), "Couldn't generate gradient.");
 }
 
 TEST(RangeSliderGradients, KnobGradientAndShadowHaveTheirFixedValues)
@@ -473,7 +473,7 @@ TEST(RangeSliderGradients, KnobGradientAndShadowHaveTheirFixedValues)
     ASSERT_EQ(knob.size(), 2);
     EXPECT_NEAR(knob[0].second.redF(), 0.92, 1e-3);
     EXPECT_NEAR(knob[1].second.redF(), 0.8, 1e-3);
-    EXPECT_EQ(&core.sliderShadow(), &core.sliderShadow());  // made once
+    EXPECT_EQ(&core.sliderShadow(), &core.sliderShadow()); // made once
     EXPECT_EQ(core.sliderShadow().offset, QPointF(2, -2));
     EXPECT_NEAR(core.sliderShadow().color.alphaF(), 0.12, 1e-3);
 }
@@ -482,7 +482,7 @@ TEST_F(RangeSliderCoreTest, PaintingDrawsFillBetweenKnobsAndReportsBothKnobs)
 {
     QImage image(200, 20, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    core.setSelection({0.25, 0.75});
+    core.setSelection({ 0.25, 0.75 });
     {
         QPainter painter(&image);
         core.paint(painter, image.size());
@@ -496,7 +496,7 @@ TEST_F(RangeSliderCoreTest, PaintingDrawsFillBetweenKnobsAndReportsBothKnobs)
     EXPECT_LT(inside.blue(), 80);
     const QColor track = image.pixelColor(25, 10);
     EXPECT_GT(track.blue(), 180);
-    EXPECT_EQ(image.pixelColor(5, 0).alpha(), 0);  // above the knobs
+    EXPECT_EQ(image.pixelColor(5, 0).alpha(), 0); // above the knobs
     const QRectF knob = core.startKnobRect(image.size());
     const QColor knobColor = image.pixelColor(static_cast<int>(knob.center().x()), 10);
     EXPECT_NEAR(knobColor.red(), knobColor.blue(), 3);
@@ -507,7 +507,7 @@ TEST_F(RangeSliderCoreTest, PaintingDegenerateSizesIsHarmless)
 {
     QImage image(10, 10, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
-    for (QSizeF size : {QSizeF(0, 0), QSizeF(0, 20), QSizeF(3, 3), QSizeF(kNaN, 20)})
+    for (QSizeF size : { QSizeF(0, 0), QSizeF(0, 20), QSizeF(3, 3), QSizeF(kNaN, 20) })
         core.paint(painter, size);
     core.setMinimumLength(1e9);
     core.paint(painter, QSizeF(10, 10));
