@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/Actionable.h"
+#include "kit/TagHolder.h"
 
 #include <QAction>
 #include <QPointer>
@@ -8,7 +9,9 @@
 
 // A menu item (also the items of a PopUpButton) that can call a closure when chosen.
 // The key equivalent is a single character, taken with Ctrl (Ctrl+Shift for a capital).
-class MenuItem : public QAction, public Actionable {
+// The tag is the action's data, as ActionTagHolder reads it from any QAction; the
+// represented object is kept apart from it.
+class MenuItem : public QAction, public Actionable, public TagHolder {
     Q_OBJECT
     Q_PROPERTY(int tag READ tag WRITE setTag)
     Q_PROPERTY(QVariant representedObject READ representedObject WRITE setRepresentedObject)
@@ -31,8 +34,8 @@ public:
     void setActionHandler(ActionHandler handler) override;
     Q_INVOKABLE void handleAction(QObject* sender) override;
 
-    int tag() const { return m_tag; }
-    void setTag(int tag) { m_tag = tag; }
+    int tag() const override { return data().toInt(); }
+    void setTag(int tag) override { setData(tag); }
     QVariant representedObject() const { return m_representedObject; }
     void setRepresentedObject(const QVariant& object) { m_representedObject = object; }
     QString keyEquivalent() const { return m_keyEquivalent; }
@@ -47,7 +50,6 @@ private:
     QPointer<QObject> m_target;
     QByteArray m_action;
     ActionHandler m_actionHandler;
-    int m_tag = 0;
     QVariant m_representedObject;
     QString m_keyEquivalent;
 };

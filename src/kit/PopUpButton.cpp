@@ -65,7 +65,8 @@ void PopUpButton::addMenuItem(MenuItem* item)
     item->setParent(this);
     addItem(item->icon(), item->text());
     setItemData(count() - 1, QVariant::fromValue<QObject*>(item), MenuItemRole);
-    // The entry forgets an item that goes away and follows a renamed one.
+    setItemData(count() - 1, item->tag(), TagRole);
+    // The entry forgets an item that goes away and follows a renamed or retagged one.
     connect(item, &QObject::destroyed, this, [this](QObject* gone) {
         const int index = findData(QVariant::fromValue(gone), MenuItemRole);
         if (index >= 0)
@@ -73,8 +74,10 @@ void PopUpButton::addMenuItem(MenuItem* item)
     });
     connect(item, &QAction::changed, this, [this, item] {
         const int index = findData(QVariant::fromValue<QObject*>(item), MenuItemRole);
-        if (index >= 0)
+        if (index >= 0) {
             setItemText(index, item->text());
+            setItemData(index, item->tag(), TagRole);
+        }
     });
 }
 
@@ -93,8 +96,6 @@ MenuItem* PopUpButton::menuItem(int index) const
 
 int PopUpButton::itemTag(int index) const
 {
-    if (MenuItem* item = menuItem(index))
-        return item->tag();
     return itemData(index, TagRole).toInt();
 }
 

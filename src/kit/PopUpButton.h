@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/Actionable.h"
+#include "kit/SelectionTagProvider.h"
 
 #include <QComboBox>
 #include <QPointer>
@@ -9,14 +10,14 @@ class MenuItem;
 
 // A pop-up button that can call a closure when the user chooses an item, even the item that
 // was already selected. Its items may be MenuItems: choosing one that has its own action sends
-// that instead of the pop-up's. Each item has an integer tag (a MenuItem's own tag, else the
-// TagRole data, 0 when unset).
-class PopUpButton : public QComboBox, public Actionable {
+// that instead of the pop-up's. Each item has an integer tag: a MenuItem's own tag, else the
+// item's data under TagRole (the role ComboBoxTagProvider reads), 0 when unset.
+class PopUpButton : public QComboBox, public Actionable, public SelectionTagProvider {
     Q_OBJECT
 
 public:
-    static constexpr int TagRole = Qt::UserRole + 0x7461; // kept clear of callers' user roles
-    static constexpr int MenuItemRole = TagRole + 1;
+    static constexpr int TagRole = Qt::UserRole;
+    static constexpr int MenuItemRole = Qt::UserRole + 0x7461; // clear of callers' roles
 
     explicit PopUpButton(QWidget* parent = nullptr);
     ~PopUpButton() override;
@@ -38,9 +39,9 @@ public:
     int itemTag(int index) const;
     void setItemTag(int index, int tag);
     // The tag of the selected item, -1 when nothing is selected.
-    int selectedTag() const;
+    int selectedTag() const override;
     // Selects the first item with the tag without sending any action; false when none has it.
-    bool selectItemWithTag(int tag);
+    bool selectItemWithTag(int tag) override;
 
     // What choosing the item at `index` does: select it, then send the item's or our action.
     void choose(int index);

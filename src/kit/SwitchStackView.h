@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/SelectionTagProvider.h"
+
 #include <QAbstractButton>
 #include <QPointer>
 #include <QWidget>
@@ -13,7 +15,7 @@ class QBoxLayout;
 // and calls nothing; a click on another one turns it on, the rest off, and calls `action`.
 // Other widgets in the stack (labels, separators) are skipped. A button's tag is its dynamic
 // property "tag" (0 when unset), so it can also be set in a form description.
-class SwitchStackView : public QWidget {
+class SwitchStackView : public QWidget, public SelectionTagProvider {
     Q_OBJECT
 
 public:
@@ -34,9 +36,9 @@ public:
     // The buttons among the arranged views, in their order; worked out at each use.
     virtual QList<QAbstractButton*> buttons() const;
     // Shows a selection: the first button with the tag on, every other off; action not called.
-    virtual bool selectItemWithTag(int tag);
+    bool selectItemWithTag(int tag) override;
     // The tag of the selected button, -1 when none is selected.
-    int selectedTag() const;
+    int selectedTag() const override;
     // The click on `button`, whose state the click has already toggled.
     virtual void switchButton(QAbstractButton* button);
 

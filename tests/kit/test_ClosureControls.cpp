@@ -1,3 +1,5 @@
+#include "kit/ActionTagHolder.h"
+#include "kit/ComboBoxTagProvider.h"
 #include "kit/MenuItem.h"
 #include "kit/PopUpButton.h"
 #include "kit/SwitchStackView.h"
@@ -118,6 +120,19 @@ TEST(MenuItem, AHandlerMayReplaceItselfWhileRunning)
     EXPECT_EQ(second, 1);
 }
 
+TEST(MenuItem, TagIsTheOneEveryActionTagHolderReads)
+{
+    MenuItem item(QStringLiteral("Tab"), QString(), QVariant(QStringLiteral("\t")));
+    item.setTag(4);
+    TagHolder& holder = item;
+    EXPECT_EQ(holder.tag(), 4);
+    ActionTagHolder plain(&item);
+    EXPECT_EQ(plain.tag(), 4);
+    plain.setTag(6);
+    EXPECT_EQ(item.tag(), 6);
+    EXPECT_EQ(item.representedObject().toString(), QStringLiteral("\t"));
+}
+
 TEST(MenuItem, AnItemInAMenuIsChosenThroughTheMenu)
 {
     QMenu menu;
@@ -195,6 +210,21 @@ TEST_F(PopUpFixture, TagsSelectWithoutSendingAnAction)
     EXPECT_EQ(calls, 0);
     popUp.clear();
     EXPECT_EQ(popUp.selectedTag(), -1);
+}
+
+TEST_F(PopUpFixture, AnswersAsASelectionTagProviderLikeAPlainComboBox)
+{
+    auto* item = new MenuItem(QStringLiteral("Semicolon"), QString());
+    item->setTag(3);
+    popUp.addMenuItem(item);
+    SelectionTagProvider& provider = popUp;
+    ComboBoxTagProvider plain(&popUp);
+    EXPECT_TRUE(plain.selectItemWithTag(3));
+    EXPECT_EQ(provider.selectedTag(), 3);
+    item->setTag(8);
+    EXPECT_EQ(plain.selectedTag(), 8);
+    EXPECT_TRUE(provider.selectItemWithTag(1));
+    EXPECT_EQ(plain.selectedTag(), 1);
 }
 
 TEST_F(PopUpFixture, AMenuItemWithItsOwnHandlerIsSentInsteadOfThePopUps)
@@ -324,6 +354,16 @@ TEST_F(SwitchFixture, ARemovedSelectedButtonLeavesNoSelection)
     added.removeFirst();
     EXPECT_EQ(stack.selectedTag(), -1);
     EXPECT_EQ(stack.buttons(), added);
+}
+
+TEST_F(SwitchFixture, AnswersAsASelectionTagProvider)
+{
+    SelectionTagProvider& provider = stack;
+    EXPECT_EQ(provider.selectedTag(), -1);
+    EXPECT_TRUE(provider.selectItemWithTag(1));
+    EXPECT_EQ(provider.selectedTag(), 1);
+    EXPECT_FALSE(provider.selectItemWithTag(9));
+    EXPECT_EQ(provider.selectedTag(), 1);
 }
 
 TEST(SwitchStackView, WithoutAnActionASwitchStillSwitches)
