@@ -13,22 +13,28 @@
 namespace {
 // logind answers at once or not at all; a lock that comes this late is useless anyway.
 constexpr int inhibitTimeoutMs = 5000;
-}  // namespace
+} // namespace
 
 DBusInhibitor::DBusInhibitor(QDBusConnection bus, QString what, QString why, QObject* parent)
-    : QObject(parent), m_bus(std::move(bus)), m_what(std::move(what)), m_why(std::move(why))
+    : QObject(parent)
+    , m_bus(std::move(bus))
+    , m_what(std::move(what))
+    , m_why(std::move(why))
 {
 }
 
-DBusInhibitor::~DBusInhibitor() { closeLock(); }
+DBusInhibitor::~DBusInhibitor()
+{
+    closeLock();
+}
 
 void DBusInhibitor::acquire()
 {
     m_wanted = true;
     if (isHeld() || m_pending || !m_bus.isConnected())
         return;
-    QDBusMessage call = QDBusMessage::createMethodCall(DBusNames::logindService(), DBusNames::logindPath(),
-                                                       DBusNames::logindManager(), QStringLiteral("Inhibit"));
+    QDBusMessage call = QDBusMessage::createMethodCall(DBusNames::logindService(),
+        DBusNames::logindPath(), DBusNames::logindManager(), QStringLiteral("Inhibit"));
     call << m_what << QStringLiteral("Velmora") << m_why << QStringLiteral("delay");
     m_pending = true;
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, inhibitTimeoutMs), this);
@@ -47,9 +53,9 @@ void DBusInhibitor::onReply(QDBusPendingCallWatcher* watcher)
     const QDBusPendingReply<QDBusUnixFileDescriptor> reply = *watcher;
     watcher->deleteLater();
     if (reply.isError() || !reply.value().isValid())
-        return;  // refused or no logind: the session simply runs without the lock
+        return; // refused or no logind: the session simply runs without the lock
     if (!m_wanted || isHeld())
-        return;  // the reply's own copy closes with the message: the lock is dropped at once
+        return; // the reply's own copy closes with the message: the lock is dropped at once
     // Our own descriptor, so that the lock lives exactly as long as we say.
     m_fd = ::fcntl(reply.value().fileDescriptor(), F_DUPFD_CLOEXEC, 0);
 }

@@ -10,8 +10,11 @@ DesktopNotifier& DesktopNotifier::shared()
 {
     if (g_installed)
         return *g_installed;
-    static DesktopNotifier* desktop = new DesktopNotifierDBus();  // lives as long as the process
+    static DesktopNotifier* desktop = new DesktopNotifierDBus(); // lives as long as the process
     return *desktop;
 }
 
-void DesktopNotifier::setShared(DesktopNotifier* notifier) { g_installed = notifier; }
+void DesktopNotifier::setShared(DesktopNotifier* notifier)
+{
+    g_installed = notifier;
+}

@@ -27,19 +27,20 @@ bool meansNoServer(const QDBusError& error)
         return false;
     }
 }
-}  // namespace
+} // namespace
 
 DesktopNotifierDBus::DesktopNotifierDBus(QDBusConnection sessionBus, QObject* parent)
-    : QObject(parent), m_bus(std::move(sessionBus))
+    : QObject(parent)
+    , m_bus(std::move(sessionBus))
 {
 }
 
-void DesktopNotifierDBus::notify(const QString& identifier, const QString& summary,
-                                 const QString& body)
+void DesktopNotifierDBus::notify(
+    const QString& identifier, const QString& summary, const QString& body)
 {
     if (!m_bus.isConnected())
         return;
-    m_queue.push_back({identifier, summary, body});
+    m_queue.push_back({ identifier, summary, body });
     pump();
 }
 
@@ -82,11 +83,12 @@ void DesktopNotifierDBus::pump()
 void DesktopNotifierDBus::askCapabilities()
 {
     m_busy = true;
-    const QDBusMessage call = QDBusMessage::createMethodCall(
-        DBusNames::notificationsService(), DBusNames::notificationsPath(),
-        DBusNames::notificationsInterface(), QStringLiteral("GetCapabilities"));
+    const QDBusMessage call = QDBusMessage::createMethodCall(DBusNames::notificationsService(),
+        DBusNames::notificationsPath(), DBusNames::notificationsInterface(),
+        QStringLiteral("GetCapabilities"));
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, callTimeoutMs), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, &DesktopNotifierDBus::onCapabilities);
+    connect(
+        watcher, &QDBusPendingCallWatcher::finished, this, &DesktopNotifierDBus::onCapabilities);
 }
 
 void DesktopNotifierDBus::onCapabilities(QDBusPendingCallWatcher* watcher)
@@ -100,7 +102,7 @@ void DesktopNotifierDBus::onCapabilities(QDBusPendingCallWatcher* watcher)
             m_queue.clear();
             return;
         }
-        m_capabilities = QStringList();  // a server without the call: assume the least
+        m_capabilities = QStringList(); // a server without the call: assume the least
     } else {
         m_capabilities = reply.value();
     }
@@ -111,17 +113,16 @@ void DesktopNotifierDBus::send(const Request& request)
 {
     m_busy = true;
     const bool markup = m_capabilities->contains(QStringLiteral("body-markup"));
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        DBusNames::notificationsService(), DBusNames::notificationsPath(),
-        DBusNames::notificationsInterface(), QStringLiteral("Notify"));
+    QDBusMessage call = QDBusMessage::createMethodCall(DBusNames::notificationsService(),
+        DBusNames::notificationsPath(), DBusNames::notificationsInterface(),
+        QStringLiteral("Notify"));
     call << QStringLiteral("Velmora") << serverId(request.identifier).value_or(0u) << m_appIcon
-         << request.summary << (markup ? escapeMarkup(request.body) : request.body)
-         << QStringList() << QVariantMap() << int(-1);
+         << request.summary << (markup ? escapeMarkup(request.body) : request.body) << QStringList()
+         << QVariantMap() << int(-1);
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, callTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, identifier = request.identifier](QDBusPendingCallWatcher* w) {
-                onNotified(identifier, w);
-            });
+        [this, identifier = request.identifier](
+            QDBusPendingCallWatcher* w) { onNotified(identifier, w); });
 }
 
 void DesktopNotifierDBus::onNotified(const QString& identifier, QDBusPendingCallWatcher* watcher)
@@ -132,7 +133,7 @@ void DesktopNotifierDBus::onNotified(const QString& identifier, QDBusPendingCall
     if (!reply.isError()) {
         m_ids[identifier] = reply.value();
     } else if (meansNoServer(reply.error())) {
-        m_capabilities.reset();  // the server went away; ask the next one afresh
+        m_capabilities.reset(); // the server went away; ask the next one afresh
         m_queue.clear();
         return;
     }

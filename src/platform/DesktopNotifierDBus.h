@@ -21,8 +21,8 @@ class DesktopNotifierDBus : public QObject, public DesktopNotifier {
     Q_OBJECT
 
 public:
-    explicit DesktopNotifierDBus(QDBusConnection sessionBus = QDBusConnection::sessionBus(),
-                                 QObject* parent = nullptr);
+    explicit DesktopNotifierDBus(
+        QDBusConnection sessionBus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
 
     void notify(const QString& identifier, const QString& summary, const QString& body) override;
 

@@ -16,7 +16,7 @@ public:
 
     void notify(const QString& identifier, const QString& summary, const QString& body) override
     {
-        m_requests.push_back({identifier, summary, body});
+        m_requests.push_back({ identifier, summary, body });
     }
 
     const std::vector<Request>& requests() const { return m_requests; }

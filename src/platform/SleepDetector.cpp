@@ -2,7 +2,11 @@
 
 #include "platform/RunLoop.h"
 
-SleepDetector::SleepDetector(double threshold) : m_threshold(threshold), m_baseline(gap()) {}
+SleepDetector::SleepDetector(double threshold)
+    : m_threshold(threshold)
+    , m_baseline(gap())
+{
+}
 
 double SleepDetector::gap()
 {
@@ -22,11 +26,20 @@ double SleepDetector::check()
     return slept > m_threshold ? slept : 0;
 }
 
-double SleepDetector::sleptSinceBaseline() const { return gap() - m_baseline; }
+double SleepDetector::sleptSinceBaseline() const
+{
+    return gap() - m_baseline;
+}
 
-void SleepDetector::reset() { m_baseline = gap(); }
+void SleepDetector::reset()
+{
+    m_baseline = gap();
+}
 
-void SleepDetector::holdOff(double limit) { m_holdUntil = RunLoop::main().monotonic() + limit; }
+void SleepDetector::holdOff(double limit)
+{
+    m_holdUntil = RunLoop::main().monotonic() + limit;
+}
 
 void SleepDetector::endHoldOff()
 {

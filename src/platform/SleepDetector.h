@@ -35,5 +35,5 @@ private:
 
     double m_threshold;
     double m_baseline;
-    std::optional<double> m_holdUntil;  // on the monotonic clock
+    std::optional<double> m_holdUntil; // on the monotonic clock
 };

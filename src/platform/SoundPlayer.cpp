@@ -10,8 +10,11 @@ SoundPlayer& SoundPlayer::shared()
 {
     if (g_installed)
         return *g_installed;
-    static SoundPlayer* builtIn = new SoundPlayerQt();  // lives as long as the process
+    static SoundPlayer* builtIn = new SoundPlayerQt(); // lives as long as the process
     return *builtIn;
 }
 
-void SoundPlayer::setShared(SoundPlayer* player) { g_installed = player; }
+void SoundPlayer::setShared(SoundPlayer* player)
+{
+    g_installed = player;
+}

@@ -4,9 +4,9 @@
 
 // What became of a request to play a sound.
 enum class SoundLoad {
-    Ok,          // playing (or, without an audio device, silently nothing)
-    Missing,     // no asset of that name: a broken build; the caller stops
-    Unplayable,  // the asset is not a sound we can play: nothing plays, the previous one goes on
+    Ok, // playing (or, without an audio device, silently nothing)
+    Missing, // no asset of that name: a broken build; the caller stops
+    Unplayable, // the asset is not a sound we can play: nothing plays, the previous one goes on
 };
 
 // Plays the timer's named sounds. One sound at a time: a new one replaces (and so ends) the

@@ -19,7 +19,7 @@ public:
     {
         auto it = m_results.find(name);
         const SoundLoad result = it == m_results.end() ? SoundLoad::Ok : it->second;
-        m_requests.push_back({name, volume, result});
+        m_requests.push_back({ name, volume, result });
         if (result == SoundLoad::Ok)
             m_current = name;
         return result;

@@ -10,8 +10,14 @@
 #include <algorithm>
 
 namespace {
-quint32 le32(const char* p) { return qFromLittleEndian<quint32>(p); }
-quint16 le16(const char* p) { return qFromLittleEndian<quint16>(p); }
+quint32 le32(const char* p)
+{
+    return qFromLittleEndian<quint32>(p);
+}
+quint16 le16(const char* p)
+{
+    return qFromLittleEndian<quint16>(p);
+}
 
 QtMessageHandler g_previousHandler = nullptr;
 
@@ -22,7 +28,7 @@ void quietAudioProbe(QtMsgType type, const QMessageLogContext& context, const QS
     if (g_previousHandler)
         g_previousHandler(type, context, message);
 }
-}  // namespace
+} // namespace
 
 bool SoundPlayerQt::isPlayableWav(const QByteArray& data)
 {
@@ -51,7 +57,7 @@ bool SoundPlayerQt::isPlayableWav(const QByteArray& data)
         } else if (id == "data") {
             return haveFormat && length > 0 && body < size;
         }
-        pos = body + length + (length & 1);  // chunks are padded to even sizes
+        pos = body + length + (length & 1); // chunks are padded to even sizes
     }
     return false;
 }
@@ -71,11 +77,12 @@ bool SoundPlayerQt::hasAudioOutput()
 void SoundPlayerQt::EffectDeleter::operator()(QSoundEffect* effect) const
 {
     effect->stop();
-    effect->deleteLater();  // it may be inside its own signal
+    effect->deleteLater(); // it may be inside its own signal
 }
 
 SoundPlayerQt::SoundPlayerQt(QString folder, std::optional<bool> audioOutput)
-    : m_folder(std::move(folder)), m_audioOutput(audioOutput ? *audioOutput : hasAudioOutput())
+    : m_folder(std::move(folder))
+    , m_audioOutput(audioOutput ? *audioOutput : hasAudioOutput())
 {
 }
 
@@ -95,7 +102,7 @@ SoundLoad SoundPlayerQt::play(const QString& name, float volume)
     const float level = std::clamp(volume, 0.0f, 1.0f);
     m_currentName = name;
     m_currentVolume = level;
-    m_effect.reset();  // the previous sound ends here
+    m_effect.reset(); // the previous sound ends here
     if (!m_audioOutput)
         return SoundLoad::Ok;
 

@@ -19,7 +19,7 @@ class SoundPlayerQt : public SoundPlayer {
 public:
     // `audioOutput` overrides the device probe (tests); by default the probe runs once.
     explicit SoundPlayerQt(QString folder = QStringLiteral(":/sounds"),
-                           std::optional<bool> audioOutput = std::nullopt);
+        std::optional<bool> audioOutput = std::nullopt);
     ~SoundPlayerQt() override;
 
     SoundLoad play(const QString& name, float volume) override;

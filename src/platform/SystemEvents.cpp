@@ -2,22 +2,31 @@
 
 #include "platform/SystemEventsLinux.h"
 
-SystemEvents::SystemEvents(NotificationCenter& center) : m_center(&center) {}
+SystemEvents::SystemEvents(NotificationCenter& center)
+    : m_center(&center)
+{
+}
 
-void SystemEvents::postWillSleep() { m_center->post(willSleepNotification(), this); }
+void SystemEvents::postWillSleep()
+{
+    m_center->post(willSleepNotification(), this);
+}
 
 void SystemEvents::postDidWake(double slept, bool announced)
 {
     m_center->post(didWakeNotification(), this,
-                   {{QStringLiteral("slept"), slept}, {QStringLiteral("announced"), announced}});
+        { { QStringLiteral("slept"), slept }, { QStringLiteral("announced"), announced } });
 }
 
-void SystemEvents::postWillPowerOff() { m_center->post(willPowerOffNotification(), this); }
+void SystemEvents::postWillPowerOff()
+{
+    m_center->post(willPowerOffNotification(), this);
+}
 
 void SystemEvents::postTimeZoneDidChange(const QByteArray& previous, const QByteArray& current)
 {
     m_center->post(timeZoneDidChangeNotification(), this,
-                   {{QStringLiteral("previousZone"), previous}, {QStringLiteral("zone"), current}});
+        { { QStringLiteral("previousZone"), previous }, { QStringLiteral("zone"), current } });
 }
 
 namespace {
@@ -33,4 +42,7 @@ SystemEvents& SystemEvents::shared()
     return *system;
 }
 
-void SystemEvents::setShared(SystemEvents* events) { g_installed = events; }
+void SystemEvents::setShared(SystemEvents* events)
+{
+    g_installed = events;
+}

@@ -25,7 +25,10 @@ class SystemEvents {
 public:
     static QString willSleepNotification() { return QStringLiteral("systemWillSleepNotification"); }
     static QString didWakeNotification() { return QStringLiteral("systemDidWakeNotification"); }
-    static QString willPowerOffNotification() { return QStringLiteral("systemWillPowerOffNotification"); }
+    static QString willPowerOffNotification()
+    {
+        return QStringLiteral("systemWillPowerOffNotification");
+    }
     static QString timeZoneDidChangeNotification()
     {
         return QStringLiteral("systemTimeZoneDidChangeNotification");

@@ -2,12 +2,12 @@
 
 #include "platform/DBusNames.h"
 
-SystemEventsLinux::SystemEventsLinux(QDBusConnection systemBus, NotificationCenter& center,
-                                     const QString& zoneFolder)
-    : SystemEvents(center),
-      m_sleepLock(systemBus, QStringLiteral("sleep"), QStringLiteral("Pausing the running session")),
-      m_shutdownLock(systemBus, QStringLiteral("shutdown"), QStringLiteral("Saving the sessions")),
-      m_zoneWatcher(
+SystemEventsLinux::SystemEventsLinux(
+    QDBusConnection systemBus, NotificationCenter& center, const QString& zoneFolder)
+    : SystemEvents(center)
+    , m_sleepLock(systemBus, QStringLiteral("sleep"), QStringLiteral("Pausing the running session"))
+    , m_shutdownLock(systemBus, QStringLiteral("shutdown"), QStringLiteral("Saving the sessions"))
+    , m_zoneWatcher(
           systemBus,
           [this](const QByteArray& previous, const QByteArray& current) {
               postTimeZoneDidChange(previous, current);
@@ -18,12 +18,11 @@ SystemEventsLinux::SystemEventsLinux(QDBusConnection systemBus, NotificationCent
         return;
     // Qt follows the owner of the name, so a logind that starts (or restarts) later is heard.
     const bool sleep = systemBus.connect(DBusNames::logindService(), DBusNames::logindPath(),
-                                         DBusNames::logindManager(), QStringLiteral("PrepareForSleep"),
-                                         this, SLOT(onPrepareForSleep(bool)));
+        DBusNames::logindManager(), QStringLiteral("PrepareForSleep"), this,
+        SLOT(onPrepareForSleep(bool)));
     const bool shutdown = systemBus.connect(DBusNames::logindService(), DBusNames::logindPath(),
-                                            DBusNames::logindManager(),
-                                            QStringLiteral("PrepareForShutdown"), this,
-                                            SLOT(onPrepareForShutdown(bool)));
+        DBusNames::logindManager(), QStringLiteral("PrepareForShutdown"), this,
+        SLOT(onPrepareForShutdown(bool)));
     m_listening = sleep && shutdown;
     m_shutdownLock.acquire();
 }
@@ -54,6 +53,6 @@ void SystemEventsLinux::onPrepareForShutdown(bool start)
         postWillPowerOff();
         m_shutdownLock.release();
     } else {
-        m_shutdownLock.acquire();  // the shutdown was cancelled
+        m_shutdownLock.acquire(); // the shutdown was cancelled
     }
 }

@@ -24,8 +24,8 @@ class SystemEventsLinux : public QObject, public SystemEvents {
 public:
     // `systemBus` is injectable so that tests can point it at a private bus.
     explicit SystemEventsLinux(QDBusConnection systemBus = QDBusConnection::systemBus(),
-                               NotificationCenter& center = NotificationCenter::defaultCenter(),
-                               const QString& zoneFolder = QStringLiteral("/etc"));
+        NotificationCenter& center = NotificationCenter::defaultCenter(),
+        const QString& zoneFolder = QStringLiteral("/etc"));
 
     void acquireSleepInhibitor() override { m_sleepLock.acquire(); }
     void releaseSleepInhibitor() override { m_sleepLock.release(); }

@@ -10,21 +10,23 @@ namespace {
 // Tools that replace the link in two steps (unlink, then symlink) leave a moment without a
 // zone; reading after the folder settles avoids announcing that moment as a change.
 constexpr int folderSettleMs = 200;
-}  // namespace
+} // namespace
 
-TimeZoneWatcher::TimeZoneWatcher(QDBusConnection bus, Handler onChange, const QString& folder,
-                                 QObject* parent)
-    : QObject(parent), m_onChange(std::move(onChange)), m_zoneId(Calendar::current().timeZoneId())
+TimeZoneWatcher::TimeZoneWatcher(
+    QDBusConnection bus, Handler onChange, const QString& folder, QObject* parent)
+    : QObject(parent)
+    , m_onChange(std::move(onChange))
+    , m_zoneId(Calendar::current().timeZoneId())
 {
     if (bus.isConnected()) {
         bus.connect(DBusNames::timedatedService(), DBusNames::timedatedPath(),
-                    DBusNames::propertiesInterface(), QStringLiteral("PropertiesChanged"), this,
-                    SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
+            DBusNames::propertiesInterface(), QStringLiteral("PropertiesChanged"), this,
+            SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
     }
     if (QFileInfo(folder).isDir())
         m_folderWatcher.addPath(folder);
     connect(&m_folderWatcher, &QFileSystemWatcher::directoryChanged, this,
-            &TimeZoneWatcher::scheduleCheck);
+        &TimeZoneWatcher::scheduleCheck);
 }
 
 bool TimeZoneWatcher::checkTimeZone()
@@ -39,14 +41,14 @@ bool TimeZoneWatcher::checkTimeZone()
     return true;
 }
 
-void TimeZoneWatcher::onPropertiesChanged(const QString& interface, const QVariantMap& changed,
-                                          const QStringList& invalidated)
+void TimeZoneWatcher::onPropertiesChanged(
+    const QString& interface, const QVariantMap& changed, const QStringList& invalidated)
 {
     const QString key = QStringLiteral("Timezone");
     if (interface != DBusNames::timedatedInterface())
         return;
     if (changed.contains(key) || invalidated.contains(key))
-        checkTimeZone();  // timedated announces after the link is in place
+        checkTimeZone(); // timedated announces after the link is in place
 }
 
 void TimeZoneWatcher::scheduleCheck()

@@ -23,7 +23,7 @@ public:
 
     // `bus` is the system bus (timedated lives there); `folder` holds the zone link.
     TimeZoneWatcher(QDBusConnection bus, Handler onChange,
-                    const QString& folder = QStringLiteral("/etc"), QObject* parent = nullptr);
+        const QString& folder = QStringLiteral("/etc"), QObject* parent = nullptr);
 
     // Reads the zone id (a couple of stat calls) and calls the handler when it changed.
     // Returns whether it did.
@@ -33,8 +33,8 @@ public:
     bool isWatchingFolder() const { return !m_folderWatcher.directories().isEmpty(); }
 
 private slots:
-    void onPropertiesChanged(const QString& interface, const QVariantMap& changed,
-                             const QStringList& invalidated);
+    void onPropertiesChanged(
+        const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
 
 private:
     void scheduleCheck();

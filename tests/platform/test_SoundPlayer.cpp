@@ -47,8 +47,11 @@ QByteArray makeWav(quint16 format, quint16 channels, quint32 rate, quint16 bits,
 
 QtMessageHandler g_previous = nullptr;
 QStringList g_messages;
-void capture(QtMsgType, const QMessageLogContext&, const QString& message) { g_messages << message; }
-}  // namespace
+void capture(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    g_messages << message;
+}
+} // namespace
 
 TEST(SoundPlayerQt, ReadsTheWavFormsQSoundEffectPlays)
 {
@@ -62,20 +65,20 @@ TEST(SoundPlayerQt, ReadsTheWavFormsQSoundEffectPlays)
     QByteArray notWave = makeWav(1, 1, 22050, 16, 100);
     notWave.replace(8, 4, "AVI ");
     const Case cases[] = {
-        {"a built-in sound", builtIn("Temple"), true},
-        {"16-bit stereo", makeWav(1, 2, 44100, 16, 400), true},
-        {"8-bit mono", makeWav(1, 1, 8000, 8, 100), true},
-        {"32-bit float", makeWav(3, 1, 48000, 32, 400), true},
-        {"compressed (MP3 in WAV)", makeWav(0x55, 1, 22050, 16, 100), false},
-        {"12-bit PCM", makeWav(1, 1, 22050, 12, 100), false},
-        {"no channels", makeWav(1, 0, 22050, 16, 100), false},
-        {"six channels", makeWav(1, 6, 22050, 16, 120), false},
-        {"rate zero", makeWav(1, 1, 0, 16, 100), false},
-        {"empty data", noData, false},
-        {"cut inside the format", truncated, false},
-        {"RIFF but not WAVE", notWave, false},
-        {"empty file", QByteArray(), false},
-        {"text", QByteArray("these are not the samples you are looking for"), false},
+        { "a built-in sound", builtIn("Temple"), true },
+        { "16-bit stereo", makeWav(1, 2, 44100, 16, 400), true },
+        { "8-bit mono", makeWav(1, 1, 8000, 8, 100), true },
+        { "32-bit float", makeWav(3, 1, 48000, 32, 400), true },
+        { "compressed (MP3 in WAV)", makeWav(0x55, 1, 22050, 16, 100), false },
+        { "12-bit PCM", makeWav(1, 1, 22050, 12, 100), false },
+        { "no channels", makeWav(1, 0, 22050, 16, 100), false },
+        { "six channels", makeWav(1, 6, 22050, 16, 120), false },
+        { "rate zero", makeWav(1, 1, 0, 16, 100), false },
+        { "empty data", noData, false },
+        { "cut inside the format", truncated, false },
+        { "RIFF but not WAVE", notWave, false },
+        { "empty file", QByteArray(), false },
+        { "text", QByteArray("these are not the samples you are looking for"), false },
     };
     for (const Case& c : cases)
         EXPECT_EQ(SoundPlayerQt::isPlayableWav(c.data), c.playable) << c.what;
@@ -100,7 +103,7 @@ TEST(SoundPlayerQt, WithoutAnAudioDeviceTheProbeAndPlayingPrintNothing)
 TEST(SoundPlayerQt, EveryBuiltInSoundIsFoundAndPlayable)
 {
     SoundPlayerQt player(QStringLiteral(":/sounds"), false);
-    for (const char* name : {"Arpeggios", "Clapping", "Coin", "Temple", "Uh oh", "Whistle"})
+    for (const char* name : { "Arpeggios", "Clapping", "Coin", "Temple", "Uh oh", "Whistle" })
         EXPECT_EQ(player.play(QString::fromUtf8(name), 0.5f), SoundLoad::Ok) << name;
 }
 
@@ -108,7 +111,7 @@ TEST(SoundPlayerQt, AMissingAssetIsReportedAndKeepsThePlayer)
 {
     SoundPlayerQt player(QStringLiteral(":/sounds"), false);
     ASSERT_EQ(player.play(QStringLiteral("Coin"), 0.4f), SoundLoad::Ok);
-    for (const char* name : {"Nope", "", "uh oh", "../sounds/Coin", "Coin.wav"})
+    for (const char* name : { "Nope", "", "uh oh", "../sounds/Coin", "Coin.wav" })
         EXPECT_EQ(player.play(QString::fromUtf8(name), 1.0f), SoundLoad::Missing) << name;
     EXPECT_EQ(player.currentSound(), QStringLiteral("Coin"));
     EXPECT_FLOAT_EQ(player.currentVolume(), 0.4f);
@@ -136,8 +139,8 @@ TEST(SoundPlayerQt, AnUnplayableAssetPlaysNothingAndKeepsThePreviousPlayer)
 TEST(SoundPlayerQt, TheVolumeIsClampedToTheUnitRange)
 {
     SoundPlayerQt player(QStringLiteral(":/sounds"), false);
-    const std::pair<float, float> cases[] = {{0.0f, 0.0f}, {0.25f, 0.25f}, {1.0f, 1.0f},
-                                             {1.5f, 1.0f}, {-0.5f, 0.0f}};
+    const std::pair<float, float> cases[]
+        = { { 0.0f, 0.0f }, { 0.25f, 0.25f }, { 1.0f, 1.0f }, { 1.5f, 1.0f }, { -0.5f, 0.0f } };
     for (auto [given, used] : cases) {
         ASSERT_EQ(player.play(QStringLiteral("Click"), given), SoundLoad::Ok);
         EXPECT_FLOAT_EQ(player.currentVolume(), used) << given;

@@ -12,9 +12,28 @@
 
 namespace {
 const char* const soundNames[] = {
-    "Arpeggios", "Boing", "Cartoon", "Clapping", "Click", "Coin", "Data", "Door",
-    "Droplet", "Drum", "Elastic", "Honk", "Indigo", "Klank", "Movement", "Rooster",
-    "Rumble", "Sosumi", "Spring", "Temple", "Uh oh", "Whistle",
+    "Arpeggios",
+    "Boing",
+    "Cartoon",
+    "Clapping",
+    "Click",
+    "Coin",
+    "Data",
+    "Door",
+    "Droplet",
+    "Drum",
+    "Elastic",
+    "Honk",
+    "Indigo",
+    "Klank",
+    "Movement",
+    "Rooster",
+    "Rumble",
+    "Sosumi",
+    "Spring",
+    "Temple",
+    "Uh oh",
+    "Whistle",
 };
 
 struct Wav {
@@ -54,7 +73,7 @@ std::optional<Wav> parseWav(const QByteArray& data)
     }
     return std::nullopt;
 }
-}  // namespace
+} // namespace
 
 TEST(Sounds, TheResourceFolderHoldsExactlyTheTwentyTwoSounds)
 {

@@ -22,9 +22,9 @@ struct Known {
     const char* path;
 };
 constexpr Known knownTemplates[] = {
-    {"logind", "org.freedesktop.login1", "/org/freedesktop/login1"},
-    {"timedated", "org.freedesktop.timedate1", "/org/freedesktop/timedate1"},
-    {"notification_daemon", "org.freedesktop.Notifications", "/org/freedesktop/Notifications"},
+    { "logind", "org.freedesktop.login1", "/org/freedesktop/login1" },
+    { "timedated", "org.freedesktop.timedate1", "/org/freedesktop/timedate1" },
+    { "notification_daemon", "org.freedesktop.Notifications", "/org/freedesktop/Notifications" },
 };
 
 const Known* findTemplate(const QString& name)
@@ -45,20 +45,23 @@ void stopProcess(QProcess& process)
         process.waitForFinished(1000);
     }
 }
-}  // namespace
+} // namespace
 
 QString DBusTestBus::unavailableReason()
 {
     static const QString reason = [] {
         if (!QFileInfo(QStringLiteral("/usr/bin/dbus-daemon")).isExecutable())
-            return QStringLiteral("dbus-daemon is not installed (scripts/install-deps.sh installs dbus)");
+            return QStringLiteral(
+                "dbus-daemon is not installed (scripts/install-deps.sh installs dbus)");
         if (!QFileInfo(QString::fromLatin1(python)).isExecutable())
             return QStringLiteral("/usr/bin/python3 is missing");
         QProcess probe;
-        probe.start(QString::fromLatin1(python), {QStringLiteral("-c"), QStringLiteral("import dbusmock")});
-        if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit ||
-            probe.exitCode() != 0)
-            return QStringLiteral("python3-dbusmock is not installed (scripts/install-deps.sh installs it)");
+        probe.start(QString::fromLatin1(python),
+            { QStringLiteral("-c"), QStringLiteral("import dbusmock") });
+        if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit
+            || probe.exitCode() != 0)
+            return QStringLiteral(
+                "python3-dbusmock is not installed (scripts/install-deps.sh installs it)");
         return QString();
     }();
     return reason;
@@ -78,9 +81,10 @@ DBusTestBus::DBusTestBus()
         m_error = QStringLiteral("cannot write the bus configuration");
         return;
     }
-    file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-               "<busconfig>\n  <type>session</type>\n  <listen>unix:dir=");
+    file.write(
+        "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+        " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+        "<busconfig>\n  <type>session</type>\n  <listen>unix:dir=");
     file.write(m_dir.path().toUtf8());
     file.write("</listen>\n  <auth>EXTERNAL</auth>\n"
                "  <policy context=\"default\">\n"
@@ -89,10 +93,10 @@ DBusTestBus::DBusTestBus()
                "  </policy>\n</busconfig>\n");
     file.close();
 
-    m_daemon.setStandardErrorFile(QProcess::nullDevice());  // its rlimit complaint as root
+    m_daemon.setStandardErrorFile(QProcess::nullDevice()); // its rlimit complaint as root
     m_daemon.start(QStringLiteral("/usr/bin/dbus-daemon"),
-                   {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                    QStringLiteral("--print-address=1")});
+        { QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+            QStringLiteral("--print-address=1") });
     if (!m_daemon.waitForStarted(5000)) {
         m_error = QStringLiteral("dbus-daemon did not start: ") + m_daemon.errorString();
         return;
@@ -124,7 +128,10 @@ DBusTestBus::~DBusTestBus()
     stopProcess(m_daemon);
 }
 
-QDBusConnection DBusTestBus::connection() const { return QDBusConnection(m_connectionName); }
+QDBusConnection DBusTestBus::connection() const
+{
+    return QDBusConnection(m_connectionName);
+}
 
 QDBusConnection DBusTestBus::newConnection()
 {
@@ -165,7 +172,8 @@ bool DBusTestBus::startTemplate(const QString& name, const QString& parametersJs
     process->setStandardOutputFile(QProcess::nullDevice());
     const QString errors = m_dir.filePath(name + QStringLiteral(".err"));
     process->setStandardErrorFile(errors);
-    QStringList args{QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"), name};
+    QStringList args { QStringLiteral("-m"), QStringLiteral("dbusmock"),
+        QStringLiteral("--template"), name };
     if (!parametersJson.isEmpty())
         args << QStringLiteral("-p") << parametersJson;
     process->start(QString::fromLatin1(python), args);
@@ -177,7 +185,9 @@ bool DBusTestBus::startTemplate(const QString& name, const QString& parametersJs
     m_mocks[name] = std::move(process);
     QDBusConnectionInterface* bus = connection().interface();
     const bool owned = waitUntil(
-        [&] { return raw->state() != QProcess::Running || bus->isServiceRegistered(service).value(); },
+        [&] {
+            return raw->state() != QProcess::Running || bus->isServiceRegistered(service).value();
+        },
         15000);
     if (!owned || raw->state() != QProcess::Running) {
         QFile log(errors);
@@ -202,8 +212,8 @@ void DBusTestBus::stopTemplate(const QString& name)
     waitUntil([&] { return !bus->isServiceRegistered(service).value(); }, 3000);
 }
 
-QDBusMessage DBusTestBus::call(const QString& service, const QString& path, const QString& interface,
-                               const QString& method, const QVariantList& args)
+QDBusMessage DBusTestBus::call(const QString& service, const QString& path,
+    const QString& interface, const QString& method, const QVariantList& args)
 {
     QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
     message.setArguments(args);
@@ -211,12 +221,10 @@ QDBusMessage DBusTestBus::call(const QString& service, const QString& path, cons
 }
 
 bool DBusTestBus::emitSignal(const QString& templateName, const QString& name,
-                             const QString& signature, const QVariantList& args,
-                             const QString& interface)
+    const QString& signature, const QVariantList& args, const QString& interface)
 {
-    const QDBusMessage reply =
-        call(serviceOf(templateName), pathOf(templateName), mockInterface, QStringLiteral("EmitSignal"),
-             {interface, name, signature, QVariant::fromValue(args)});
+    const QDBusMessage reply = call(serviceOf(templateName), pathOf(templateName), mockInterface,
+        QStringLiteral("EmitSignal"), { interface, name, signature, QVariant::fromValue(args) });
     if (reply.type() == QDBusMessage::ErrorMessage) {
         m_error = reply.errorMessage();
         return false;
@@ -224,11 +232,12 @@ bool DBusTestBus::emitSignal(const QString& templateName, const QString& name,
     return true;
 }
 
-std::vector<QVariantList> DBusTestBus::methodCalls(const QString& templateName, const QString& method)
+std::vector<QVariantList> DBusTestBus::methodCalls(
+    const QString& templateName, const QString& method)
 {
     std::vector<QVariantList> calls;
     const QDBusMessage reply = call(serviceOf(templateName), pathOf(templateName), mockInterface,
-                                    QStringLiteral("GetMethodCalls"), {method});
+        QStringLiteral("GetMethodCalls"), { method });
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         m_error = reply.errorMessage();
         return calls;
@@ -250,7 +259,8 @@ std::vector<QVariantList> DBusTestBus::methodCalls(const QString& templateName, 
 
 void DBusTestBus::clearCalls(const QString& templateName)
 {
-    call(serviceOf(templateName), pathOf(templateName), mockInterface, QStringLiteral("ClearCalls"));
+    call(
+        serviceOf(templateName), pathOf(templateName), mockInterface, QStringLiteral("ClearCalls"));
 }
 
 bool DBusTestBus::waitUntil(const std::function<bool()>& condition, int timeoutMs)

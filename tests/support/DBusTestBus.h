@@ -53,10 +53,10 @@ public:
 
     // A blocking call (5 s at most) on the bus.
     QDBusMessage call(const QString& service, const QString& path, const QString& interface,
-                      const QString& method, const QVariantList& args = {});
+        const QString& method, const QVariantList& args = {});
     // Has the template's mock object emit a signal of its main interface (or `interface`).
     bool emitSignal(const QString& templateName, const QString& name, const QString& signature,
-                    const QVariantList& args, const QString& interface = {});
+        const QVariantList& args, const QString& interface = {});
 
     // The calls a template's mock logged for `method`, each with its arguments.
     std::vector<QVariantList> methodCalls(const QString& templateName, const QString& method);
