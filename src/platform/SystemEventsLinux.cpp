@@ -37,7 +37,9 @@ void SystemEventsLinux::poll()
 void SystemEventsLinux::onPrepareForSleep(bool start)
 {
     if (start) {
-        // logind reports the wake itself; until then the clocks must not report it a second time.
+        // logind reports the wake itself; until then the clocks must not report it a second
+        // time. The baseline starts here so that the wake tells the length of this sleep.
+        m_sleepDetector.reset();
         m_sleepDetector.holdOff();
         postWillSleep();
     } else {

@@ -123,6 +123,13 @@ TEST(SleepDetector, AHoldOffKeepsQuietUntilTheWakeOrLapsesAfterAwakeTime)
     EXPECT_FALSE(detector.isHeldOff());
 }
 
+TEST(SleepDetector, OnTheSystemClocksAShortWaitIsNoSleep)
+{
+    SleepDetector detector;
+    DBusTestBus::waitUntil([] { return false; }, 20);
+    EXPECT_EQ(detector.check(), 0);
+}
+
 TEST(SystemEventsLinux, WithoutASystemBusTheClocksStillFindASleepAndPostItAsAWake)
 {
     ScopedVirtualLoop v;
@@ -283,6 +290,8 @@ TEST_F(SystemEventsBusTest, PrepareForSleepPostsSleepThenOneWakeWithTheTimeAslee
     Recorder recorder(center);
     SystemEventsLinux events(s_bus->newConnection(), center);
     ASSERT_TRUE(events.isListeningToLogind());
+    v.loop.advance(10);
+    events.poll();
 
     ASSERT_TRUE(emitLogind("PrepareForSleep", true));
     ASSERT_TRUE(DBusTestBus::waitUntil([&] { return recorder.events.size() == 1; }));
