@@ -1,4 +1,7 @@
 // The built-in sound assets: one per timer sound, each a short, audible, distinct PCM WAV.
+#include "platform/SoundPlayerQt.h"
+#include "timer/Sound.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -120,4 +123,12 @@ TEST(Sounds, EachIsShortAudibleMonoPcmWithHeadroomAndAllDiffer)
         digests.insert(QCryptographicHash::hash(wav->samples, QCryptographicHash::Sha256));
     }
     EXPECT_EQ(digests.size(), std::size(soundNames)) << "two sounds are the same";
+}
+
+TEST(Sounds, EverySoundOfTheTimerHasAnAssetThePlayerAccepts)
+{
+    SoundPlayerQt player(QStringLiteral(":/sounds"), false);
+    for (Sound sound : allSounds())
+        EXPECT_EQ(player.play(rawValue(sound), 1.0f), SoundLoad::Ok)
+            << rawValue(sound).toStdString();
 }
