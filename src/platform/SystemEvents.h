@@ -47,8 +47,9 @@ public:
     virtual void releaseSleepInhibitor() = 0;
     virtual bool holdsSleepInhibitor() const = 0;
 
-    // Cheap; call on every tick, before the tick reads the clock: finds a sleep nobody
-    // announced (posting didWake with "announced" false) and a changed zone id.
+    // Cheap; call on every tick. Finds a sleep nobody announced and posts it as didWake with
+    // "announced" false (a check after a tick has counted the sleep already: "slept" says how
+    // much of it to leave out), and a changed zone id.
     virtual void poll() = 0;
 
     NotificationCenter& center() const { return *m_center; }
