@@ -55,10 +55,10 @@ QString timeFormat(DistantDateFormatter::Style style, const QLocale& locale)
     }
     return {};
 }
-}  // namespace
+} // namespace
 
-QString DistantDateFormatter::plainStringFromDate(Date date, Style dateStyle, Style timeStyle,
-                                                  const QLocale& locale)
+QString DistantDateFormatter::plainStringFromDate(
+    Date date, Style dateStyle, Style timeStyle, const QLocale& locale)
 {
     const QDateTime local = Calendar::current().localDateTime(date);
     if (!local.isValid())

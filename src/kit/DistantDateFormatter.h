@@ -19,7 +19,8 @@ public:
 
     DistantDateFormatter() = default;
     DistantDateFormatter(Style dateStyle, Style timeStyle)
-        : m_dateStyle(dateStyle), m_timeStyle(timeStyle)
+        : m_dateStyle(dateStyle)
+        , m_timeStyle(timeStyle)
     {
     }
 
@@ -31,9 +32,15 @@ public:
     void setLocale(const QLocale& locale) { m_locale = locale; }
 
     const std::optional<QString>& distantPastPlaceholder() const { return m_pastPlaceholder; }
-    void setDistantPastPlaceholder(std::optional<QString> text) { m_pastPlaceholder = std::move(text); }
+    void setDistantPastPlaceholder(std::optional<QString> text)
+    {
+        m_pastPlaceholder = std::move(text);
+    }
     const std::optional<QString>& distantFuturePlaceholder() const { return m_futurePlaceholder; }
-    void setDistantFuturePlaceholder(std::optional<QString> text) { m_futurePlaceholder = std::move(text); }
+    void setDistantFuturePlaceholder(std::optional<QString> text)
+    {
+        m_futurePlaceholder = std::move(text);
+    }
 
     // The placeholder for a distant date that has one, otherwise the formatted date.
     QString stringFromDate(Date date) const;
@@ -45,8 +52,8 @@ public:
     static QString localizedStringFromDate(Date date, Style dateStyle, Style timeStyle);
     // The date in the given styles and locale with no placeholders: what callers that want no
     // special words use.
-    static QString plainStringFromDate(Date date, Style dateStyle, Style timeStyle,
-                                       const QLocale& locale = QLocale());
+    static QString plainStringFromDate(
+        Date date, Style dateStyle, Style timeStyle, const QLocale& locale = QLocale());
 
 private:
     Style m_dateStyle = Style::None;

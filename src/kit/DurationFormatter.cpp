@@ -23,21 +23,21 @@ QString unitText(DurationFormatter::UnitsStyle style, DurationFormatter::Unit un
     switch (style) {
     case S::Abbreviated:
     case S::Positional:
-        key = unit == DurationFormatter::Hour     ? "durationAbbreviatedHours"
-              : unit == DurationFormatter::Minute ? "durationAbbreviatedMinutes"
-                                                  : "durationAbbreviatedSeconds";
+        key = unit == DurationFormatter::Hour   ? "durationAbbreviatedHours"
+            : unit == DurationFormatter::Minute ? "durationAbbreviatedMinutes"
+                                                : "durationAbbreviatedSeconds";
         comment = "Abbreviated duration unit";
         break;
     case S::Short:
-        key = unit == DurationFormatter::Hour     ? "durationShortHours"
-              : unit == DurationFormatter::Minute ? "durationShortMinutes"
-                                                  : "durationShortSeconds";
+        key = unit == DurationFormatter::Hour   ? "durationShortHours"
+            : unit == DurationFormatter::Minute ? "durationShortMinutes"
+                                                : "durationShortSeconds";
         comment = "Short duration unit";
         break;
     case S::Brief:
-        key = unit == DurationFormatter::Hour     ? "durationBriefHours"
-              : unit == DurationFormatter::Minute ? "durationBriefMinutes"
-                                                  : "durationBriefSeconds";
+        key = unit == DurationFormatter::Hour   ? "durationBriefHours"
+            : unit == DurationFormatter::Minute ? "durationBriefMinutes"
+                                                : "durationBriefSeconds";
         comment = "Brief duration unit";
         break;
     case S::Full:
@@ -50,16 +50,17 @@ QString unitText(DurationFormatter::UnitsStyle style, DurationFormatter::Unit un
         comment = "Duration unit spelled out";
         break;
     }
-    return formatted(localized(key, comment), {QVariant::fromValue(value)});
+    return formatted(localized(key, comment), { QVariant::fromValue(value) });
 }
 
 QString separator(DurationFormatter::UnitsStyle style)
 {
     using S = DurationFormatter::UnitsStyle;
-    return style == S::Short || style == S::Full ? localized("durationListSeparator", "Between the parts of a duration")
-                                                 : QStringLiteral(" ");
+    return style == S::Short || style == S::Full
+        ? localized("durationListSeparator", "Between the parts of a duration")
+        : QStringLiteral(" ");
 }
-}  // namespace
+} // namespace
 
 std::optional<QString> DurationFormatter::stringFromTimeInterval(double seconds)
 {
@@ -129,10 +130,11 @@ std::optional<QString> DurationFormatter::formattedString(double seconds) const
         secs = rest;
 
     if (m_style == UnitsStyle::Positional) {
-        const auto two = [](qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+        const auto two
+            = [](qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
         if (units & Hour)
-            return sign + QString::number(hours) + QLatin1Char(':') + two(minutes) +
-                   QLatin1Char(':') + two(secs);
+            return sign + QString::number(hours) + QLatin1Char(':') + two(minutes)
+                + QLatin1Char(':') + two(secs);
         if (!(units & Minute)) {
             // Seconds alone still read as m:ss.
             minutes = secs / 60;
@@ -143,15 +145,15 @@ std::optional<QString> DurationFormatter::formattedString(double seconds) const
 
     std::vector<Component> parts;
     if ((units & Hour) && hours)
-        parts.push_back({hours, Hour});
+        parts.push_back({ hours, Hour });
     if ((units & Minute) && minutes)
-        parts.push_back({minutes, Minute});
+        parts.push_back({ minutes, Minute });
     if ((units & Second) && secs)
-        parts.push_back({secs, Second});
+        parts.push_back({ secs, Second });
     if (parts.empty()) {
         // Everything rounded away: zero in the smallest allowed unit.
         const Unit smallest = (units & Second) ? Second : (units & Minute) ? Minute : Hour;
-        parts.push_back({0, smallest});
+        parts.push_back({ 0, smallest });
     }
     QString text = sign;
     for (size_t i = 0; i < parts.size(); ++i) {

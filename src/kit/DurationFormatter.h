@@ -22,10 +22,13 @@ class DurationFormatter {
 public:
     enum class UnitsStyle { Positional, Abbreviated, Short, Full, Brief };
     enum Unit { Hour = 0x1, Minute = 0x2, Second = 0x4 };
-    using Units = int;  // an OR of Unit
+    using Units = int; // an OR of Unit
 
     DurationFormatter() = default;
-    explicit DurationFormatter(UnitsStyle style) : m_style(style) {}
+    explicit DurationFormatter(UnitsStyle style)
+        : m_style(style)
+    {
+    }
 
     UnitsStyle unitsStyle() const { return m_style; }
     void setUnitsStyle(UnitsStyle style) { m_style = style; }
@@ -36,7 +39,10 @@ public:
 
     // Shown for the duration -1 (a running session).
     const std::optional<QString>& minusOnePlaceholder() const { return m_minusOnePlaceholder; }
-    void setMinusOnePlaceholder(std::optional<QString> text) { m_minusOnePlaceholder = std::move(text); }
+    void setMinusOnePlaceholder(std::optional<QString> text)
+    {
+        m_minusOnePlaceholder = std::move(text);
+    }
     // Shown for the duration 0; without it, the localized "0 min".
     const std::optional<QString>& zeroPlaceHolder() const { return m_zeroPlaceHolder; }
     void setZeroPlaceHolder(std::optional<QString> text) { m_zeroPlaceHolder = std::move(text); }

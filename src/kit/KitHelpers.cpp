@@ -25,19 +25,22 @@ Date startOfNextDay(Date date)
 bool showsAmPmSymbol(const QString& timeText, const QString& amSymbol, const QString& pmSymbol)
 {
     // Every text contains the empty string, so an empty symbol would always be "found".
-    return (!amSymbol.isEmpty() && timeText.contains(amSymbol)) ||
-           (!pmSymbol.isEmpty() && timeText.contains(pmSymbol));
+    return (!amSymbol.isEmpty() && timeText.contains(amSymbol))
+        || (!pmSymbol.isEmpty() && timeText.contains(pmSymbol));
 }
 
 bool uses24HourClock(const QLocale& locale, Date moment)
 {
     const QDateTime local = Calendar::current().localDateTime(moment);
-    const QString text = locale.toString(local.isValid() ? local.time() : QTime(12, 0),
-                                         QLocale::ShortFormat);
+    const QString text
+        = locale.toString(local.isValid() ? local.time() : QTime(12, 0), QLocale::ShortFormat);
     return !showsAmPmSymbol(text, locale.amText(), locale.pmText());
 }
 
-bool uses24HourClock() { return uses24HourClock(QLocale::system(), RunLoop::main().now()); }
+bool uses24HourClock()
+{
+    return uses24HourClock(QLocale::system(), RunLoop::main().now());
+}
 
 std::optional<StringRange> rangeFromNSRange(const QString& string, TextRange range)
 {
@@ -60,5 +63,5 @@ std::optional<StringRange> rangeFromNSRange(const QString& string, TextRange ran
     const qsizetype begin = finder.position();
     if (!move(range.length))
         return std::nullopt;
-    return StringRange{begin, finder.position()};
+    return StringRange { begin, finder.position() };
 }

@@ -24,21 +24,22 @@ QString readTable(const QString& path, Table& into)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("Cannot read string table ") + path + QStringLiteral(": ") +
-               file.errorString();
-    QJsonParseError error{};
+        return QStringLiteral("Cannot read string table ") + path + QStringLiteral(": ")
+            + file.errorString();
+    QJsonParseError error {};
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return QStringLiteral("String table ") + path + QStringLiteral(" is not a JSON object: ") +
-               error.errorString();
+        return QStringLiteral("String table ") + path + QStringLiteral(" is not a JSON object: ")
+            + error.errorString();
     const QJsonObject obj = doc.object();
     for (auto it = obj.begin(); it != obj.end(); ++it) {
         const QJsonValue v = it.value();
         if (v.isObject())
-            into.insert(it.key(), {v.toObject().value(QStringLiteral("text")).toString(),
-                                   v.toObject().value(QStringLiteral("comment")).toString()});
+            into.insert(it.key(),
+                { v.toObject().value(QStringLiteral("text")).toString(),
+                    v.toObject().value(QStringLiteral("comment")).toString() });
         else
-            into.insert(it.key(), {v.toString(), QString()});
+            into.insert(it.key(), { v.toString(), QString() });
     }
     return {};
 }
@@ -48,7 +49,8 @@ Table loadTable(const QString& language)
     // Every file in :/strings/<language>/ adds to the table; each subsystem keeps its own.
     Table table;
     const QDir dir(QStringLiteral(":/strings/") + language);
-    for (const QString& name : dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
+    for (const QString& name :
+        dir.entryList({ QStringLiteral("*.json") }, QDir::Files, QDir::Name)) {
         const QString error = readTable(dir.filePath(name), table);
         if (!error.isEmpty())
             logMessage(error);
@@ -74,8 +76,9 @@ Table& table(const QString& language)
 QString supported(const QString& locale)
 {
     for (const QString& lang : Localization::languages())
-        if (locale == lang || locale.startsWith(lang + QLatin1Char('_')) ||
-            locale.startsWith(lang + QLatin1Char('.')) || locale.startsWith(lang + QLatin1Char('@')))
+        if (locale == lang || locale.startsWith(lang + QLatin1Char('_'))
+            || locale.startsWith(lang + QLatin1Char('.'))
+            || locale.startsWith(lang + QLatin1Char('@')))
             return lang;
     return {};
 }
@@ -83,30 +86,40 @@ QString supported(const QString& locale)
 QString environmentLanguage()
 {
     QString locale;
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    for (const char* name : { "LC_ALL", "LC_MESSAGES", "LANG" }) {
         const char* value = std::getenv(name);
         if (value && *value) {
             locale = QString::fromLocal8Bit(value);
             break;
         }
     }
-    if (locale.isEmpty() || locale == QLatin1String("C") || locale == QLatin1String("POSIX") ||
-        locale.startsWith(QLatin1String("C.")))
+    if (locale.isEmpty() || locale == QLatin1String("C") || locale == QLatin1String("POSIX")
+        || locale.startsWith(QLatin1String("C.")))
         return QStringLiteral("en");
     if (const char* list = std::getenv("LANGUAGE"); list && *list) {
-        for (const QString& item : QString::fromLocal8Bit(list).split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        for (const QString& item :
+            QString::fromLocal8Bit(list).split(QLatin1Char(':'), Qt::SkipEmptyParts))
             if (const QString lang = supported(item); !lang.isEmpty())
                 return lang;
     }
     const QString lang = supported(locale);
     return lang.isEmpty() ? QStringLiteral("en") : lang;
 }
-}  // namespace
+} // namespace
 
 namespace Localization {
-QString language() { return g_override.isEmpty() ? environmentLanguage() : g_override; }
-void setLanguage(const QString& lang) { g_override = lang; }
-QStringList languages() { return {QStringLiteral("en"), QStringLiteral("it")}; }
+QString language()
+{
+    return g_override.isEmpty() ? environmentLanguage() : g_override;
+}
+void setLanguage(const QString& lang)
+{
+    g_override = lang;
+}
+QStringList languages()
+{
+    return { QStringLiteral("en"), QStringLiteral("it") };
+}
 
 QString comment(const QString& key)
 {
@@ -119,7 +132,7 @@ QString addTable(const QString& language, const QString& jsonFile)
 {
     return readTable(jsonFile, table(language));
 }
-}  // namespace Localization
+} // namespace Localization
 
 QString localized(const QString& key, const QString&)
 {
@@ -186,7 +199,7 @@ QString padded(const QString& text, int width, bool left)
     const QString fill(width - text.size(), QLatin1Char(' '));
     return left ? text + fill : fill + text;
 }
-}  // namespace
+} // namespace
 
 QString formatted(const QString& format, const QVariantList& args)
 {
@@ -229,12 +242,13 @@ QString formatted(const QString& format, const QVariantList& args)
         while (j < n && isOneOf(format.at(j), "lqhztjL"))
             ++j;
         if (j >= n || !isOneOf(format.at(j), "@dDiuUxXoOfFeEgGcsS") || !reasonable(flagsAndWidth)) {
-            out.append(c);  // not a placeholder: keep the text as it stands
+            out.append(c); // not a placeholder: keep the text as it stands
             continue;
         }
         const QChar conv = format.at(j);
         const int argIndex = index >= 0 ? index : next++;
-        const QVariant arg = argIndex >= 0 && argIndex < args.size() ? args.at(argIndex) : QVariant();
+        const QVariant arg
+            = argIndex >= 0 && argIndex < args.size() ? args.at(argIndex) : QVariant();
         const QByteArray flags = flagsAndWidth.toLatin1();
         if (isOneOf(conv, "@sS")) {
             // Width applies to text as in printf; precision cuts it.
@@ -251,18 +265,18 @@ QString formatted(const QString& format, const QVariantList& args)
             out.append(padded(text, w.toInt(), left));
         } else if (isOneOf(conv, "dDi")) {
             out.append(QString::asprintf(QByteArray("%" + flags + "lld").constData(),
-                                         static_cast<long long>(integerOf(arg))));
+                static_cast<long long>(integerOf(arg))));
         } else if (isOneOf(conv, "uUxXoO")) {
-            const char spec = conv == QLatin1Char('U') || conv == QLatin1Char('u')   ? 'u'
-                              : conv == QLatin1Char('O') || conv == QLatin1Char('o') ? 'o'
-                                                                                     : conv.toLatin1();
+            const char spec = conv == QLatin1Char('U') || conv == QLatin1Char('u') ? 'u'
+                : conv == QLatin1Char('O') || conv == QLatin1Char('o')             ? 'o'
+                                                                       : conv.toLatin1();
             out.append(QString::asprintf(QByteArray("%" + flags + "ll" + spec).constData(),
-                                         static_cast<unsigned long long>(integerOf(arg))));
+                static_cast<unsigned long long>(integerOf(arg))));
         } else if (conv == QLatin1Char('c')) {
             out.append(QChar(static_cast<char16_t>(integerOf(arg))));
         } else {
-            out.append(QString::asprintf(QByteArray("%" + flags + conv.toLatin1()).constData(),
-                                         arg.toDouble()));
+            out.append(QString::asprintf(
+                QByteArray("%" + flags + conv.toLatin1()).constData(), arg.toDouble()));
         }
         i = j;
     }

@@ -21,7 +21,7 @@ QString comment(const QString& key);
 // Adds the entries of a JSON table file to `language`'s table, over those already there.
 // Returns an error message, empty on success.
 QString addTable(const QString& language, const QString& jsonFile);
-}  // namespace Localization
+} // namespace Localization
 
 // Looks up `key`; `comment` is the note for translators and does not affect the lookup.
 QString localized(const QString& key, const QString& comment = {});

@@ -7,7 +7,7 @@
 namespace {
 std::mutex g_mutex;
 LogSink g_sink;
-}  // namespace
+} // namespace
 
 void logMessage(const QString& text)
 {

@@ -11,14 +11,14 @@ struct Observation::Registry {
     };
 
     std::mutex mutex;
-    std::vector<Entry> entries;  // ascending ids = registration order
+    std::vector<Entry> entries; // ascending ids = registration order
     uint64_t nextId = 1;
 
     // Call with the mutex held.
     std::vector<Entry>::iterator find(uint64_t id)
     {
         auto it = std::lower_bound(entries.begin(), entries.end(), id,
-                                   [](const Entry& e, uint64_t v) { return e.id < v; });
+            [](const Entry& e, uint64_t v) { return e.id < v; });
         return it != entries.end() && it->id == id ? it : entries.end();
     }
 
@@ -38,7 +38,8 @@ struct Observation::Registry {
 };
 
 Observation::Observation(Observation&& other) noexcept
-    : m_registry(std::move(other.m_registry)), m_id(std::exchange(other.m_id, 0))
+    : m_registry(std::move(other.m_registry))
+    , m_id(std::exchange(other.m_id, 0))
 {
     other.m_registry.reset();
 }
@@ -54,7 +55,10 @@ Observation& Observation::operator=(Observation&& other) noexcept
     return *this;
 }
 
-Observation::~Observation() { reset(); }
+Observation::~Observation()
+{
+    reset();
+}
 
 void Observation::reset()
 {
@@ -65,7 +69,10 @@ void Observation::reset()
     m_id = 0;
 }
 
-NotificationCenter::NotificationCenter() : m_registry(std::make_shared<Observation::Registry>()) {}
+NotificationCenter::NotificationCenter()
+    : m_registry(std::make_shared<Observation::Registry>())
+{
+}
 
 NotificationCenter::~NotificationCenter() = default;
 
@@ -75,19 +82,20 @@ NotificationCenter& NotificationCenter::defaultCenter()
     return center;
 }
 
-Observation NotificationCenter::addObserver(const QString& name, const void* sender, Handler handler)
+Observation NotificationCenter::addObserver(
+    const QString& name, const void* sender, Handler handler)
 {
     std::lock_guard lock(m_registry->mutex);
     const uint64_t id = m_registry->nextId++;
     m_registry->entries.push_back(
-        {id, name, sender, std::make_shared<Handler>(std::move(handler))});
+        { id, name, sender, std::make_shared<Handler>(std::move(handler)) });
     return Observation(m_registry, id);
 }
 
-void NotificationCenter::post(const QString& name, const void* sender,
-                              std::map<QString, std::any> userInfo)
+void NotificationCenter::post(
+    const QString& name, const void* sender, std::map<QString, std::any> userInfo)
 {
-    post(Notification{name, sender, std::move(userInfo)});
+    post(Notification { name, sender, std::move(userInfo) });
 }
 
 void NotificationCenter::post(const Notification& notification)
@@ -107,8 +115,8 @@ void NotificationCenter::post(const Notification& notification)
             std::lock_guard lock(registry->mutex);
             auto it = registry->find(id);
             if (it == registry->entries.end())
-                continue;  // removed by an earlier observer of this delivery
-            handler = it->handler;  // survives its own removal during the call
+                continue; // removed by an earlier observer of this delivery
+            handler = it->handler; // survives its own removal during the call
         }
         (*handler)(notification);
     }
@@ -118,5 +126,5 @@ int NotificationCenter::observerCount(const QString& name) const
 {
     std::lock_guard lock(m_registry->mutex);
     return static_cast<int>(std::count_if(m_registry->entries.begin(), m_registry->entries.end(),
-                                          [&](const auto& e) { return e.name == name; }));
+        [&](const auto& e) { return e.name == name; }));
 }

@@ -17,8 +17,7 @@ struct Notification {
     const void* object = nullptr;
     std::map<QString, std::any> userInfo;
 
-    template <typename T>
-    const T* info(const QString& key) const
+    template <typename T> const T* info(const QString& key) const
     {
         auto it = userInfo.find(key);
         return it == userInfo.end() ? nullptr : std::any_cast<T>(&it->second);
@@ -46,7 +45,8 @@ private:
     friend class NotificationCenter;
     struct Registry;
     Observation(std::weak_ptr<Registry> registry, uint64_t id)
-        : m_registry(std::move(registry)), m_id(id)
+        : m_registry(std::move(registry))
+        , m_id(id)
     {
     }
     std::weak_ptr<Registry> m_registry;
@@ -73,7 +73,7 @@ public:
     // the next notification.
     [[nodiscard]] Observation addObserver(const QString& name, const void* sender, Handler handler);
     void post(const QString& name, const void* sender = nullptr,
-              std::map<QString, std::any> userInfo = {});
+        std::map<QString, std::any> userInfo = {});
     void post(const Notification& notification);
 
     int observerCount(const QString& name) const;

@@ -38,8 +38,9 @@ public:
     // Fires every `interval` seconds (at least 0.1 ms) until invalidated. A timer that fell
     // behind fires once, not once per missed period: when it is late by less than a period
     // it keeps its phase, otherwise its next fire is one period after now (as QTimer does).
-    virtual std::shared_ptr<Timer> repeating(double interval, double tolerance,
-                                             std::function<void()> work) = 0;
+    virtual std::shared_ptr<Timer> repeating(
+        double interval, double tolerance, std::function<void()> work)
+        = 0;
 
     // The loop in use (a SystemLoop unless a test installed another).
     static RunLoop& main();
@@ -48,4 +49,7 @@ public:
 };
 
 // Shorthands for the main loop.
-inline Date now() { return RunLoop::main().now(); }
+inline Date now()
+{
+    return RunLoop::main().now();
+}

@@ -15,7 +15,7 @@ constexpr double kMaxTimerMs = static_cast<double>(INT_MAX);
 
 double clockSeconds(clockid_t id)
 {
-    timespec ts{};
+    timespec ts {};
     clock_gettime(id, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
@@ -30,7 +30,8 @@ int intervalMs(double seconds)
 class QtTimer final : public Timer {
 public:
     QtTimer(double interval, double tolerance, std::function<void()> work)
-        : m_interval(interval), m_tolerance(tolerance)
+        : m_interval(interval)
+        , m_tolerance(tolerance)
     {
         m_timer = new QTimer(QCoreApplication::instance());
         // A coarse timer may fire up to 5% of its period early or late; that is allowed when
@@ -67,20 +68,29 @@ void singleShot(double ms, std::function<void()> work)
     // Longer than one QTimer can wait: wait the longest it can, then the rest.
     if (ms > kMaxTimerMs) {
         QTimer::singleShot(INT_MAX, Qt::PreciseTimer, QCoreApplication::instance(),
-                           [rest = ms - kMaxTimerMs, work = std::move(work)]() mutable {
-                               singleShot(rest, std::move(work));
-                           });
+            [rest = ms - kMaxTimerMs, work = std::move(work)]() mutable {
+                singleShot(rest, std::move(work));
+            });
         return;
     }
     // Precise: a coarse single shot may fire up to 5% early, and after() promises "no earlier".
     QTimer::singleShot(static_cast<int>(std::ceil(ms)), Qt::PreciseTimer,
-                       QCoreApplication::instance(), std::move(work));
+        QCoreApplication::instance(), std::move(work));
 }
-}  // namespace
+} // namespace
 
-Date SystemLoop::now() const { return clockSeconds(CLOCK_REALTIME); }
-double SystemLoop::monotonic() const { return clockSeconds(CLOCK_MONOTONIC); }
-double SystemLoop::bootTime() const { return clockSeconds(CLOCK_BOOTTIME); }
+Date SystemLoop::now() const
+{
+    return clockSeconds(CLOCK_REALTIME);
+}
+double SystemLoop::monotonic() const
+{
+    return clockSeconds(CLOCK_MONOTONIC);
+}
+double SystemLoop::bootTime() const
+{
+    return clockSeconds(CLOCK_BOOTTIME);
+}
 
 void SystemLoop::post(std::function<void()> work)
 {
@@ -94,8 +104,8 @@ void SystemLoop::after(double seconds, std::function<void()> work)
     singleShot(seconds > 0 ? seconds * 1000.0 : 0.0, std::move(work));
 }
 
-std::shared_ptr<Timer> SystemLoop::repeating(double interval, double tolerance,
-                                             std::function<void()> work)
+std::shared_ptr<Timer> SystemLoop::repeating(
+    double interval, double tolerance, std::function<void()> work)
 {
     if (!std::isfinite(interval) || interval < 0.0001)
         interval = 0.0001;
@@ -114,4 +124,7 @@ RunLoop& RunLoop::main()
     return g_main ? *g_main : system;
 }
 
-void RunLoop::setMain(RunLoop* loop) { g_main = loop; }
+void RunLoop::setMain(RunLoop* loop)
+{
+    g_main = loop;
+}

@@ -13,15 +13,15 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Far beyond any date of the program (±100 million years) yet well inside qint64 milliseconds.
 constexpr double kLimit = 3.2e15;
-}  // namespace
+} // namespace
 
 namespace Dates {
 QDateTime toDateTime(Date date)
 {
     if (!std::isfinite(date) || std::abs(date) > kLimit)
         return {};
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(date * 1000.0)),
-                                          QTimeZone::utc());
+    return QDateTime::fromMSecsSinceEpoch(
+        static_cast<qint64>(std::floor(date * 1000.0)), QTimeZone::utc());
 }
 
 Date fromDateTime(const QDateTime& dateTime)
@@ -30,7 +30,7 @@ Date fromDateTime(const QDateTime& dateTime)
         return kNaN;
     return static_cast<double>(dateTime.toMSecsSinceEpoch()) / 1000.0;
 }
-}  // namespace Dates
+} // namespace Dates
 
 std::optional<DateInterval> DateInterval::intersection(const DateInterval& other) const
 {
@@ -56,8 +56,8 @@ QByteArray environmentZone()
 QByteArray systemZoneKey()
 {
     const QFileInfo link(QStringLiteral("/etc/localtime"));
-    return link.symLinkTarget().toUtf8() + ':' +
-           QByteArray::number(link.lastModified().toMSecsSinceEpoch());
+    return link.symLinkTarget().toUtf8() + ':'
+        + QByteArray::number(link.lastModified().toMSecsSinceEpoch());
 }
 
 QTimeZone zoneFor(const QByteArray& tzMarker)
@@ -81,7 +81,7 @@ QTimeZone zoneFor(const QByteArray& tzMarker)
     const QTimeZone system = QTimeZone::systemTimeZone();
     return system.isValid() ? system : QTimeZone::utc();
 }
-}  // namespace
+} // namespace
 
 bool Calendar::readZone(bool checkSystem)
 {
@@ -97,7 +97,7 @@ bool Calendar::readZone(bool checkSystem)
     if (!tzChanged && !systemChanged)
         return false;
     m_tz = tz;
-    tzset();  // keep the C library's idea of local time in step with ours
+    tzset(); // keep the C library's idea of local time in step with ours
     const QTimeZone zone = zoneFor(tz);
     const bool changed = m_read && zone != m_zone;
     m_zone = zone;
@@ -111,7 +111,10 @@ void Calendar::followZone()
     readZone(!(std::abs(now - m_systemCheckedAt) < 1.0));
 }
 
-bool Calendar::refreshTimeZone() { return readZone(true); }
+bool Calendar::refreshTimeZone()
+{
+    return readZone(true);
+}
 
 QTimeZone Calendar::timeZone()
 {
@@ -119,7 +122,10 @@ QTimeZone Calendar::timeZone()
     return m_zone;
 }
 
-QByteArray Calendar::timeZoneId() { return timeZone().id(); }
+QByteArray Calendar::timeZoneId()
+{
+    return timeZone().id();
+}
 
 QDateTime Calendar::localDateTime(Date date)
 {
@@ -151,10 +157,12 @@ bool Calendar::isSameDay(Date a, Date b)
     return la.isValid() && lb.isValid() && la.date() == lb.date();
 }
 
-bool Calendar::isDateInToday(Date date, Date now) { return isSameDay(date, now); }
+bool Calendar::isDateInToday(Date date, Date now)
+{
+    return isSameDay(date, now);
+}
 
-template <typename Shift>
-Date Calendar::shifted(Date date, Shift shift)
+template <typename Shift> Date Calendar::shifted(Date date, Shift shift)
 {
     // Work on whole seconds and add the difference back: the fraction of the second is carried
     // over exactly instead of passing through QDateTime's milliseconds.
@@ -162,8 +170,9 @@ Date Calendar::shifted(Date date, Shift shift)
         return kNaN;
     followZone();
     const double whole = std::floor(date);
-    const QDateTime local =
-        QDateTime::fromSecsSinceEpoch(static_cast<qint64>(whole), QTimeZone::utc()).toTimeZone(m_zone);
+    const QDateTime local
+        = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(whole), QTimeZone::utc())
+              .toTimeZone(m_zone);
     const QDateTime moved = shift(local);
     if (!moved.isValid())
         return kNaN;

@@ -20,7 +20,7 @@ inline constexpr Date distantPast = -62135596800.0;
 QDateTime toDateTime(Date date);
 // NaN for an invalid QDateTime.
 Date fromDateTime(const QDateTime& dateTime);
-}  // namespace Dates
+} // namespace Dates
 
 // A closed interval of time. Touching intervals intersect. An end before the start is taken as
 // the start (an empty interval), never a negative duration.
@@ -29,7 +29,11 @@ struct DateInterval {
     Date end = 0;
 
     DateInterval() = default;
-    DateInterval(Date s, Date e) : start(s), end(e < s ? s : e) {}
+    DateInterval(Date s, Date e)
+        : start(s)
+        , end(e < s ? s : e)
+    {
+    }
 
     double duration() const { return end - start; }
     bool contains(Date date) const { return date >= start && date <= end; }
@@ -74,11 +78,10 @@ private:
     void followZone();
     bool readZone(bool checkSystem);
     // Moves `date` by the whole seconds that `shift` applies to its local date and time.
-    template <typename Shift>
-    Date shifted(Date date, Shift shift);
+    template <typename Shift> Date shifted(Date date, Shift shift);
 
-    QByteArray m_tz;         // TZ as last seen (with a marker for "unset")
-    QByteArray m_systemKey;  // what /etc/localtime pointed at
+    QByteArray m_tz; // TZ as last seen (with a marker for "unset")
+    QByteArray m_systemKey; // what /etc/localtime pointed at
     double m_systemCheckedAt = -1e300;
     QTimeZone m_zone;
     bool m_read = false;

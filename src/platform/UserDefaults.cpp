@@ -95,19 +95,19 @@ QJsonValue encode(const QVariant& value)
         return value.toString();
     case QMetaType::LongLong:
         // As text: a JSON number is a double and would lose large integers.
-        return QJsonObject{{QStringLiteral("int"), QString::number(value.toLongLong())}};
+        return QJsonObject { { QStringLiteral("int"), QString::number(value.toLongLong()) } };
     case QMetaType::Double: {
         const double d = value.toDouble();
         if (!std::isfinite(d))
-            return QJsonObject{{QStringLiteral("double"), QString::number(d)}};
-        return QJsonObject{{QStringLiteral("double"), d}};
+            return QJsonObject { { QStringLiteral("double"), QString::number(d) } };
+        return QJsonObject { { QStringLiteral("double"), d } };
     }
     case QMetaType::QDateTime:
-        return QJsonObject{{QStringLiteral("date"),
-                            static_cast<double>(value.toDateTime().toMSecsSinceEpoch()) / 1000.0}};
+        return QJsonObject { { QStringLiteral("date"),
+            static_cast<double>(value.toDateTime().toMSecsSinceEpoch()) / 1000.0 } };
     case QMetaType::QByteArray:
-        return QJsonObject{{QStringLiteral("data"),
-                            QString::fromLatin1(value.toByteArray().toBase64())}};
+        return QJsonObject { { QStringLiteral("data"),
+            QString::fromLatin1(value.toByteArray().toBase64()) } };
     case QMetaType::QVariantList: {
         QJsonArray array;
         for (const QVariant& v : value.toList())
@@ -119,7 +119,7 @@ QJsonValue encode(const QVariant& value)
         const QVariantMap map = value.toMap();
         for (auto it = map.begin(); it != map.end(); ++it)
             dict.insert(it.key(), encode(it.value()));
-        return QJsonObject{{QStringLiteral("dict"), dict}};
+        return QJsonObject { { QStringLiteral("dict"), dict } };
     }
     default:
         Q_UNREACHABLE();
@@ -172,8 +172,8 @@ std::optional<QVariant> decode(const QJsonValue& json)
         const double seconds = v.toDouble();
         if (!std::isfinite(seconds) || std::abs(seconds) > kMaxDateSeconds)
             return std::nullopt;
-        return QVariant(QDateTime::fromMSecsSinceEpoch(std::llround(seconds * 1000.0),
-                                                       QTimeZone::utc()));
+        return QVariant(
+            QDateTime::fromMSecsSinceEpoch(std::llround(seconds * 1000.0), QTimeZone::utc()));
     }
     if (tag == QLatin1String("data") && v.isString())
         return QVariant(QByteArray::fromBase64(v.toString().toLatin1()));
@@ -204,10 +204,10 @@ void flushStandardAtQuit()
         return;
     connected = true;
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
-                     QCoreApplication::instance(), [] {
-                         if (auto& slot = standardSlot())
-                             slot->flush();
-                     });
+        QCoreApplication::instance(), [] {
+            if (auto& slot = standardSlot())
+                slot->flush();
+        });
 }
 
 bool isNumber(const QVariant& v)
@@ -238,12 +238,12 @@ QString typeName(const QVariant& v)
 {
     return QString::fromLatin1(v.metaType().name() ? v.metaType().name() : "unknown");
 }
-}  // namespace
+} // namespace
 
 QString UserDefaults::defaultFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/Velmora");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Velmora");
 }
 
 UserDefaults& UserDefaults::standard()
@@ -264,7 +264,11 @@ void UserDefaults::resetStandard(const QString& folder)
     flushStandardAtQuit();
 }
 
-UserDefaults::UserDefaults(const QString& filePath) : m_path(filePath) { load(); }
+UserDefaults::UserDefaults(const QString& filePath)
+    : m_path(filePath)
+{
+    load();
+}
 
 UserDefaults::~UserDefaults()
 {
@@ -280,8 +284,8 @@ void UserDefaults::setAside(bool keepOriginal)
     if (done)
         logMessage(QStringLiteral("Settings file could not be read and was moved to ") + aside);
     else
-        logMessage(QStringLiteral("Settings file could not be read and could not be moved to ") +
-                   aside);
+        logMessage(
+            QStringLiteral("Settings file could not be read and could not be moved to ") + aside);
 }
 
 void UserDefaults::load()
@@ -291,8 +295,8 @@ void UserDefaults::load()
         return;
     if (!file.open(QIODevice::ReadOnly)) {
         m_unreadable = true;
-        m_lastError = QStringLiteral("Cannot read settings file ") + m_path +
-                      QStringLiteral(": ") + file.errorString();
+        m_lastError = QStringLiteral("Cannot read settings file ") + m_path + QStringLiteral(": ")
+            + file.errorString();
         logMessage(m_lastError);
         return;
     }
@@ -303,7 +307,7 @@ void UserDefaults::load()
     }
     const QByteArray bytes = file.readAll();
     file.close();
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
         setAside(false);
@@ -324,9 +328,15 @@ void UserDefaults::load()
     }
 }
 
-bool UserDefaults::contains(const QString& key) const { return m_values.contains(key); }
+bool UserDefaults::contains(const QString& key) const
+{
+    return m_values.contains(key);
+}
 
-QVariant UserDefaults::object(const QString& key) const { return m_values.value(key); }
+QVariant UserDefaults::object(const QString& key) const
+{
+    return m_values.value(key);
+}
 
 void UserDefaults::changed(const QString& key, bool dirty)
 {
@@ -343,13 +353,13 @@ void UserDefaults::set(const QString& key, const QVariant& value)
     }
     const std::optional<QVariant> stored = normalized(value);
     if (!stored) {
-        logMessage(QStringLiteral("Settings cannot store a value of type ") + typeName(value) +
-                   QStringLiteral(" under ") + key);
+        logMessage(QStringLiteral("Settings cannot store a value of type ") + typeName(value)
+            + QStringLiteral(" under ") + key);
         return;
     }
     const auto it = m_values.constFind(key);
-    const bool same = it != m_values.constEnd() && it->metaType() == stored->metaType() &&
-                      *it == *stored;
+    const bool same
+        = it != m_values.constEnd() && it->metaType() == stored->metaType() && *it == *stored;
     if (!same)
         m_values.insert(key, *stored);
     changed(key, !same);
@@ -358,12 +368,12 @@ void UserDefaults::set(const QString& key, const QVariant& value)
 void UserDefaults::setDate(const QString& key, Date value)
 {
     if (!std::isfinite(value) || std::abs(value) > kMaxDateSeconds) {
-        logMessage(QStringLiteral("Settings cannot store the date ") + QString::number(value) +
-                   QStringLiteral(" under ") + key);
+        logMessage(QStringLiteral("Settings cannot store the date ") + QString::number(value)
+            + QStringLiteral(" under ") + key);
         return;
     }
-    set(key, QVariant(QDateTime::fromMSecsSinceEpoch(std::llround(value * 1000.0),
-                                                     QTimeZone::utc())));
+    set(key,
+        QVariant(QDateTime::fromMSecsSinceEpoch(std::llround(value * 1000.0), QTimeZone::utc())));
 }
 
 void UserDefaults::remove(const QString& key)
@@ -449,7 +459,8 @@ std::optional<Date> UserDefaults::dateForKey(const QString& key) const
 
 Observation UserDefaults::observe(const QString& key, std::function<void()> handler)
 {
-    return m_observers.addObserver(key, this, [h = std::move(handler)](const Notification&) { h(); });
+    return m_observers.addObserver(
+        key, this, [h = std::move(handler)](const Notification&) { h(); });
 }
 
 void UserDefaults::scheduleWrite()
@@ -478,8 +489,8 @@ bool UserDefaults::flush()
     if (!m_dirty)
         return true;
     if (m_unreadable) {
-        m_lastError = QStringLiteral("Settings file ") + m_path +
-                      QStringLiteral(" could not be read and is left as it is");
+        m_lastError = QStringLiteral("Settings file ") + m_path
+            + QStringLiteral(" could not be read and is left as it is");
         logMessage(m_lastError);
         return false;
     }
@@ -488,10 +499,10 @@ bool UserDefaults::flush()
         obj.insert(it.key(), encode(it.value()));
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(QJsonDocument(obj).toJson(QJsonDocument::Indented)) < 0 || !file.commit()) {
-        m_lastError = QStringLiteral("Cannot write settings file ") + m_path +
-                      QStringLiteral(": ") + file.errorString();
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(QJsonDocument(obj).toJson(QJsonDocument::Indented)) < 0 || !file.commit()) {
+        m_lastError = QStringLiteral("Cannot write settings file ") + m_path + QStringLiteral(": ")
+            + file.errorString();
         logMessage(m_lastError);
         return false;
     }

@@ -62,7 +62,7 @@ public:
     bool boolForKey(const QString& key) const;
     qint64 integerForKey(const QString& key) const;
     double doubleForKey(const QString& key) const;
-    QString stringForKey(const QString& key) const;  // empty when absent or not a string
+    QString stringForKey(const QString& key) const; // empty when absent or not a string
     QByteArray dataForKey(const QString& key) const;
     QVariantList arrayForKey(const QString& key) const;
     QVariantMap dictionaryForKey(const QString& key) const;
@@ -89,7 +89,7 @@ private:
     NotificationCenter m_observers;
     bool m_dirty = false;
     bool m_writeScheduled = false;
-    bool m_unreadable = false;  // the file exists but could not be opened
+    bool m_unreadable = false; // the file exists but could not be opened
     QString m_lastError;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

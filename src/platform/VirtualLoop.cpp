@@ -12,17 +12,19 @@ double validInterval(double interval)
 {
     return std::isfinite(interval) && interval > kMinimumInterval ? interval : kMinimumInterval;
 }
-}  // namespace
+} // namespace
 
 struct VirtualLoop::Item {
     std::function<void()> work;
-    std::shared_ptr<VirtualLoop::VTimer> timer;  // set for repeating timers
+    std::shared_ptr<VirtualLoop::VTimer> timer; // set for repeating timers
 };
 
 class VirtualLoop::VTimer final : public Timer, public std::enable_shared_from_this<VTimer> {
 public:
     VTimer(double interval, double tolerance, std::function<void()> work)
-        : m_interval(interval), m_tolerance(tolerance), m_work(std::move(work))
+        : m_interval(interval)
+        , m_tolerance(tolerance)
+        , m_work(std::move(work))
     {
     }
     void invalidate() override { m_valid = false; }
@@ -42,7 +44,10 @@ private:
     bool m_valid = true;
 };
 
-VirtualLoop::VirtualLoop(Date start) : m_wall(start) {}
+VirtualLoop::VirtualLoop(Date start)
+    : m_wall(start)
+{
+}
 
 VirtualLoop::~VirtualLoop()
 {
@@ -57,24 +62,23 @@ void VirtualLoop::schedule(double due, std::shared_ptr<Item> item)
 
 void VirtualLoop::post(std::function<void()> work)
 {
-    schedule(m_monotonic, std::make_shared<Item>(Item{std::move(work), nullptr}));
+    schedule(m_monotonic, std::make_shared<Item>(Item { std::move(work), nullptr }));
 }
 
 void VirtualLoop::after(double seconds, std::function<void()> work)
 {
     if (seconds == INFINITY)
         return;
-    const double delay = seconds > 0 ? seconds : 0.0;  // NaN counts as 0
-    schedule(m_monotonic + delay, std::make_shared<Item>(Item{std::move(work), nullptr}));
+    const double delay = seconds > 0 ? seconds : 0.0; // NaN counts as 0
+    schedule(m_monotonic + delay, std::make_shared<Item>(Item { std::move(work), nullptr }));
 }
 
-std::shared_ptr<Timer> VirtualLoop::repeating(double interval, double tolerance,
-                                              std::function<void()> work)
+std::shared_ptr<Timer> VirtualLoop::repeating(
+    double interval, double tolerance, std::function<void()> work)
 {
     auto timer = std::make_shared<VTimer>(validInterval(interval),
-                                          std::isfinite(tolerance) ? std::max(0.0, tolerance) : 0.0,
-                                          std::move(work));
-    schedule(m_monotonic + timer->interval(), std::make_shared<Item>(Item{nullptr, timer}));
+        std::isfinite(tolerance) ? std::max(0.0, tolerance) : 0.0, std::move(work));
+    schedule(m_monotonic + timer->interval(), std::make_shared<Item>(Item { nullptr, timer }));
     return timer;
 }
 
@@ -128,7 +132,10 @@ void VirtualLoop::advanceInSteps(double total, double step)
         advance(total - done);
 }
 
-void VirtualLoop::drain() { runDue(m_monotonic); }
+void VirtualLoop::drain()
+{
+    runDue(m_monotonic);
+}
 
 void VirtualLoop::suspend(double dt)
 {
@@ -137,7 +144,10 @@ void VirtualLoop::suspend(double dt)
     m_boot += dt;
 }
 
-void VirtualLoop::jumpWall(double dt) { m_wall += dt; }
+void VirtualLoop::jumpWall(double dt)
+{
+    m_wall += dt;
+}
 
 int VirtualLoop::pendingCount() const
 {

@@ -27,8 +27,8 @@ public:
 
     void post(std::function<void()> work) override;
     void after(double seconds, std::function<void()> work) override;
-    std::shared_ptr<Timer> repeating(double interval, double tolerance,
-                                     std::function<void()> work) override;
+    std::shared_ptr<Timer> repeating(
+        double interval, double tolerance, std::function<void()> work) override;
 
     // Moves every clock by dt and runs what fell due (see above).
     void advance(double dt);

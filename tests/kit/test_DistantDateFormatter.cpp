@@ -6,7 +6,7 @@
 
 namespace {
 using Style = DistantDateFormatter::Style;
-constexpr Date kMoment = 1700056800.0;  // 2023-11-15 14:00 UTC
+constexpr Date kMoment = 1700056800.0; // 2023-11-15 14:00 UTC
 
 DistantDateFormatter english(Style date, Style time)
 {
@@ -14,7 +14,7 @@ DistantDateFormatter english(Style date, Style time)
     f.setLocale(QLocale(QStringLiteral("en_US")));
     return f;
 }
-}  // namespace
+} // namespace
 
 TEST(DistantDateFormatter, PlaceholdersStandForTheDistantDates)
 {
@@ -25,7 +25,7 @@ TEST(DistantDateFormatter, PlaceholdersStandForTheDistantDates)
     EXPECT_EQ(f.stringFromDate(Dates::distantPast), QStringLiteral("—"));
     EXPECT_EQ(f.stringFromDate(Dates::distantFuture), QStringLiteral("running"));
     EXPECT_EQ(f.stringForObjectValue(QVariant(Dates::toDateTime(Dates::distantFuture))),
-              QStringLiteral("running"));
+        QStringLiteral("running"));
     EXPECT_EQ(f.stringFromDate(kMoment), QStringLiteral("11/15/23, 2:00 PM"));
 }
 
@@ -43,7 +43,7 @@ TEST(DistantDateFormatter, OnlyDatesHaveText)
 {
     DistantDateFormatter f = english(Style::Short, Style::Short);
     f.setDistantFuturePlaceholder(QStringLiteral("running"));
-    EXPECT_EQ(f.stringForObjectValue(QVariant(Dates::distantFuture)), std::nullopt);  // a number
+    EXPECT_EQ(f.stringForObjectValue(QVariant(Dates::distantFuture)), std::nullopt); // a number
     EXPECT_EQ(f.stringForObjectValue(QVariant(QStringLiteral("today"))), std::nullopt);
     EXPECT_EQ(f.stringForObjectValue(QVariant()), std::nullopt);
     EXPECT_EQ(f.stringForObjectValue(QVariant(QDateTime())), std::nullopt);
@@ -56,45 +56,47 @@ struct StyleCase {
     const char* italian;
 };
 
-class DistantDateStyles : public ::testing::TestWithParam<StyleCase> {};
+class DistantDateStyles : public ::testing::TestWithParam<StyleCase> { };
 
 TEST_P(DistantDateStyles, FormatsWithTheLocalesStyles)
 {
     ScopedTimeZone zone("UTC");
     const StyleCase& c = GetParam();
-    EXPECT_EQ(DistantDateFormatter::plainStringFromDate(kMoment, c.date, c.time,
-                                                        QLocale(QStringLiteral("en_US"))),
-              QString::fromUtf8(c.english));
-    EXPECT_EQ(DistantDateFormatter::plainStringFromDate(kMoment, c.date, c.time,
-                                                        QLocale(QStringLiteral("it_IT"))),
-              QString::fromUtf8(c.italian));
+    EXPECT_EQ(DistantDateFormatter::plainStringFromDate(
+                  kMoment, c.date, c.time, QLocale(QStringLiteral("en_US"))),
+        QString::fromUtf8(c.english));
+    EXPECT_EQ(DistantDateFormatter::plainStringFromDate(
+                  kMoment, c.date, c.time, QLocale(QStringLiteral("it_IT"))),
+        QString::fromUtf8(c.italian));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, DistantDateStyles,
-    ::testing::Values(StyleCase{Style::None, Style::None, "", ""},
-                      StyleCase{Style::Short, Style::None, "11/15/23", "15/11/23"},
-                      StyleCase{Style::Medium, Style::None, "Nov 15, 2023", "15 nov 2023"},
-                      StyleCase{Style::Long, Style::None, "November 15, 2023", "15 novembre 2023"},
-                      StyleCase{Style::Full, Style::None, "Wednesday, November 15, 2023",
-                                "mercoledì 15 novembre 2023"},
-                      StyleCase{Style::None, Style::Short, "2:00 PM", "14:00"},
-                      StyleCase{Style::None, Style::Medium, "2:00:00 PM", "14:00:00"},
-                      StyleCase{Style::Short, Style::Short, "11/15/23, 2:00 PM", "15/11/23, 14:00"}));
+INSTANTIATE_TEST_SUITE_P(Table, DistantDateStyles,
+    ::testing::Values(StyleCase { Style::None, Style::None, "", "" },
+        StyleCase { Style::Short, Style::None, "11/15/23", "15/11/23" },
+        StyleCase { Style::Medium, Style::None, "Nov 15, 2023", "15 nov 2023" },
+        StyleCase { Style::Long, Style::None, "November 15, 2023", "15 novembre 2023" },
+        StyleCase { Style::Full, Style::None, "Wednesday, November 15, 2023",
+            "mercoledì 15 novembre 2023" },
+        StyleCase { Style::None, Style::Short, "2:00 PM", "14:00" },
+        StyleCase { Style::None, Style::Medium, "2:00:00 PM", "14:00:00" },
+        StyleCase { Style::Short, Style::Short, "11/15/23, 2:00 PM", "15/11/23, 14:00" }));
 
 TEST(DistantDateFormatter, TheClassMethodNamesTheDistantDatesInFixedWords)
 {
     ScopedTimeZone zone("UTC");
-    EXPECT_EQ(DistantDateFormatter::localizedStringFromDate(Dates::distantPast, Style::Short, Style::Short),
-              QStringLiteral("long ago"));
-    EXPECT_EQ(DistantDateFormatter::localizedStringFromDate(Dates::distantFuture, Style::None, Style::None),
-              QStringLiteral("way ahead"));
+    EXPECT_EQ(DistantDateFormatter::localizedStringFromDate(
+                  Dates::distantPast, Style::Short, Style::Short),
+        QStringLiteral("long ago"));
+    EXPECT_EQ(DistantDateFormatter::localizedStringFromDate(
+                  Dates::distantFuture, Style::None, Style::None),
+        QStringLiteral("way ahead"));
     EXPECT_EQ(DistantDateFormatter::localizedStringFromDate(kMoment, Style::Short, Style::None),
-              DistantDateFormatter::plainStringFromDate(kMoment, Style::Short, Style::None));
+        DistantDateFormatter::plainStringFromDate(kMoment, Style::Short, Style::None));
 }
 
 TEST(DistantDateFormatter, ShowsTheDateInTheCurrentZone)
 {
     ScopedTimeZone zone("Asia/Kolkata");
-    EXPECT_EQ(english(Style::None, Style::Short).stringFromDate(kMoment), QStringLiteral("7:30 PM"));
+    EXPECT_EQ(
+        english(Style::None, Style::Short).stringFromDate(kMoment), QStringLiteral("7:30 PM"));
 }

@@ -20,10 +20,10 @@ protected:
 
 struct WordingCase {
     double seconds;
-    const char* abbreviated;  // nullptr: no text
+    const char* abbreviated; // nullptr: no text
     const char* positional;
     const char* full;
-    DurationFormatter::Units units;  // allowed units after the call
+    DurationFormatter::Units units; // allowed units after the call
 };
 
 std::optional<QString> text(const char* s)
@@ -31,8 +31,8 @@ std::optional<QString> text(const char* s)
     return s ? std::optional<QString>(QString::fromUtf8(s)) : std::nullopt;
 }
 
-class DurationWording : public EnglishTexts, public ::testing::WithParamInterface<WordingCase> {};
-}  // namespace
+class DurationWording : public EnglishTexts, public ::testing::WithParamInterface<WordingCase> { };
+} // namespace
 
 using F = DurationFormatter;
 
@@ -48,32 +48,30 @@ TEST_P(DurationWording, PicksTheUnitsByTheSizeOfTheDuration)
     EXPECT_EQ(abbreviated.allowedUnits(), c.units);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, DurationWording,
-    ::testing::Values(
-        WordingCase{0, "0 min", "0 min", "0 min", F::Hour | F::Minute | F::Second},
-        WordingCase{-0.0, "0 min", "0 min", "0 min", F::Hour | F::Minute | F::Second},
-        WordingCase{-1, "-1s", "-0:01", "-1 second", F::Second},
-        WordingCase{-2, "-2s", "-0:02", "-2 seconds", F::Second},
-        WordingCase{0.5, "0s", "0:00", "0 seconds", F::Second},
-        WordingCase{1, "1s", "0:01", "1 second", F::Second},
-        WordingCase{42, "42s", "0:42", "42 seconds", F::Second},
-        WordingCase{59, "59s", "0:59", "59 seconds", F::Second},
-        WordingCase{59.99, "59s", "0:59", "59 seconds", F::Second},
-        WordingCase{60, "1m", "1:00", "1 minute", F::Minute},
-        WordingCase{61, "1m", "1:00", "1 minute", F::Minute},
-        WordingCase{1500, "25m", "25:00", "25 minutes", F::Minute},
-        WordingCase{3599, "59m", "59:00", "59 minutes", F::Minute},
-        WordingCase{3600, "1h", "1:00:00", "1 hour", F::Hour | F::Minute},
-        WordingCase{3660, "1h 1m", "1:01:00", "1 hour, 1 minute", F::Hour | F::Minute},
-        WordingCase{3900, "1h 5m", "1:05:00", "1 hour, 5 minutes", F::Hour | F::Minute},
-        WordingCase{3959, "1h 5m", "1:05:00", "1 hour, 5 minutes", F::Hour | F::Minute},
-        WordingCase{28800, "8h", "8:00:00", "8 hours", F::Hour | F::Minute},
-        WordingCase{90061, "25h 1m", "25:01:00", "25 hours, 1 minute", F::Hour | F::Minute},
-        WordingCase{kNaN, nullptr, nullptr, nullptr, F::Second},
-        WordingCase{-kInf, nullptr, nullptr, nullptr, F::Second},
-        WordingCase{kInf, nullptr, nullptr, nullptr, F::Hour | F::Minute},
-        WordingCase{1e300, nullptr, nullptr, nullptr, F::Hour | F::Minute}));
+INSTANTIATE_TEST_SUITE_P(Table, DurationWording,
+    ::testing::Values(WordingCase { 0, "0 min", "0 min", "0 min", F::Hour | F::Minute | F::Second },
+        WordingCase { -0.0, "0 min", "0 min", "0 min", F::Hour | F::Minute | F::Second },
+        WordingCase { -1, "-1s", "-0:01", "-1 second", F::Second },
+        WordingCase { -2, "-2s", "-0:02", "-2 seconds", F::Second },
+        WordingCase { 0.5, "0s", "0:00", "0 seconds", F::Second },
+        WordingCase { 1, "1s", "0:01", "1 second", F::Second },
+        WordingCase { 42, "42s", "0:42", "42 seconds", F::Second },
+        WordingCase { 59, "59s", "0:59", "59 seconds", F::Second },
+        WordingCase { 59.99, "59s", "0:59", "59 seconds", F::Second },
+        WordingCase { 60, "1m", "1:00", "1 minute", F::Minute },
+        WordingCase { 61, "1m", "1:00", "1 minute", F::Minute },
+        WordingCase { 1500, "25m", "25:00", "25 minutes", F::Minute },
+        WordingCase { 3599, "59m", "59:00", "59 minutes", F::Minute },
+        WordingCase { 3600, "1h", "1:00:00", "1 hour", F::Hour | F::Minute },
+        WordingCase { 3660, "1h 1m", "1:01:00", "1 hour, 1 minute", F::Hour | F::Minute },
+        WordingCase { 3900, "1h 5m", "1:05:00", "1 hour, 5 minutes", F::Hour | F::Minute },
+        WordingCase { 3959, "1h 5m", "1:05:00", "1 hour, 5 minutes", F::Hour | F::Minute },
+        WordingCase { 28800, "8h", "8:00:00", "8 hours", F::Hour | F::Minute },
+        WordingCase { 90061, "25h 1m", "25:01:00", "25 hours, 1 minute", F::Hour | F::Minute },
+        WordingCase { kNaN, nullptr, nullptr, nullptr, F::Second },
+        WordingCase { -kInf, nullptr, nullptr, nullptr, F::Second },
+        WordingCase { kInf, nullptr, nullptr, nullptr, F::Hour | F::Minute },
+        WordingCase { 1e300, nullptr, nullptr, nullptr, F::Hour | F::Minute }));
 
 TEST_F(EnglishTexts, ShortAndBriefStyles)
 {
@@ -95,7 +93,7 @@ struct PlaceholderCase {
 };
 
 class DurationPlaceholders : public EnglishTexts,
-                             public ::testing::WithParamInterface<PlaceholderCase> {};
+                             public ::testing::WithParamInterface<PlaceholderCase> { };
 
 TEST_P(DurationPlaceholders, ShowsTheRightPlaceholder)
 {
@@ -107,21 +105,23 @@ TEST_P(DurationPlaceholders, ShowsTheRightPlaceholder)
     EXPECT_EQ(f.stringFromTimeInterval(c.seconds), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, DurationPlaceholders,
-    ::testing::Values(
-        PlaceholderCase{"zeroPlain", 0, {}, {}, false, QStringLiteral("0 min")},
-        PlaceholderCase{"zeroPlaceholder", 0, QStringLiteral("—"), {}, false, QStringLiteral("—")},
-        PlaceholderCase{"zeroHiddenBeatsPlaceholder", 0, QStringLiteral("—"), {}, true, QString()},
-        PlaceholderCase{"zeroHidden", 0, {}, {}, true, QString()},
-        PlaceholderCase{"minusOnePlaceholder", -1, {}, QStringLiteral("running"), false,
-                        QStringLiteral("running")},
-        PlaceholderCase{"minusOneWithout", -1, QStringLiteral("—"), {}, false, QStringLiteral("-1s")},
-        PlaceholderCase{"minusTwoIgnoresIt", -2, {}, QStringLiteral("running"), false,
-                        QStringLiteral("-2s")},
-        PlaceholderCase{"halfIsNotZero", 0.5, QStringLiteral("—"), {}, true, QStringLiteral("0s")},
-        PlaceholderCase{"nanHasNoText", kNaN, QStringLiteral("—"), QStringLiteral("running"), false,
-                        std::nullopt}),
+INSTANTIATE_TEST_SUITE_P(Table, DurationPlaceholders,
+    ::testing::Values(PlaceholderCase { "zeroPlain", 0, {}, {}, false, QStringLiteral("0 min") },
+        PlaceholderCase {
+            "zeroPlaceholder", 0, QStringLiteral("—"), {}, false, QStringLiteral("—") },
+        PlaceholderCase {
+            "zeroHiddenBeatsPlaceholder", 0, QStringLiteral("—"), {}, true, QString() },
+        PlaceholderCase { "zeroHidden", 0, {}, {}, true, QString() },
+        PlaceholderCase { "minusOnePlaceholder", -1, {}, QStringLiteral("running"), false,
+            QStringLiteral("running") },
+        PlaceholderCase {
+            "minusOneWithout", -1, QStringLiteral("—"), {}, false, QStringLiteral("-1s") },
+        PlaceholderCase {
+            "minusTwoIgnoresIt", -2, {}, QStringLiteral("running"), false, QStringLiteral("-2s") },
+        PlaceholderCase {
+            "halfIsNotZero", 0.5, QStringLiteral("—"), {}, true, QStringLiteral("0s") },
+        PlaceholderCase { "nanHasNoText", kNaN, QStringLiteral("—"), QStringLiteral("running"),
+            false, std::nullopt }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EnglishTexts, ZeroLeavesTheAllowedUnitsAsTheLastCallLeftThem)

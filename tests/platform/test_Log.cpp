@@ -9,9 +9,9 @@ TEST(Log, WritesTheTextToStderrExactlyAsItStands)
     ::testing::internal::CaptureStderr();
     logMessage(QStringLiteral("Backup fallito: disco pieno"));
     logMessage("Nessun backup trovato");
-    logMessage(QStringLiteral("100% ✓ %s %d"));  // no printf interpretation
+    logMessage(QStringLiteral("100% ✓ %s %d")); // no printf interpretation
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "Backup fallito: disco pieno\nNessun backup trovato\n100% ✓ %s %d\n");
+        "Backup fallito: disco pieno\nNessun backup trovato\n100% ✓ %s %d\n");
 }
 
 TEST(Log, ACaptureSeesEveryMessageAndThenLetsGo)
@@ -25,14 +25,15 @@ TEST(Log, ACaptureSeesEveryMessageAndThenLetsGo)
         }
         logMessage(QStringLiteral("after"));
         EXPECT_EQ(outer.messages(),
-                  (QStringList{QStringLiteral("Ripristino fallito: x"), QStringLiteral("after")}));
+            (QStringList { QStringLiteral("Ripristino fallito: x"), QStringLiteral("after") }));
     }
     EXPECT_EQ(setLogSink(nullptr), nullptr);
 }
 
 TEST(LogDeathTest, FatalPrintsTheMessageAndAborts)
 {
-    EXPECT_DEATH(fatal(QStringLiteral("Invalid app delegate")), "Fatal error: Invalid app delegate");
+    EXPECT_DEATH(
+        fatal(QStringLiteral("Invalid app delegate")), "Fatal error: Invalid app delegate");
     EXPECT_DEATH(fatal("undo manager is missing"), "undo manager is missing");
     EXPECT_EXIT(fatal("invalid sound"), ::testing::KilledBySignal(SIGABRT), "invalid sound");
 }

@@ -20,14 +20,15 @@ TEST(NotificationCenter, DeliversInRegistrationOrderWithThePayload)
         order.push_back(1);
         if (const int* v = n.info<int>(QStringLiteral("event")))
             payload = *v;
-        EXPECT_EQ(n.info<QString>(QStringLiteral("event")), nullptr);  // wrong type: nothing
+        EXPECT_EQ(n.info<QString>(QStringLiteral("event")), nullptr); // wrong type: nothing
         EXPECT_EQ(n.info<int>(QStringLiteral("missing")), nullptr);
     });
-    Observation b = center.addObserver(kName, nullptr, [&](const Notification&) { order.push_back(2); });
-    Observation other = center.addObserver(QStringLiteral("other"), nullptr,
-                                           [&](const Notification&) { order.push_back(99); });
-    center.post(kName, nullptr, {{QStringLiteral("event"), 7}});
-    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    Observation b
+        = center.addObserver(kName, nullptr, [&](const Notification&) { order.push_back(2); });
+    Observation other = center.addObserver(
+        QStringLiteral("other"), nullptr, [&](const Notification&) { order.push_back(99); });
+    center.post(kName, nullptr, { { QStringLiteral("event"), 7 } });
+    EXPECT_EQ(order, (std::vector<int> { 1, 2 }));
     EXPECT_EQ(payload, 7);
     EXPECT_EQ(center.observerCount(kName), 2);
 }
@@ -84,14 +85,14 @@ TEST(NotificationCenter, AnObserverMayRemoveItselfAndOthersDuringDelivery)
     Observation a, b, c;
     a = center.addObserver(kName, nullptr, [&](const Notification&) {
         order.push_back(1);
-        a.reset();  // itself, while its handler runs
-        c.reset();  // a later one: not called in this delivery any more
+        a.reset(); // itself, while its handler runs
+        c.reset(); // a later one: not called in this delivery any more
     });
     b = center.addObserver(kName, nullptr, [&](const Notification&) { order.push_back(2); });
     c = center.addObserver(kName, nullptr, [&](const Notification&) { order.push_back(3); });
     center.post(kName);
     center.post(kName);
-    EXPECT_EQ(order, (std::vector<int>{1, 2, 2}));
+    EXPECT_EQ(order, (std::vector<int> { 1, 2, 2 }));
 }
 
 TEST(NotificationCenter, AnObserverAddedDuringDeliveryHearsTheNextOne)
@@ -117,9 +118,9 @@ TEST(NotificationCenter, PostingFromAnObserverIsDeliveredAtOnce)
         center.post(QStringLiteral("inner"));
     });
     Observation b = center.addObserver(QStringLiteral("inner"), nullptr,
-                                       [&](const Notification&) { order.push_back(QStringLiteral("inner")); });
+        [&](const Notification&) { order.push_back(QStringLiteral("inner")); });
     center.post(kName);
-    EXPECT_EQ(order, (std::vector<QString>{QStringLiteral("outer"), QStringLiteral("inner")}));
+    EXPECT_EQ(order, (std::vector<QString> { QStringLiteral("outer"), QStringLiteral("inner") }));
 }
 
 TEST(NotificationCenter, ATokenMayOutliveItsCentre)
@@ -137,11 +138,12 @@ TEST(NotificationCenter, AnObserverMayDestroyTheCentreThatPosts)
 {
     auto center = std::make_unique<NotificationCenter>();
     int after = 0;
-    Observation a = center->addObserver(kName, nullptr, [&](const Notification&) { center.reset(); });
+    Observation a
+        = center->addObserver(kName, nullptr, [&](const Notification&) { center.reset(); });
     Observation b = center->addObserver(kName, nullptr, [&](const Notification&) { ++after; });
     center->post(kName);
     EXPECT_EQ(center, nullptr);
-    EXPECT_EQ(after, 1);  // the delivery already begun goes on
+    EXPECT_EQ(after, 1); // the delivery already begun goes on
 }
 
 TEST(NotificationCenter, TheHandlerLivesUntilItsCallReturns)
@@ -153,7 +155,7 @@ TEST(NotificationCenter, TheHandlerLivesUntilItsCallReturns)
     Observation o;
     o = center.addObserver(kName, nullptr, [&, alive](const Notification&) {
         o.reset();
-        seen = *alive;  // captures still valid after removing itself
+        seen = *alive; // captures still valid after removing itself
     });
     alive.reset();
     center.post(kName);
@@ -164,7 +166,7 @@ TEST(NotificationCenter, TheHandlerLivesUntilItsCallReturns)
 TEST(NotificationCenter, PostingFromAnotherThreadRunsThereSafely)
 {
     NotificationCenter center;
-    std::atomic<int> heard{0};
+    std::atomic<int> heard { 0 };
     Observation o = center.addObserver(kName, nullptr, [&](const Notification&) { ++heard; });
     std::thread poster([&] {
         for (int i = 0; i < 1000; ++i)

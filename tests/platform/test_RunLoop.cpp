@@ -23,9 +23,9 @@ TEST(VirtualLoop, PostedWorkRunsInPostingOrderAndAfterRespectsDueTime)
     RunLoop::main().after(0.5, [&] { order.push_back(3); });
     RunLoop::main().post([&] { order.push_back(2); });
     v.loop.drain();
-    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    EXPECT_EQ(order, (std::vector<int> { 1, 2 }));
     v.loop.advance(0.5);
-    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(order, (std::vector<int> { 1, 2, 3 }));
 }
 
 TEST(VirtualLoop, AfterRunsBehindWorkThatWasDueBeforeIt)
@@ -39,9 +39,9 @@ TEST(VirtualLoop, AfterRunsBehindWorkThatWasDueBeforeIt)
     v.loop.after(2, [&] { order.push_back(6); });
     v.loop.after(1, [&] { order.push_back(5); });
     v.loop.advance(0.4);
-    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(order, (std::vector<int> { 1, 2, 3 }));
     v.loop.advance(5);
-    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(order, (std::vector<int> { 1, 2, 3, 4, 5, 6 }));
     EXPECT_EQ(v.loop.pendingCount(), 0);
 }
 
@@ -55,7 +55,7 @@ TEST(VirtualLoop, WorkPostedWhileRunningRunsInTheSamePassAfterWhatWasDue)
     });
     v.loop.post([&] { order.push_back(2); });
     v.loop.drain();
-    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(order, (std::vector<int> { 1, 2, 3 }));
 }
 
 TEST(VirtualLoop, NothingRunsUntilTheTestMovesTheLoop)
@@ -81,7 +81,7 @@ TEST(VirtualLoop, AdvanceMovesEveryClockAndTheWorkSeesTheEndTime)
     EXPECT_EQ(now(), 1003);
     EXPECT_EQ(v.loop.monotonic(), mono + 3);
     EXPECT_EQ(v.loop.bootTime(), boot + 3);
-    EXPECT_EQ(seen, 1003);  // the loop was busy: the clocks had already moved
+    EXPECT_EQ(seen, 1003); // the loop was busy: the clocks had already moved
 }
 
 // A 1 s timer advanced 5 s in one step behaves as a late QTimer does: it fires once, not five
@@ -93,11 +93,11 @@ TEST(VirtualLoop, ALateRepeatingTimerFiresOnceAndRestartsItsPeriodFromNow)
     const double start = v.loop.monotonic();
     auto timer = v.loop.repeating(1.0, 0.1, [&] { fires.push_back(v.loop.monotonic() - start); });
     v.loop.advance(5);
-    EXPECT_EQ(fires, (std::vector<double>{5}));
+    EXPECT_EQ(fires, (std::vector<double> { 5 }));
     v.loop.advance(0.999);
     EXPECT_EQ(fires.size(), 1u);
     v.loop.advance(0.001);
-    EXPECT_EQ(fires, (std::vector<double>{5, 6}));
+    EXPECT_EQ(fires, (std::vector<double> { 5, 6 }));
     timer->invalidate();
 }
 
@@ -108,7 +108,7 @@ TEST(VirtualLoop, ATimerLateByLessThanAPeriodKeepsItsPhase)
     auto timer = v.loop.repeating(1.0, 0, [&] { ++fires; });
     v.loop.advance(1.5);
     EXPECT_EQ(fires, 1);
-    v.loop.advance(0.5);  // due again at 2, not at 2.5
+    v.loop.advance(0.5); // due again at 2, not at 2.5
     EXPECT_EQ(fires, 2);
     timer->invalidate();
 }
@@ -132,7 +132,7 @@ TEST(VirtualLoop, TimersStopOnlyWhenInvalidated)
     std::shared_ptr<Timer> self;
     self = v.loop.repeating(1.0, 0.25, [&] {
         if (++fires == 3)
-            self->invalidate();  // from inside its own fire
+            self->invalidate(); // from inside its own fire
     });
     EXPECT_DOUBLE_EQ(self->interval(), 1.0);
     EXPECT_DOUBLE_EQ(self->tolerance(), 0.25);
@@ -143,7 +143,7 @@ TEST(VirtualLoop, TimersStopOnlyWhenInvalidated)
     EXPECT_EQ(v.loop.activeTimerCount(), 0);
 
     int dropped = 0;
-    v.loop.repeating(1.0, 0, [&] { ++dropped; });  // handle dropped at once
+    v.loop.repeating(1.0, 0, [&] { ++dropped; }); // handle dropped at once
     v.loop.advanceInSteps(3);
     EXPECT_EQ(dropped, 3);
 }
@@ -164,7 +164,7 @@ TEST(VirtualLoop, SuspendMovesWallAndBootClocksOnlyAndFiresNothing)
     EXPECT_EQ(fires, 0);
     EXPECT_EQ(later, 0);
     v.loop.drain();
-    EXPECT_EQ(fires + later, 0);  // the monotonic clock did not move: nothing is due
+    EXPECT_EQ(fires + later, 0); // the monotonic clock did not move: nothing is due
     v.loop.advance(1);
     EXPECT_EQ(fires, 1);
     EXPECT_EQ(later, 1);
@@ -201,7 +201,7 @@ TEST(VirtualLoop, OddDelaysAndPeriodsAreTamed)
     v.loop.advance(1);
     EXPECT_EQ(soon, 2);
     EXPECT_EQ(never, 0);
-    EXPECT_EQ(ticks, 1);  // a zero period is not a busy loop
+    EXPECT_EQ(ticks, 1); // a zero period is not a busy loop
     EXPECT_GT(busy->interval(), 0);
     busy->invalidate();
 }
@@ -234,7 +234,7 @@ TEST(RunLoop, TheVirtualLoopIsMainOnlyWhileInstalled)
 TEST(SystemLoop, ClocksAreTheSystemsAndMove)
 {
     SystemLoop loop;
-    timespec ts{};
+    timespec ts {};
     clock_gettime(CLOCK_REALTIME, &ts);
     EXPECT_NEAR(loop.now(), static_cast<double>(ts.tv_sec), 2.0);
     EXPECT_GE(loop.bootTime(), loop.monotonic() - 0.001);
@@ -258,7 +258,7 @@ TEST(SystemLoop, PostIsFifoAndAfterIsNeverEarly)
         loop.post([&order, i] { order.push_back(i); });
     QTimer::singleShot(5000, &wait, &QEventLoop::quit);
     wait.exec();
-    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(order, (std::vector<int> { 0, 1, 2, 3, 4 }));
     EXPECT_GE(firedAt, 30);
 }
 

@@ -9,26 +9,26 @@
 #include <ctime>
 
 namespace {
-constexpr Date kBerlinMar31 = 1711839600.0;  // 2024-03-31 00:00 CET, clocks go forward
-constexpr Date kBerlinOct27 = 1729980000.0;  // 2024-10-27 00:00 CEST, clocks go back
+constexpr Date kBerlinMar31 = 1711839600.0; // 2024-03-31 00:00 CET, clocks go forward
+constexpr Date kBerlinOct27 = 1729980000.0; // 2024-10-27 00:00 CEST, clocks go back
 constexpr Date kSaoPauloNov4 = 1541300400.0; // 2018-11-04 01:00 -02, midnight was skipped
-constexpr Date kKolkataJan1 = 1704047400.0;  // 2024-01-01 00:00 IST
+constexpr Date kKolkataJan1 = 1704047400.0; // 2024-01-01 00:00 IST
 
 long localOffsetOfCLibrary(Date date)
 {
     const time_t t = static_cast<time_t>(date);
-    tm parts{};
+    tm parts {};
     localtime_r(&t, &parts);
     return parts.tm_gmtoff;
 }
-}  // namespace
+} // namespace
 
 TEST(Dates, DistantDatesAreTheAgreedMoments)
 {
     EXPECT_EQ(Dates::toDateTime(Dates::distantFuture),
-              QDateTime(QDate(4001, 1, 1), QTime(0, 0), QTimeZone::utc()));
+        QDateTime(QDate(4001, 1, 1), QTime(0, 0), QTimeZone::utc()));
     EXPECT_EQ(Dates::toDateTime(Dates::distantPast),
-              QDateTime(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc()));
+        QDateTime(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc()));
 }
 
 TEST(Dates, ConversionRoundsDownAndRefusesNonFiniteDates)
@@ -49,7 +49,7 @@ TEST(DateInterval, IsClosedAtBothEnds)
     EXPECT_TRUE(a.contains(10));
     EXPECT_TRUE(a.contains(20));
     EXPECT_FALSE(a.contains(20.0001));
-    EXPECT_TRUE(a.intersects(DateInterval(20, 30)));  // touching intervals meet
+    EXPECT_TRUE(a.intersects(DateInterval(20, 30))); // touching intervals meet
     EXPECT_TRUE(DateInterval(0, 10).intersects(a));
     EXPECT_FALSE(a.intersects(DateInterval(20.5, 30)));
     EXPECT_EQ(a.intersection(DateInterval(20, 30)), DateInterval(20, 20));
@@ -61,12 +61,12 @@ TEST(DateInterval, IsClosedAtBothEnds)
 
 struct DayCase {
     const char* zone;
-    Date inside;       // a moment on the day
-    Date dayStart;     // the start of that day
-    double dayLength;  // seconds to the start of the next day
+    Date inside; // a moment on the day
+    Date dayStart; // the start of that day
+    double dayLength; // seconds to the start of the next day
 };
 
-class CalendarDays : public ::testing::TestWithParam<DayCase> {};
+class CalendarDays : public ::testing::TestWithParam<DayCase> { };
 
 TEST_P(CalendarDays, StartAndLengthOfTheDay)
 {
@@ -84,19 +84,18 @@ TEST_P(CalendarDays, StartAndLengthOfTheDay)
     EXPECT_FALSE(cal.isSameDay(c.dayStart - 0.001, c.dayStart));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Zones, CalendarDays,
-    ::testing::Values(DayCase{"Europe/Berlin", kBerlinMar31 + 5 * 3600, kBerlinMar31, 82800},
-                      DayCase{"Europe/Berlin", kBerlinOct27 + 3600, kBerlinOct27, 90000},
-                      DayCase{"America/Sao_Paulo", kSaoPauloNov4 + 3600, kSaoPauloNov4, 82800},
-                      DayCase{"Asia/Kolkata", kKolkataJan1 + 86399.5, kKolkataJan1, 86400},
-                      DayCase{"UTC", 1700000000.5, 1699920000, 86400}));
+INSTANTIATE_TEST_SUITE_P(Zones, CalendarDays,
+    ::testing::Values(DayCase { "Europe/Berlin", kBerlinMar31 + 5 * 3600, kBerlinMar31, 82800 },
+        DayCase { "Europe/Berlin", kBerlinOct27 + 3600, kBerlinOct27, 90000 },
+        DayCase { "America/Sao_Paulo", kSaoPauloNov4 + 3600, kSaoPauloNov4, 82800 },
+        DayCase { "Asia/Kolkata", kKolkataJan1 + 86399.5, kKolkataJan1, 86400 },
+        DayCase { "UTC", 1700000000.5, 1699920000, 86400 }));
 
 TEST(Calendar, NextDayOfTheLastMinuteOfAMonthIsTheFirstOfTheNext)
 {
     ScopedTimeZone zone("Europe/Berlin");
-    const Date mar31Evening = 1711922340.0;  // 2024-03-31 23:59 CEST
-    EXPECT_EQ(Calendar::current().startOfNextDay(mar31Evening), 1711922400.0);  // 2024-04-01
+    const Date mar31Evening = 1711922340.0; // 2024-03-31 23:59 CEST
+    EXPECT_EQ(Calendar::current().startOfNextDay(mar31Evening), 1711922400.0); // 2024-04-01
 }
 
 TEST(Calendar, AMomentJustBeforeMidnightBelongsToItsOwnDay)
@@ -112,21 +111,21 @@ TEST(Calendar, AddingKeepsTheLocalTimeAcrossDaylightSaving)
 {
     ScopedTimeZone zone("Europe/Berlin");
     Calendar& cal = Calendar::current();
-    const Date noonBefore = 1711796400.0;  // 2024-03-30 12:00 CET
+    const Date noonBefore = 1711796400.0; // 2024-03-30 12:00 CET
     EXPECT_EQ(cal.addingDays(noonBefore, 1) - noonBefore, 82800);
     EXPECT_EQ(cal.addingDays(noonBefore, 2) - noonBefore, 2 * 86400 - 3600);
     EXPECT_EQ(cal.addingDays(cal.addingDays(noonBefore, 1), -1), noonBefore);
     EXPECT_EQ(cal.localDateTime(cal.addingMonths(noonBefore, 1)),
-              QDateTime(QDate(2024, 4, 30), QTime(12, 0), QTimeZone("Europe/Berlin")));
+        QDateTime(QDate(2024, 4, 30), QTime(12, 0), QTimeZone("Europe/Berlin")));
 }
 
 TEST(Calendar, AddingMonthsAndYearsClampsToTheEndOfTheMonth)
 {
     ScopedTimeZone zone("UTC");
     Calendar& cal = Calendar::current();
-    const Date jan31 = 1706702400.0;  // 2024-01-31 12:00 UTC
+    const Date jan31 = 1706702400.0; // 2024-01-31 12:00 UTC
     EXPECT_EQ(cal.localDateTime(cal.addingMonths(jan31, 1)).date(), QDate(2024, 2, 29));
-    const Date feb29 = 1709208000.0;  // 2024-02-29 12:00 UTC
+    const Date feb29 = 1709208000.0; // 2024-02-29 12:00 UTC
     EXPECT_EQ(cal.localDateTime(cal.addingYears(feb29, 1)).date(), QDate(2025, 2, 28));
     EXPECT_EQ(cal.localDateTime(cal.addingYears(feb29, 4)).date(), QDate(2028, 2, 29));
 }
@@ -135,7 +134,8 @@ TEST(Calendar, AddingKeepsFractionsOfASecondExactly)
 {
     ScopedTimeZone zone("Europe/Berlin");
     Calendar& cal = Calendar::current();
-    for (const Date date : {1711796400.0006, 1711796400.5, 1711796400.123456, -1000.25, 1711796400.9999}) {
+    for (const Date date :
+        { 1711796400.0006, 1711796400.5, 1711796400.123456, -1000.25, 1711796400.9999 }) {
         SCOPED_TRACE(date);
         const Date plusDay = cal.addingDays(date, 1);
         EXPECT_EQ(plusDay - std::floor(plusDay), date - std::floor(date));
@@ -168,7 +168,7 @@ TEST(Calendar, FollowsAChangeOfTzInsideTheRunningProcess)
 {
     ScopedTimeZone utc("UTC");
     Calendar& cal = Calendar::current();
-    const Date noon = 1704110400.0;  // 2024-01-01 12:00 UTC
+    const Date noon = 1704110400.0; // 2024-01-01 12:00 UTC
     EXPECT_EQ(cal.startOfDay(noon), 1704067200.0);
     cal.refreshTimeZone();
 
@@ -181,7 +181,7 @@ TEST(Calendar, FollowsAChangeOfTzInsideTheRunningProcess)
 
     setenv("TZ", "America/Sao_Paulo", 1);
     EXPECT_EQ(cal.startOfDay(kSaoPauloNov4 + 7200), kSaoPauloNov4);
-    EXPECT_EQ(localOffsetOfCLibrary(kSaoPauloNov4 + 7200), -7200);  // summer time began
+    EXPECT_EQ(localOffsetOfCLibrary(kSaoPauloNov4 + 7200), -7200); // summer time began
 
     setenv("TZ", "UTC", 1);
     EXPECT_FALSE(cal.refreshTimeZone() && cal.refreshTimeZone());
@@ -201,23 +201,21 @@ TEST(Calendar, RefreshTellsWhetherTheZoneChanged)
 
 struct ZoneNameCase {
     const char* tz;
-    int januaryOffset;  // seconds east of UTC on 2024-01-01
+    int januaryOffset; // seconds east of UTC on 2024-01-01
 };
 
-class CalendarZoneNames : public ::testing::TestWithParam<ZoneNameCase> {};
+class CalendarZoneNames : public ::testing::TestWithParam<ZoneNameCase> { };
 
 TEST_P(CalendarZoneNames, ReadsTheZoneAsTheCLibraryDoes)
 {
     ScopedTimeZone zone(GetParam().tz);
     const Date noon = 1704110400.0;
     EXPECT_EQ(Calendar::current().timeZone().offsetFromUtc(Dates::toDateTime(noon)),
-              GetParam().januaryOffset);
+        GetParam().januaryOffset);
     EXPECT_EQ(localOffsetOfCLibrary(noon), GetParam().januaryOffset);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, CalendarZoneNames,
-                         ::testing::Values(ZoneNameCase{":Europe/Rome", 3600},
-                                           ZoneNameCase{"CET-1CEST,M3.5.0,M10.5.0/3", 3600},
-                                           ZoneNameCase{"Asia/Kolkata", 19800},
-                                           ZoneNameCase{"No/Such_Zone", 0},
-                                           ZoneNameCase{"", 0}));
+    ::testing::Values(ZoneNameCase { ":Europe/Rome", 3600 },
+        ZoneNameCase { "CET-1CEST,M3.5.0,M10.5.0/3", 3600 }, ZoneNameCase { "Asia/Kolkata", 19800 },
+        ZoneNameCase { "No/Such_Zone", 0 }, ZoneNameCase { "", 0 }));

@@ -46,34 +46,34 @@ struct TypeCase {
 
 std::vector<TypeCase> typeCases()
 {
-    QVariantMap dict{{QStringLiteral("n"), QVariant::fromValue(qint64(7))},
-                     {QStringLiteral("s"), QStringLiteral("x")},
-                     {QStringLiteral("inner"),
-                      QVariantMap{{QStringLiteral("b"), false},
-                                  {QStringLiteral("d"), QByteArray("\0\1", 2)}}}};
-    QVariantList list{QVariant::fromValue(qint64(1)), QStringLiteral("two"), true, 2.5,
-                      QVariantList{}, dict};
+    QVariantMap dict { { QStringLiteral("n"), QVariant::fromValue(qint64(7)) },
+        { QStringLiteral("s"), QStringLiteral("x") },
+        { QStringLiteral("inner"),
+            QVariantMap { { QStringLiteral("b"), false },
+                { QStringLiteral("d"), QByteArray("\0\1", 2) } } } };
+    QVariantList list { QVariant::fromValue(qint64(1)), QStringLiteral("two"), true, 2.5,
+        QVariantList {}, dict };
     return {
-        {"boolTrue", true, QMetaType::Bool},
-        {"boolFalse", false, QMetaType::Bool},
-        {"integer", QVariant::fromValue(qint64(-42)), QMetaType::LongLong},
-        {"bigInteger", QVariant::fromValue(qint64(4611686018427387905LL)), QMetaType::LongLong},
-        {"double", 0.1, QMetaType::Double},
-        {"wholeDouble", 60.0, QMetaType::Double},
-        {"infinity", std::numeric_limits<double>::infinity(), QMetaType::Double},
-        {"string", QStringLiteral("caffè ☕ \"quoted\""), QMetaType::QString},
-        {"emptyString", QString(), QMetaType::QString},
-        {"dateLikeString", QStringLiteral("2024-01-01T00:00:00Z"), QMetaType::QString},
-        {"data", QByteArray("\x00\xff{\"int\":1}", 12), QMetaType::QByteArray},
-        {"array", list, QMetaType::QVariantList},
-        {"dictionary", dict, QMetaType::QVariantMap},
-        {"tagLookalike", QVariantMap{{QStringLiteral("int"), QStringLiteral("5")}},
-         QMetaType::QVariantMap},
-        {"date", QDateTime::fromMSecsSinceEpoch(1700000000123LL, QTimeZone::utc()),
-         QMetaType::QDateTime},
+        { "boolTrue", true, QMetaType::Bool },
+        { "boolFalse", false, QMetaType::Bool },
+        { "integer", QVariant::fromValue(qint64(-42)), QMetaType::LongLong },
+        { "bigInteger", QVariant::fromValue(qint64(4611686018427387905LL)), QMetaType::LongLong },
+        { "double", 0.1, QMetaType::Double },
+        { "wholeDouble", 60.0, QMetaType::Double },
+        { "infinity", std::numeric_limits<double>::infinity(), QMetaType::Double },
+        { "string", QStringLiteral("caffè ☕ \"quoted\""), QMetaType::QString },
+        { "emptyString", QString(), QMetaType::QString },
+        { "dateLikeString", QStringLiteral("2024-01-01T00:00:00Z"), QMetaType::QString },
+        { "data", QByteArray("\x00\xff{\"int\":1}", 12), QMetaType::QByteArray },
+        { "array", list, QMetaType::QVariantList },
+        { "dictionary", dict, QMetaType::QVariantMap },
+        { "tagLookalike", QVariantMap { { QStringLiteral("int"), QStringLiteral("5") } },
+            QMetaType::QVariantMap },
+        { "date", QDateTime::fromMSecsSinceEpoch(1700000000123LL, QTimeZone::utc()),
+            QMetaType::QDateTime },
     };
 }
-}  // namespace
+} // namespace
 
 TEST_F(UserDefaultsTest, EveryTypeRoundTripsWithItsType)
 {
@@ -99,16 +99,17 @@ TEST_F(UserDefaultsTest, NarrowTypesAreStoredInTheirWideForm)
     UserDefaults d(path());
     d.set(QStringLiteral("int"), 5);
     d.set(QStringLiteral("float"), 1.5f);
-    d.set(QStringLiteral("list"), QStringList{QStringLiteral("a"), QStringLiteral("b")});
-    d.set(QStringLiteral("nested"), QVariantMap{{QStringLiteral("n"), 3}});
+    d.set(QStringLiteral("list"), QStringList { QStringLiteral("a"), QStringLiteral("b") });
+    d.set(QStringLiteral("nested"), QVariantMap { { QStringLiteral("n"), 3 } });
     // The same types before and after a reload.
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         EXPECT_EQ(d.object(QStringLiteral("int")).metaType().id(), QMetaType::LongLong);
         EXPECT_EQ(d.object(QStringLiteral("float")).metaType().id(), QMetaType::Double);
         EXPECT_EQ(d.object(QStringLiteral("list")).metaType().id(), QMetaType::QVariantList);
-        EXPECT_EQ(d.dictionaryForKey(QStringLiteral("nested")).value(QStringLiteral("n")).metaType().id(),
-                  QMetaType::LongLong);
+        EXPECT_EQ(
+            d.dictionaryForKey(QStringLiteral("nested")).value(QStringLiteral("n")).metaType().id(),
+            QMetaType::LongLong);
         d.flush();
         UserDefaults reread(path());
         EXPECT_EQ(reread.object(QStringLiteral("nested")), d.object(QStringLiteral("nested")));
@@ -124,7 +125,7 @@ TEST_F(UserDefaultsTest, TypedReadsTellTypesApart)
     EXPECT_EQ(d.dateForKey(QStringLiteral("when")), std::nullopt);
     EXPECT_EQ(d.dateForKey(QStringLiteral("date")), 1700000000.25);
     EXPECT_EQ(d.stringForKey(QStringLiteral("date")), QString());
-    EXPECT_TRUE(d.contains(QStringLiteral("flag")));  // absent and false are different
+    EXPECT_TRUE(d.contains(QStringLiteral("flag"))); // absent and false are different
     EXPECT_FALSE(d.contains(QStringLiteral("other")));
     EXPECT_FALSE(d.boolForKey(QStringLiteral("other")));
     EXPECT_EQ(d.arrayForKey(QStringLiteral("flag")), QVariantList());
@@ -154,7 +155,7 @@ TEST_F(UserDefaultsTest, AValueOfAnUnstorableTypeIsRefusedAndTheFileStaysReadabl
         UserDefaults d(path());
         d.setBool(QStringLiteral("keep"), true);
         d.set(QStringLiteral("url"), QUrl(QStringLiteral("https://example.org")));
-        d.set(QStringLiteral("list"), QVariantList{1, QUrl()});
+        d.set(QStringLiteral("list"), QVariantList { 1, QUrl() });
         d.setDate(QStringLiteral("nanDate"), std::nan(""));
         EXPECT_FALSE(d.contains(QStringLiteral("url")));
         EXPECT_FALSE(d.contains(QStringLiteral("list")));
@@ -179,7 +180,7 @@ struct BadFileCase {
 };
 
 class UserDefaultsBadFile : public UserDefaultsTest,
-                            public ::testing::WithParamInterface<BadFileCase> {};
+                            public ::testing::WithParamInterface<BadFileCase> { };
 
 TEST_P(UserDefaultsBadFile, StartsEmptyAndKeepsTheBadFileAside)
 {
@@ -198,12 +199,12 @@ TEST_P(UserDefaultsBadFile, StartsEmptyAndKeepsTheBadFileAside)
     EXPECT_EQ(readFile(corruptPath()), GetParam().bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, UserDefaultsBadFile,
-    ::testing::Values(BadFileCase{"truncated", QByteArray("{\n    \"a\": true,\n    \"b\": {\"int\": \"1")},
-                      BadFileCase{"empty", QByteArray()},
-                      BadFileCase{"garbage", QByteArray("\x89PNG\r\n\x1a\n\0\0", 10)},
-                      BadFileCase{"array", QByteArray("[1, 2, 3]")}),
+INSTANTIATE_TEST_SUITE_P(Files, UserDefaultsBadFile,
+    ::testing::Values(
+        BadFileCase { "truncated", QByteArray("{\n    \"a\": true,\n    \"b\": {\"int\": \"1") },
+        BadFileCase { "empty", QByteArray() },
+        BadFileCase { "garbage", QByteArray("\x89PNG\r\n\x1a\n\0\0", 10) },
+        BadFileCase { "array", QByteArray("[1, 2, 3]") }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UserDefaultsTest, AnUndecodableEntryIsDroppedAndTheRestKept)
@@ -213,27 +214,28 @@ TEST_F(UserDefaultsTest, AnUndecodableEntryIsDroppedAndTheRestKept)
     writeFile(bytes);
     {
         UserDefaults d(path());
-        EXPECT_EQ(d.keys(), (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
+        EXPECT_EQ(d.keys(), (QStringList { QStringLiteral("a"), QStringLiteral("c") }));
         EXPECT_EQ(d.integerForKey(QStringLiteral("c")), 9);
-        EXPECT_EQ(readFile(corruptPath()), bytes);  // everything kept aside
+        EXPECT_EQ(readFile(corruptPath()), bytes); // everything kept aside
         d.setBool(QStringLiteral("a"), false);
     }
     const QJsonObject written = QJsonDocument::fromJson(readFile(path())).object();
-    EXPECT_EQ(written.keys(), (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
+    EXPECT_EQ(written.keys(), (QStringList { QStringLiteral("a"), QStringLiteral("c") }));
 }
 
 TEST_F(UserDefaultsTest, ObserversHearChangesAfterTheyAreMade)
 {
     UserDefaults d(path());
     std::vector<QVariant> seen;
-    Observation o = d.observe(QStringLiteral("k"), [&] { seen.push_back(d.object(QStringLiteral("k"))); });
+    Observation o
+        = d.observe(QStringLiteral("k"), [&] { seen.push_back(d.object(QStringLiteral("k"))); });
     int others = 0;
     Observation other = d.observe(QStringLiteral("other"), [&] { ++others; });
 
     d.setInteger(QStringLiteral("k"), 1);
     d.setString(QStringLiteral("k"), QStringLiteral("one"));
     d.remove(QStringLiteral("k"));
-    d.remove(QStringLiteral("k"));  // nothing to remove, nothing heard
+    d.remove(QStringLiteral("k")); // nothing to remove, nothing heard
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0], QVariant::fromValue(qint64(1)));
     EXPECT_EQ(seen[1], QVariant(QStringLiteral("one")));
@@ -252,7 +254,7 @@ TEST_F(UserDefaultsTest, ObservationsMayOutliveTheStore)
         UserDefaults d(path());
         o = d.observe(QStringLiteral("k"), [] {});
     }
-    o.reset();  // must not touch the destroyed store
+    o.reset(); // must not touch the destroyed store
     SUCCEED();
 }
 
@@ -263,7 +265,7 @@ TEST_F(UserDefaultsTest, ChangesOfOneTurnAreWrittenOnceAtTheEndOfIt)
     d.setInteger(QStringLiteral("a"), 2);
     d.setBool(QStringLiteral("b"), true);
     EXPECT_FALSE(QFile::exists(path()));
-    EXPECT_EQ(m_loop.loop.pendingCount(), 1);  // one coalesced write
+    EXPECT_EQ(m_loop.loop.pendingCount(), 1); // one coalesced write
     m_loop.loop.drain();
     UserDefaults reread(path());
     EXPECT_EQ(reread.integerForKey(QStringLiteral("a")), 2);
@@ -286,7 +288,7 @@ TEST_F(UserDefaultsTest, SettingAnEqualValueDoesNotRewriteTheFile)
     d.setInteger(QStringLiteral("a"), 1);
     EXPECT_EQ(heard, 1);
     EXPECT_EQ(m_loop.loop.pendingCount(), 0);
-    d.setDouble(QStringLiteral("a"), 1.0);  // equal number, other type: a change
+    d.setDouble(QStringLiteral("a"), 1.0); // equal number, other type: a change
     EXPECT_EQ(m_loop.loop.pendingCount(), 1);
 }
 
@@ -297,7 +299,7 @@ TEST_F(UserDefaultsTest, PendingChangesAreWrittenAtDestruction)
         d.setString(QStringLiteral("s"), QStringLiteral("last words"));
     }
     EXPECT_EQ(UserDefaults(path()).stringForKey(QStringLiteral("s")), QStringLiteral("last words"));
-    m_loop.loop.drain();  // the posted write of the destroyed store does nothing
+    m_loop.loop.drain(); // the posted write of the destroyed store does nothing
 }
 
 TEST_F(UserDefaultsTest, AWriteDroppedWithItsLoopIsPostedAgainOnTheNextChange)
@@ -308,7 +310,7 @@ TEST_F(UserDefaultsTest, AWriteDroppedWithItsLoopIsPostedAgainOnTheNextChange)
         RunLoop::setMain(&other);
         d.setInteger(QStringLiteral("a"), 1);
         EXPECT_EQ(other.pendingCount(), 1);
-    }  // gone without running its work
+    } // gone without running its work
     RunLoop::setMain(&m_loop.loop);
     d.setInteger(QStringLiteral("a"), 2);
     EXPECT_EQ(m_loop.loop.pendingCount(), 1);
@@ -339,9 +341,11 @@ TEST(UserDefaultsStandard, LivesUnderTheXdgConfigFolder)
 {
     const QByteArray config = qgetenv("XDG_CONFIG_HOME");
     ASSERT_FALSE(config.isEmpty());
-    EXPECT_EQ(UserDefaults::defaultFolder(), QString::fromUtf8(config) + QStringLiteral("/Velmora"));
+    EXPECT_EQ(
+        UserDefaults::defaultFolder(), QString::fromUtf8(config) + QStringLiteral("/Velmora"));
     ScopedDefaults defaults;
-    EXPECT_EQ(UserDefaults::standard().filePath(), defaults.dir.path() + QStringLiteral("/Velmora.json"));
+    EXPECT_EQ(
+        UserDefaults::standard().filePath(), defaults.dir.path() + QStringLiteral("/Velmora.json"));
 }
 
 // Run by KilledWriterLeavesAReadableFile in a child process: writes until killed.
@@ -367,7 +371,7 @@ TEST_F(UserDefaultsTest, AKilledWriterLeavesTheLastCompleteFile)
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(round);
         QProcess child;
-        QStringList args{QStringLiteral("--gtest_filter=UserDefaultsChild.WriteForever")};
+        QStringList args { QStringLiteral("--gtest_filter=UserDefaultsChild.WriteForever") };
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("VELMORA_DEFAULTS_WRITER"), path());
         child.setProcessEnvironment(env);
@@ -376,11 +380,11 @@ TEST_F(UserDefaultsTest, AKilledWriterLeavesTheLastCompleteFile)
         // Let it get going, then kill it at a different point of its write each round.
         QElapsedTimer waited;
         waited.start();
-        while (UserDefaults(path()).integerForKey(QStringLiteral("counter")) <= lastCounter + 1 &&
-               waited.elapsed() < 20000)
+        while (UserDefaults(path()).integerForKey(QStringLiteral("counter")) <= lastCounter + 1
+            && waited.elapsed() < 20000)
             QThread::msleep(5);
         QThread::msleep(7 * round + 3);
-        child.kill();  // SIGKILL
+        child.kill(); // SIGKILL
         ASSERT_TRUE(child.waitForFinished());
 
         UserDefaults after(path());
@@ -388,7 +392,7 @@ TEST_F(UserDefaultsTest, AKilledWriterLeavesTheLastCompleteFile)
         const qint64 counter = after.integerForKey(QStringLiteral("counter"));
         EXPECT_GT(counter, lastCounter);
         EXPECT_EQ(after.dataForKey(QStringLiteral("blob")),
-                  QByteArray(2 * 1024 * 1024, 'x') + QByteArray::number(counter));
+            QByteArray(2 * 1024 * 1024, 'x') + QByteArray::number(counter));
         lastCounter = counter;
     }
 }

@@ -14,7 +14,11 @@
 // Installs a VirtualLoop as the main loop for the life of the fixture object.
 class ScopedVirtualLoop {
 public:
-    explicit ScopedVirtualLoop(Date start = 1'700'000'000.0) : loop(start) { RunLoop::setMain(&loop); }
+    explicit ScopedVirtualLoop(Date start = 1'700'000'000.0)
+        : loop(start)
+    {
+        RunLoop::setMain(&loop);
+    }
     ~ScopedVirtualLoop() { RunLoop::setMain(nullptr); }
     VirtualLoop loop;
 };
