@@ -396,3 +396,15 @@ TEST_F(UserDefaultsTest, AKilledWriterLeavesTheLastCompleteFile)
         lastCounter = counter;
     }
 }
+
+TEST(UserDefaultsStandard, IsWrittenWhenTheApplicationIsAboutToQuit)
+{
+    ScopedVirtualLoop loop; // the coalesced write never runs here
+    ScopedDefaults defaults;
+    UserDefaults::standard().setString(QStringLiteral("quit"), QStringLiteral("saved"));
+    const QString path = UserDefaults::standard().filePath();
+    EXPECT_FALSE(QFile::exists(path));
+    ASSERT_TRUE(QMetaObject::invokeMethod(
+        QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+    EXPECT_EQ(UserDefaults(path).stringForKey(QStringLiteral("quit")), QStringLiteral("saved"));
+}
