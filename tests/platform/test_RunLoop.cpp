@@ -12,7 +12,7 @@ TEST(VirtualLoop, PostedWorkRunsInPostingOrderAndAfterRespectsDueTime)
     RunLoop::main().after(0.5, [&] { order.push_back(3); });
     RunLoop::main().post([&] { order.push_back(2); });
     v.loop.drain();
-    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    EXPECT_EQ(order, (std::vector<int> { 1, 2 }));
     v.loop.advance(0.5);
-    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(order, (std::vector<int> { 1, 2, 3 }));
 }
