@@ -1,31 +1,24 @@
 #include "app/StatusItem.h"
 
+#include "kit/DurationFormatter.h"
+
 #include <cmath>
 
 namespace {
 
-// Positional hours-minutes-seconds: "0:05", "25:00", "1:00:00". Seconds are rounded to the
-// nearest whole one, since the engine's remaining time carries the jitter of the wall clock
-// (1499.9996 is still "25:00"). No text for a time that is not finite.
+// Positional hours-minutes-seconds as a countdown reads: "0:05", "25:00", "1:00:00"; the hour
+// position only from an hour up. Rounded to the nearest whole second first: the engine's
+// remaining time carries the jitter of the timer, and truncating 1498.999 would skip a second.
 std::optional<QString> positionalTime(double seconds)
 {
-    if (!std::isfinite(seconds) || std::fabs(seconds) > 1e12)
+    if (!std::isfinite(seconds))
         return std::nullopt;
-    long long total = std::llround(seconds);
-    const bool negative = total < 0;
-    if (negative)
-        total = -total;
-    const long long hours = total / 3600;
-    const long long minutes = total / 60 % 60;
-    const long long secs = total % 60;
-    const QString mm = QString::number(minutes).rightJustified(hours > 0 ? 2 : 1, QLatin1Char('0'));
-    const QString ss = QString::number(secs).rightJustified(2, QLatin1Char('0'));
-    QString text = mm + QLatin1Char(':') + ss;
-    if (hours > 0)
-        text.prepend(QString::number(hours) + QLatin1Char(':'));
-    if (negative)
-        text.prepend(QLatin1Char('-'));
-    return text;
+    const double whole = std::round(seconds);
+    DurationFormatter formatter(DurationFormatter::UnitsStyle::Positional);
+    formatter.setAllowedUnits(std::abs(whole) >= 3600
+            ? DurationFormatter::Hour | DurationFormatter::Minute | DurationFormatter::Second
+            : DurationFormatter::Minute | DurationFormatter::Second);
+    return formatter.formattedString(whole);
 }
 
 } // namespace
