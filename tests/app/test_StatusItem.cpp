@@ -74,6 +74,14 @@ INSTANTIATE_TEST_SUITE_P(Table, StatusItemContent,
         ContentCase {
             "JustBelowHalf", State::running, Mode::Work, 1499.4, work, QStringLiteral("24:59") },
         ContentCase {
+            "TimerJitter", State::running, Mode::Work, 1498.999, work, QStringLiteral("24:59") },
+        ContentCase { "HourMinusJitter", State::running, Mode::Work, 3599.7, work,
+            QStringLiteral("1:00:00") },
+        ContentCase {
+            "JustBelowHour", State::running, Mode::Work, 3599, work, QStringLiteral("59:59") },
+        ContentCase {
+            "NegativeHour", State::running, Mode::Work, -3605, work, QStringLiteral("-1:00:05") },
+        ContentCase {
             "CompletingTick", State::running, Mode::Work, -0.2, work, QStringLiteral("0:00") },
         ContentCase { "Overrun", State::running, Mode::Work, -65, work, QStringLiteral("-1:05") },
         ContentCase { "NotANumber", State::running, Mode::Work, std::nan(""), work, QString() },
