@@ -10,6 +10,9 @@
 #include <QPainter>
 #include <QStringList>
 
+#include <string>
+#include <vector>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -72,11 +75,13 @@ inline QColor pixelAt(const QImage& image, const QPointF& unflipped)
                             static_cast<int>(image.height() - unflipped.y()));
 }
 
-inline QString name(const SlicePtr& s) { return s ? s->name() : QStringLiteral("none"); }
+inline std::string name(const SlicePtr& s) { return s ? s->name().toStdString() : std::string("none"); }
+
+using Log = std::vector<std::string>;
 
 class RecordingDelegate : public SliceEditorDelegate {
 public:
-    QStringList log;
+    Log log;
     std::function<bool(const SlicePtr&)> allow;
     std::function<Slice::HandleSet(const SlicePtr&)> handles;
     std::optional<double> limit;
@@ -86,37 +91,38 @@ public:
     {
         return allow ? allow(s) : true;
     }
-    void sliceSelected(SliceEditor&, const SlicePtr& s) override { log << QStringLiteral("selected ") + name(s); }
+    void sliceSelected(SliceEditor&, const SlicePtr& s) override { log.push_back("selected " + name(s)); }
     void sliceWillBeDeselected(SliceEditor&, const SlicePtr& s) override
     {
-        log << QStringLiteral("willDeselect ") + name(s);
+        log.push_back("willDeselect " + name(s));
     }
-    void sliceDeselected(SliceEditor&, const SlicePtr& s) override { log << QStringLiteral("deselected ") + name(s); }
+    void sliceDeselected(SliceEditor&, const SlicePtr& s) override { log.push_back("deselected " + name(s)); }
     void selectedSliceChanged(SliceEditor& e) override
     {
-        log << QStringLiteral("selectedChanged ") + name(e.selectedSlice());
+        log.push_back("selectedChanged " + name(e.selectedSlice()));
     }
-    void focusedSliceChanged(SliceEditor&, const SlicePtr& s) override { log << QStringLiteral("focus ") + name(s); }
+    void focusedSliceChanged(SliceEditor&, const SlicePtr& s) override { log.push_back("focus " + name(s)); }
     void frameFocusChanged(SliceEditor&, std::optional<double> degrees) override
     {
-        log << (degrees ? QStringLiteral("frame %1").arg(*degrees, 0, 'f', 1) : QStringLiteral("frame none"));
+        log.push_back(degrees ? QStringLiteral("frame %1").arg(*degrees, 0, 'f', 1).toStdString()
+                              : std::string("frame none"));
     }
     Slice::HandleSet handlesForSlice(SliceEditor&, const SlicePtr& s) override
     {
         return handles ? handles(s) : Slice::HandleSet::all();
     }
     std::optional<double> endLimit(SliceEditor&) override { return limit; }
-    void sliceDragBegan(SliceEditor&, const SlicePtr& s) override { log << QStringLiteral("dragBegan ") + name(s); }
-    void sliceDragEnded(SliceEditor&, const SlicePtr& s) override { log << QStringLiteral("dragEnded ") + name(s); }
+    void sliceDragBegan(SliceEditor&, const SlicePtr& s) override { log.push_back("dragBegan " + name(s)); }
+    void sliceDragEnded(SliceEditor&, const SlicePtr& s) override { log.push_back("dragEnded " + name(s)); }
     void sliceRemoved(SliceEditor&, const SlicePtr& s) override
     {
         ++removed;
-        log << QStringLiteral("removed ") + name(s);
+        log.push_back("removed " + name(s));
     }
 
-    QStringList take()
+    Log take()
     {
-        QStringList out = log;
+        Log out = log;
         log.clear();
         return out;
     }
