@@ -72,6 +72,7 @@ public:
     // --- Geometry -------------------------------------------------------------------------
     // The view's size; painting also sets it to the size painted.
     void setSize(const QSizeF& size);
+    QSizeF size() const { return m_size; }
     QRectF bounds() const { return QRectF(QPointF(0, 0), m_size); }
     QRectF dialRect() const { return SliceEditorGeometry::dialRect(bounds()); }
     QPointF dialCentre() const { return SliceEditorGeometry::centre(dialRect()); }
