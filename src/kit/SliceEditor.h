@@ -287,4 +287,32 @@ private:
         double thickness = -1;
         double outerRadius = -1;
     } m_ringKey;
+
+    // Each slice's picture at device resolution, made at the second drawing of an unchanged look
+    // and reused while nothing that shows in it changes: a hover or an animation then redraws
+    // one slice, not all of them.
+    struct RasterKey {
+        std::shared_ptr<const Slice::Bezier> outline;
+        QColor color;
+        std::optional<SliceGradient> gradient;
+        GradientStyle gradientStyle = GradientStyle::radial;
+        double gradientAngle = 0;
+        bool selected = false;
+        Slice::HandleSet handles;
+        std::optional<Handle> focusedHandle;
+        qint64 palette = 0;
+        double devicePixelRatio = 1;
+        double height = 0;
+        bool operator==(const RasterKey&) const = default;
+    };
+    struct Raster {
+        std::weak_ptr<Slice> slice;
+        RasterKey key;
+        QImage image;
+        QPoint origin;  // widget coordinates
+        bool used = false;
+    };
+    std::map<const Slice*, Raster> m_rasters;
+    // The slice's picture, or null when it should be drawn directly this time.
+    const Raster* raster(const SlicePtr& slice, RasterKey key, const QTransform& flip);
 };

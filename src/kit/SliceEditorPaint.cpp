@@ -2,7 +2,9 @@
 // and the pictures of the add and remove animations.
 #include "kit/SliceEditor.h"
 
+#include <QGuiApplication>
 #include <QPainter>
+#include <QPalette>
 
 #include <algorithm>
 #include <cmath>
@@ -107,6 +109,46 @@ void SliceEditor::paintBackgroundImage(QPainter& painter, const QPainterPath& di
     drawUpright(painter, rect, layer);
 }
 
+const SliceEditor::Raster* SliceEditor::raster(const SlicePtr& slice, RasterKey key,
+                                               const QTransform& flip)
+{
+    Raster& entry = m_rasters[slice.get()];
+    entry.used = true;
+    const bool same = entry.slice.lock() == slice && entry.key == key;
+    if (same && !entry.image.isNull())
+        return &entry;
+    if (!same) {
+        // First sight of this look: draw it directly. A slice that changes at every frame (a
+        // dragged handle, an animation) never pays for a picture; one that stays does next time.
+        entry.slice = slice;
+        entry.key = std::move(key);
+        entry.image = QImage();
+        return nullptr;
+    }
+    QRectF area = entry.key.outline->body.boundingRect();
+    if (entry.key.handles.contains(Handle::start))
+        area |= entry.key.outline->handles.start.boundingRect();
+    if (entry.key.handles.contains(Handle::end))
+        area |= entry.key.outline->handles.end.boundingRect();
+    // Room for the outline strokes and the antialiasing.
+    const QRect rect = flip.mapRect(area).adjusted(-2, -2, 2, 2).toAlignedRect();
+    const double dpr = entry.key.devicePixelRatio;
+    QImage image(QSize(std::max(1, static_cast<int>(std::ceil(rect.width() * dpr))),
+                       std::max(1, static_cast<int>(std::ceil(rect.height() * dpr)))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setWorldTransform(flip * QTransform::fromTranslate(-rect.x(), -rect.y()));
+        slice->draw(p, entry.key.handles, entry.key.focusedHandle);
+    }
+    entry.image = std::move(image);
+    entry.origin = rect.topLeft();
+    return &entry;
+}
+
 void SliceEditor::paint(QPainter& painter, const QSizeF& size)
 {
     m_size = size;
@@ -114,6 +156,8 @@ void SliceEditor::paint(QPainter& painter, const QSizeF& size)
     const double outerRadius = std::min(size.width(), size.height()) * 0.5;
     const double t = thickness();
 
+    // The caller's transform, before the flip to unflipped coordinates.
+    const QTransform base = painter.worldTransform();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.translate(0, size.height());
@@ -145,14 +189,22 @@ void SliceEditor::paint(QPainter& painter, const QSizeF& size)
     const QPainterPath& ring = ringPath(dial, t, outerRadius);
     if (m_crownGradient && m_crownGradient->isValid()) {
         if (m_crownGradientStyle == GradientStyle::radial) {
-            // Nothing inside the start circle or outside the end circle.
-            painter.save();
-            painter.setClipPath(ring, Qt::IntersectClip);
+            // Nothing inside the start circle or outside the end circle. Those circles come
+            // from the full bounds, so they sit further out than the ring's own edges.
             const QPointF c = dialCentre();
             const double startRadius = std::max(0.0, outerRadius - t);
-            painter.fillPath(annulus(c, startRadius, outerRadius),
-                             m_crownGradient->radialBrush(c, startRadius, outerRadius));
-            painter.restore();
+            const QBrush brush = m_crownGradient->radialBrush(c, startRadius, outerRadius);
+            if (dial.width() == dial.height()) {
+                // A round ring: the visible part is itself an annulus, no clip needed.
+                const double ringOuter = dial.width() * 0.5;
+                if (ringOuter > startRadius)
+                    painter.fillPath(annulus(c, std::max(startRadius, ringOuter - t), ringOuter), brush);
+            } else {
+                painter.save();
+                painter.setClipPath(ring, Qt::IntersectClip);
+                painter.fillPath(annulus(c, startRadius, outerRadius), brush);
+                painter.restore();
+            }
         } else {
             painter.fillPath(ring, m_crownGradient->linearBrush(dial.topLeft(), dial.bottomLeft()));
         }
@@ -178,13 +230,39 @@ void SliceEditor::paint(QPainter& painter, const QSizeF& size)
         if (slice->isFocused())
             order.push_back(slice);
     SliceEditorDelegate* d = delegate();
+    // Pictures are reused only where they land on whole pixels unscaled.
+    const QTransform flip = QTransform::fromTranslate(0, size.height()).scale(1, -1);
+    const bool reusable = base.type() <= QTransform::TxTranslate && base.dx() == std::floor(base.dx()) &&
+                          base.dy() == std::floor(base.dy()) && painter.device();
+    const qint64 paletteKey = QGuiApplication::palette().cacheKey();
+    const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    for (auto& [key, entry] : m_rasters)
+        entry.used = false;
     for (const SlicePtr& slice : order) {
-        slice->bezier(dial, t);
+        const auto outline = slice->bezier(dial, t);
         Slice::HandleSet handles;
         if (slice->isFocused())
             handles = d ? d->handlesForSlice(*this, slice) : Slice::HandleSet::all();
-        slice->draw(painter, handles, m_focusedHandle);
+        if (!reusable || slice->pattern()) {
+            slice->draw(painter, handles, m_focusedHandle);
+            continue;
+        }
+        const std::optional<Handle> focusedHandle = handles.isEmpty() ? std::nullopt : m_focusedHandle;
+        const Raster* picture =
+            raster(slice,
+                   RasterKey{outline, slice->color(), slice->gradient(), slice->gradientStyle(),
+                             slice->gradientAngle(), slice->isSelected(), handles, focusedHandle,
+                             paletteKey, dpr, size.height()},
+                   flip);
+        if (!picture) {
+            slice->draw(painter, handles, focusedHandle);
+            continue;
+        }
+        painter.setWorldTransform(base);
+        painter.drawImage(picture->origin, picture->image);
+        painter.setWorldTransform(flip * base);
     }
+    std::erase_if(m_rasters, [](const auto& entry) { return !entry.second.used; });
 
     // 8. Rubber band.
     if (m_selectionRect) {

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QTime>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -136,11 +137,19 @@ void SliceEditorTicks::draw(QPainter& painter, const QRectF& rect)
     const Layout& face = layout(rect);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    for (const Line& line : face.lines) {
-        QPen pen(toneColor(line.tone), line.width);
+    // One stroke call per kind of tick.
+    for (Tone tone : {Tone::label, Tone::secondary, Tone::tertiary}) {
+        QVarLengthArray<QLineF, 32> lines;
+        double width = 1;
+        for (const Line& line : face.lines)
+            if (line.tone == tone)
+                lines.append(line.line), width = line.width;
+        if (lines.isEmpty())
+            continue;
+        QPen pen(toneColor(tone), width);
         pen.setCapStyle(Qt::FlatCap);
         painter.setPen(pen);
-        painter.drawLine(line.line);
+        painter.drawLines(lines.constData(), static_cast<int>(lines.size()));
     }
     // Text reads upright only in widget orientation: mirror once more and place each label by
     // its top-left corner, which is (x, maxY) in unflipped terms.

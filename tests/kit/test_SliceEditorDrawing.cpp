@@ -292,3 +292,66 @@ TEST(SliceEditorDrawing, SampleScreenshot)
     ASSERT_TRUE(QDir().mkpath(dir));
     EXPECT_TRUE(image.save(dir + QStringLiteral("/slice_sample.png")));
 }
+
+namespace {
+class CountingSlice : public Slice {
+public:
+    using Slice::Slice;
+    int draws = 0;
+    void draw(QPainter& painter, HandleSet handles, std::optional<Handle> focused,
+              const std::optional<QTransform>& transform) override
+    {
+        ++draws;
+        Slice::draw(painter, handles, focused, transform);
+    }
+};
+}  // namespace
+
+TEST(SliceEditorDrawing, UnchangedSlicesAreNotRedrawnFromScratch)
+{
+    auto first = std::make_shared<CountingSlice>(0, 90, QColor(255, 0, 0));
+    auto second = std::make_shared<CountingSlice>(180, 200, QColor(0, 0, 255));
+    auto editor = bareEditor({first, second});
+    // Drawn directly the first time, into a kept picture the second, then only the picture.
+    for (int i = 0; i < 4; ++i)
+        paintEditor(*editor);
+    EXPECT_EQ(first->draws, 2);
+    EXPECT_EQ(second->draws, 2);
+    EXPECT_EQ(pixelAt(paintEditor(*editor), ringPoint(*editor, 45)), QColor(255, 0, 0))
+        << "the kept picture is drawn";
+
+    // What shows in a slice's picture renews it, and only its own.
+    first->setSelected(true);
+    paintEditor(*editor);
+    paintEditor(*editor);
+    EXPECT_EQ(first->draws, 4);
+    EXPECT_EQ(second->draws, 2);
+    second->setRange(180, 220);
+    first->setGradient(SliceGradient(Qt::red, Qt::blue));
+    paintEditor(*editor);
+    EXPECT_EQ(first->draws, 5);
+    EXPECT_EQ(second->draws, 3);
+    second->setFocused(true);
+    paintEditor(*editor);
+    EXPECT_EQ(second->draws, 4) << "its handles appear";
+    paintEditor(*editor);
+    EXPECT_EQ(pixelAt(paintEditor(*editor), ringPoint(*editor, 210)), QColor(0, 0, 255));
+    EXPECT_EQ(second->draws, 5);
+}
+
+TEST(SliceEditorDrawing, ScaledPaintersDrawSlicesDirectly)
+{
+    auto s = std::make_shared<CountingSlice>(0, 90, QColor(255, 0, 0));
+    auto editor = bareEditor({s});
+    QImage image(400, 400, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    for (int i = 0; i < 2; ++i) {
+        QPainter painter(&image);
+        painter.scale(2, 2);
+        editor->paint(painter, QSizeF(200, 200));
+    }
+    EXPECT_EQ(s->draws, 2);
+    const QPointF p = ringPoint(*editor, 45);
+    EXPECT_EQ(image.pixelColor(static_cast<int>(2 * p.x()), static_cast<int>(2 * (200 - p.y()))),
+              QColor(255, 0, 0));
+}
