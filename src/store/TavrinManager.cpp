@@ -1,0 +1,123 @@
+#include "store/TavrinManager.h"
+
+#include "platform/RunLoop.h"
+#include "platform/UserDefaults.h"
+#include "timer/TavrinSet.h"
+#include "timer/TavrinWork.h"
+
+#include <utility>
+
+namespace {
+// Never destroyed: the manager lives until the process ends, and nothing it touches is torn
+// down under it at exit.
+std::shared_ptr<TavrinManager>& sharedSlot()
+{
+    static auto* slot = new std::shared_ptr<TavrinManager>();
+    return *slot;
+}
+} // namespace
+
+const QString& TavrinManager::notificationName()
+{
+    static const QString name = QStringLiteral("tavrinManagerNotification");
+    return name;
+}
+
+const QString& TavrinManager::eventKey()
+{
+    static const QString key = QStringLiteral("event");
+    return key;
+}
+
+const TavrinManager::Event* TavrinManager::event(const Notification& notification)
+{
+    if (notification.name != notificationName())
+        return nullptr;
+    return notification.info<Event>(eventKey());
+}
+
+TavrinManager& TavrinManager::shared()
+{
+    std::shared_ptr<TavrinManager>& slot = sharedSlot();
+    if (!slot) {
+        const QByteArray stored = UserDefaults::standard().dataForKey(QStringLiteral("tavrinSet"));
+        slot = create(TavrinSet::fromJSON(stored));
+    }
+    return *slot;
+}
+
+std::shared_ptr<TavrinManager> TavrinManager::create(std::shared_ptr<TavrinSet> tavrinSet)
+{
+    if (!tavrinSet)
+        tavrinSet = std::make_shared<TavrinSet>();
+    return std::shared_ptr<TavrinManager>(new TavrinManager(std::move(tavrinSet)));
+}
+
+void TavrinManager::replaceShared(std::shared_ptr<TavrinManager> manager)
+{
+    sharedSlot() = std::move(manager);
+}
+
+TavrinManager::TavrinManager(std::shared_ptr<TavrinSet> tavrinSet)
+    : m_tavrinSet(std::move(tavrinSet))
+{
+}
+
+TavrinManager::~TavrinManager() = default;
+
+const std::shared_ptr<TavrinWork>& TavrinManager::tavrinWork()
+{
+    if (!m_tavrinWork)
+        m_tavrinWork = TavrinWork::create(m_tavrinSet);
+    return m_tavrinWork;
+}
+
+void TavrinManager::setActiveTask(std::shared_ptr<TavrinTask> task)
+{
+    if (task == m_activeTask)
+        return;
+    std::shared_ptr<TavrinTask> previous = std::exchange(m_activeTask, std::move(task));
+    if (previous)
+        postEvent(Event::taskModified(TaskEvent::deactivated(std::move(previous))));
+    // What is active now: an observer of the deactivation may have moved it on.
+    postEvent(Event::taskModified(TaskEvent::activated(m_activeTask)));
+}
+
+void TavrinManager::postEvent(const Event& event)
+{
+    NotificationCenter::defaultCenter().post(
+        notificationName(), this, { { eventKey(), std::any(event) } });
+}
+
+void TavrinManager::postTaskEventAsync(TaskEvent event)
+{
+    std::weak_ptr<TavrinManager> self = weak_from_this();
+    RunLoop::main().post([self, event = std::move(event)] {
+        if (auto manager = self.lock())
+            manager->postEvent(Event::taskModified(event));
+    });
+}
+
+void TavrinManager::postRunDeletedAsync(std::shared_ptr<TavrinTask> task)
+{
+    std::weak_ptr<TavrinManager> self = weak_from_this();
+    RunLoop::main().post([self, task = std::move(task)] {
+        if (auto manager = self.lock())
+            manager->postTaskEventAsync(TaskEvent::runDeleted(task, manager->indexOfTask(task)));
+    });
+}
+
+Observation TavrinManager::observeEvents(std::function<void(const Event&)> handler) const
+{
+    return NotificationCenter::defaultCenter().addObserver(
+        notificationName(), this, [handler = std::move(handler)](const Notification& n) {
+            if (const Event* e = event(n))
+                handler(*e);
+        });
+}
+
+std::optional<int> TavrinManager::indexOfTask(const std::shared_ptr<TavrinTask>&) const
+{
+    // No task list is kept yet, so no task has a row.
+    return std::nullopt;
+}
