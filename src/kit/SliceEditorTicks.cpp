@@ -1,12 +1,13 @@
 #include "kit/SliceEditorTicks.h"
 
+#include "kit/KitHelpers.h"
 #include "kit/SliceColors.h"
 #include "kit/SliceEditorGeometry.h"
+#include "platform/RunLoop.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QTime>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -56,10 +57,7 @@ SliceEditorTicks::Label makeLabel(const QString& text, const QFont& font, SliceE
 
 bool SliceEditorTicks::uses24HourClock(const QLocale& locale)
 {
-    const QString text = locale.toString(QTime(15, 0), QLocale::ShortFormat);
-    const QString am = locale.amText();
-    const QString pm = locale.pmText();
-    return !((!am.isEmpty() && text.contains(am)) || (!pm.isEmpty() && text.contains(pm)));
+    return ::uses24HourClock(locale, now());
 }
 
 SliceEditorTicks::Layout SliceEditorTicks::build(const QRectF& rect, const QLocale& locale,

@@ -52,7 +52,8 @@ public:
     // A fresh face with its own cache, as the `ticks` closure of an editor.
     static std::function<void(QPainter&, const QRectF&)> makeDefault();
 
-    // Whether the user's short time format shows a 24-hour clock (no AM or PM symbol in it).
+    // Whether the short time format of `locale` shows a 24-hour clock (no AM or PM symbol in
+    // it); the face asks it of the default locale, which is the user's unless a test set one.
     static bool uses24HourClock(const QLocale& locale = QLocale());
 
 private:
