@@ -25,9 +25,9 @@ std::vector<SlicePtr> makeSlices(int count)
     for (int i = 0; i < count; ++i) {
         auto slice = std::make_shared<Slice>(i * span, i * span + span * 0.8);
         slice->setGradient(i % 2 ? SliceGradient(SliceColors::rgb(0.184, 0.58, 0.819),
-                                                 SliceColors::rgb(0.137, 0.47, 0.745))
+                               SliceColors::rgb(0.137, 0.47, 0.745))
                                  : SliceGradient(SliceColors::rgb(0.749, 0.352, 0.949),
-                                                 SliceColors::rgb(0.6, 0.333, 0.733)));
+                                     SliceColors::rgb(0.6, 0.333, 0.733)));
         slices.push_back(slice);
     }
     return slices;
@@ -55,7 +55,12 @@ void BM_PaintDial(benchmark::State& state)
         benchmark::DoNotOptimize(image.constBits());
     }
 }
-BENCHMARK(BM_PaintDial)->Arg(0)->Arg(48)->Arg(200)->Unit(benchmark::kMicrosecond)->Repetitions(3)
+BENCHMARK(BM_PaintDial)
+    ->Arg(0)
+    ->Arg(48)
+    ->Arg(200)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
 void BM_PaintDialCold(benchmark::State& state)
@@ -73,7 +78,12 @@ void BM_PaintDialCold(benchmark::State& state)
         benchmark::DoNotOptimize(image.constBits());
     }
 }
-BENCHMARK(BM_PaintDialCold)->Arg(0)->Arg(48)->Arg(200)->Unit(benchmark::kMicrosecond)->Repetitions(3)
+BENCHMARK(BM_PaintDialCold)
+    ->Arg(0)
+    ->Arg(48)
+    ->Arg(200)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
 // Keeps the median time of each run for the figures.
@@ -84,11 +94,12 @@ public:
     {
         for (const Run& run : runs)
             if (run.aggregate_name == "median")
-                medians[run.run_name.function_name + '/' + run.run_name.args] = run.GetAdjustedCPUTime();
+                medians[run.run_name.function_name + '/' + run.run_name.args]
+                    = run.GetAdjustedCPUTime();
         ConsoleReporter::ReportRuns(runs);
     }
 };
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -100,14 +111,14 @@ int main(int argc, char** argv)
 
     // CPU time: the figures should not depend on how busy the machine is.
     bool any = false;
-    for (const char* kind : {"BM_PaintDial", "BM_PaintDialCold"}) {
+    for (const char* kind : { "BM_PaintDial", "BM_PaintDialCold" }) {
         const std::string base = kind;
         const std::string label = base == "BM_PaintDial" ? "warm" : "cold";
         const double empty = collector.medians[base + "/0"];
         const double d48 = collector.medians[base + "/48"];
         const double d200 = collector.medians[base + "/200"];
         if (empty <= 0 || d48 <= 0 || d200 <= 0)
-            continue;  // filtered out
+            continue; // filtered out
         any = true;
         benchLine("slice_paint_" + label + "_400px_0_slices", empty, "us");
         benchRatio("slice_paint_" + label + "_400px_48_slices", d48, "us", empty, 4.0);

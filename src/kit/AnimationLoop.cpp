@@ -3,17 +3,22 @@
 #include "platform/Log.h"
 
 AnimationLoop::AnimationLoop(const LoopConfiguration& configuration, Operation first)
-    : m_configuration(configuration), m_anchor(std::make_shared<AnimationLoop*>(this))
+    : m_configuration(configuration)
+    , m_anchor(std::make_shared<AnimationLoop*>(this))
 {
     m_running = makeAnimation(first);
 }
 
 AnimationLoop::AnimationLoop(double duration, AnimationCurve curve)
-    : AnimationLoop(LoopConfiguration{{duration, curve}, {duration, curve}}, Operation::increment)
+    : AnimationLoop(
+        LoopConfiguration { { duration, curve }, { duration, curve } }, Operation::increment)
 {
 }
 
-AnimationLoop::AnimationLoop() : AnimationLoop(1.0, AnimationCurve::easeInOut) {}
+AnimationLoop::AnimationLoop()
+    : AnimationLoop(1.0, AnimationCurve::easeInOut)
+{
+}
 
 AnimationLoop::~AnimationLoop()
 {
@@ -22,8 +27,8 @@ AnimationLoop::~AnimationLoop()
 
 AnimationLoop::DirectedAnimation AnimationLoop::makeAnimation(Operation operation)
 {
-    const LoopConfiguration::AnimationStep& step =
-        operation == Operation::increment ? m_configuration.increase : m_configuration.decrease;
+    const LoopConfiguration::AnimationStep& step
+        = operation == Operation::increment ? m_configuration.increase : m_configuration.decrease;
     auto animation = std::make_shared<SmoothAnimation>(step.duration, step.animationCurve);
     animation->setAnimationBlockingMode(AnimationBlockingMode::nonblocking);
     animation->setSuspended(m_suspended);
@@ -41,7 +46,7 @@ AnimationLoop::DirectedAnimation AnimationLoop::makeAnimation(Operation operatio
         if (handler)
             handler(static_cast<double>(progress), (*loop)->operation());
     });
-    return {animation, operation};
+    return { animation, operation };
 }
 
 void AnimationLoop::animationDidEnd(SmoothAnimation& animation)

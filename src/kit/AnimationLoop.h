@@ -52,7 +52,10 @@ public:
 
     // Takes effect at the next report; none silences the loop without stopping it.
     virtual const ProgressHandler& progressHandler() const { return m_progressHandler; }
-    virtual void setProgressHandler(ProgressHandler handler) { m_progressHandler = std::move(handler); }
+    virtual void setProgressHandler(ProgressHandler handler)
+    {
+        m_progressHandler = std::move(handler);
+    }
 
     // A phase for the operation, not started; its reports reach progressHandler.
     virtual DirectedAnimation makeAnimation(Operation operation);

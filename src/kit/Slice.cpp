@@ -18,8 +18,8 @@ QPainterPath handleCircle(const QPointF& centre)
 {
     QPainterPath path;
     const double r = Slice::handleDiameter * 0.5;
-    path.addEllipse(QRectF(centre.x() - r, centre.y() - r, Slice::handleDiameter,
-                           Slice::handleDiameter));
+    path.addEllipse(
+        QRectF(centre.x() - r, centre.y() - r, Slice::handleDiameter, Slice::handleDiameter));
     return path;
 }
 
@@ -30,10 +30,13 @@ QPen strokePen(const QColor& color, double width)
     pen.setJoinStyle(Qt::MiterJoin);
     return pen;
 }
-}  // namespace
+} // namespace
 
 Slice::Slice(double start, double end, const QColor& color, const QString& name)
-    : m_start(start), m_end(end), m_name(name), m_color(color)
+    : m_start(start)
+    , m_end(end)
+    , m_name(name)
+    , m_color(color)
 {
 }
 
@@ -79,11 +82,11 @@ Slice::Bezier Slice::makeBezier(const QRectF& circleRect, double thickness) cons
         body.arcTo(QRectF(c.x() - inner, c.y() - inner, 2 * inner, 2 * inner), m_end - 90, -sweep);
     body.closeSubpath();
 
-    return Bezier{body, Handles{handleCircle(outerStart), handleCircle(outerEnd)}};
+    return Bezier { body, Handles { handleCircle(outerStart), handleCircle(outerEnd) } };
 }
 
 void Slice::draw(QPainter& painter, HandleSet handles, std::optional<Handle> focusedHandle,
-                 const std::optional<QTransform>& transform)
+    const std::optional<QTransform>& transform)
 {
     const std::shared_ptr<const Bezier> outline = bezier(m_cachedBounds, m_cachedThickness);
     QPainterPath body = outline->body;
@@ -98,8 +101,8 @@ void Slice::draw(QPainter& painter, HandleSet handles, std::optional<Handle> foc
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     if (m_pattern)
-        painter.setClipPath(m_pattern(body.boundingRect().adjusted(-5, -5, 5, 5)),
-                            Qt::IntersectClip);
+        painter.setClipPath(
+            m_pattern(body.boundingRect().adjusted(-5, -5, 5, 5)), Qt::IntersectClip);
     const std::optional<SliceGradient> fill = gradient();
     if (!fill || !fill->isValid()) {
         painter.fillPath(body, m_color);
@@ -112,21 +115,24 @@ void Slice::draw(QPainter& painter, HandleSet handles, std::optional<Handle> foc
         QPointF c = SliceEditorGeometry::centre(m_cachedBounds);
         if (transform)
             c = transform->map(c);
-        painter.fillPath(body, fill->radialBrush(c, std::max(0.0, outer - m_cachedThickness), outer));
+        painter.fillPath(
+            body, fill->radialBrush(c, std::max(0.0, outer - m_cachedThickness), outer));
     }
     painter.restore();
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    const QColor stroke = m_selected ? SliceColors::textColor() : SliceColors::secondaryLabelColor();
+    const QColor stroke
+        = m_selected ? SliceColors::textColor() : SliceColors::secondaryLabelColor();
     if (m_selected)
         painter.strokePath(body, strokePen(stroke, selectedLineWidth));
-    for (Handle h : {Handle::start, Handle::end}) {
+    for (Handle h : { Handle::start, Handle::end }) {
         if (!handles.contains(h))
             continue;
         const QPainterPath& path = h == Handle::start ? startHandle : endHandle;
-        painter.fillPath(path, focusedHandle == h ? SliceColors::systemYellow()
-                                                  : SliceColors::controlBackgroundColor());
+        painter.fillPath(path,
+            focusedHandle == h ? SliceColors::systemYellow()
+                               : SliceColors::controlBackgroundColor());
         painter.strokePath(path, strokePen(stroke, handleLineWidth));
     }
     painter.restore();
@@ -138,7 +144,7 @@ QImage Slice::image(double devicePixelRatio)
         return {};
     const QRectF box = m_cachedPath->body.boundingRect();
     const QSize size(std::max(1, static_cast<int>(std::ceil(box.width() * devicePixelRatio))),
-                     std::max(1, static_cast<int>(std::ceil(box.height() * devicePixelRatio))));
+        std::max(1, static_cast<int>(std::ceil(box.height() * devicePixelRatio))));
     QImage picture(size, QImage::Format_ARGB32_Premultiplied);
     picture.setDevicePixelRatio(devicePixelRatio);
     picture.fill(Qt::transparent);

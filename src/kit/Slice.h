@@ -37,7 +37,7 @@ public:
             for (Handle h : handles)
                 insert(h);
         }
-        static constexpr HandleSet all() { return {Handle::start, Handle::end}; }
+        static constexpr HandleSet all() { return { Handle::start, Handle::end }; }
         constexpr void insert(Handle h) { m_bits |= bit(h); }
         constexpr void remove(Handle h) { m_bits &= ~bit(h); }
         constexpr bool contains(Handle h) const { return (m_bits & bit(h)) != 0; }
@@ -67,8 +67,8 @@ public:
     static constexpr double handleLineWidth = 1.5;
     static constexpr double selectedLineWidth = 2.0;
 
-    explicit Slice(double start = 0, double end = 360, const QColor& color = SliceColors::systemRed(),
-                   const QString& name = {});
+    explicit Slice(double start = 0, double end = 360,
+        const QColor& color = SliceColors::systemRed(), const QString& name = {});
     virtual ~Slice();
     Slice(const Slice&) = delete;
     Slice& operator=(const Slice&) = delete;
@@ -103,14 +103,19 @@ public:
     // The owner's model object (the day dial keeps a std::shared_ptr to the session here).
     const std::any& representedObject() const { return m_representedObject; }
     void setRepresentedObject(std::any object) { m_representedObject = std::move(object); }
-    template <class T>
-    const T* representedAs() const { return std::any_cast<T>(&m_representedObject); }
+    template <class T> const T* representedAs() const
+    {
+        return std::any_cast<T>(&m_representedObject);
+    }
 
     const QColor& color() const { return m_color; }
     void setColor(const QColor& color) { m_color = color; }
     // Read through these accessors everywhere, so a subclass can make the fill move.
     virtual std::optional<SliceGradient> gradient() const { return m_gradient; }
-    virtual void setGradient(std::optional<SliceGradient> gradient) { m_gradient = std::move(gradient); }
+    virtual void setGradient(std::optional<SliceGradient> gradient)
+    {
+        m_gradient = std::move(gradient);
+    }
     GradientStyle gradientStyle() const { return m_gradientStyle; }
     void setGradientStyle(GradientStyle style) { m_gradientStyle = style; }
     virtual double gradientAngle() const { return m_gradientAngle; }
@@ -135,7 +140,7 @@ public:
     // Draws with the geometry of the last bezier() call: fill (colour, or gradient through a
     // body clip), the selection outline, then the given handles (the focused one yellow).
     virtual void draw(QPainter& painter, HandleSet handles, std::optional<Handle> focusedHandle,
-                      const std::optional<QTransform>& transform = std::nullopt);
+        const std::optional<QTransform>& transform = std::nullopt);
 
     // The body, without handles, rendered into an image the size of its bounds (y down, as
     // images are); null before the first outline.

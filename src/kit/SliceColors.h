@@ -16,4 +16,4 @@ QColor controlBackgroundColor();
 // sRGB components in 0…1, as the colour literals of the callers are written.
 QColor rgb(double red, double green, double blue, double alpha = 1.0);
 QColor grey(double white, double alpha = 1.0);
-}  // namespace SliceColors
+} // namespace SliceColors

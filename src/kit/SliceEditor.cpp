@@ -6,7 +6,8 @@
 #include <algorithm>
 
 SliceEditor::SliceEditor()
-    : m_foregroundColor(SliceColors::secondaryLabelColor()), m_ticks(SliceEditorTicks::makeDefault())
+    : m_foregroundColor(SliceColors::secondaryLabelColor())
+    , m_ticks(SliceEditorTicks::makeDefault())
 {
 }
 
@@ -19,7 +20,10 @@ SliceEditor::~SliceEditor()
 
 // --- Geometry ---------------------------------------------------------------------------------
 
-void SliceEditor::setSize(const QSizeF& size) { m_size = size; }
+void SliceEditor::setSize(const QSizeF& size)
+{
+    m_size = size;
+}
 
 double SliceEditor::angleOfPoint(const QPointF& point) const
 {
@@ -152,7 +156,10 @@ void SliceEditor::setToolTip(const QString& toolTip)
         m_surface->sliceEditorToolTipChanged(m_toolTip);
 }
 
-void SliceEditor::clearToolTip() { setToolTip(QString()); }
+void SliceEditor::clearToolTip()
+{
+    setToolTip(QString());
+}
 
 void SliceEditor::setNeedsDisplay()
 {
@@ -306,10 +313,11 @@ void SliceEditor::updateFocus(const QPointF& point)
     // The handles of the focused slice win over everything under them.
     if (const SlicePtr focused = focusedSlice()) {
         SliceEditorDelegate* d = delegate();
-        const Slice::HandleSet handles = d ? d->handlesForSlice(*this, focused) : Slice::HandleSet::all();
+        const Slice::HandleSet handles
+            = d ? d->handlesForSlice(*this, focused) : Slice::HandleSet::all();
         if (!handles.isEmpty()) {
             const auto outline = focused->bezier(dial, t);
-            for (Handle h : {Handle::start, Handle::end}) {
+            for (Handle h : { Handle::start, Handle::end }) {
                 if (handles.contains(h) && outline->handles.path(h).contains(point)) {
                     if (m_focusedHandle != h) {
                         m_focusedHandle = h;
@@ -371,13 +379,16 @@ std::vector<SlicePtr> SliceEditor::sampleSlices()
         int r, g, b;
     };
     static constexpr Sample samples[] = {
-        {"Red", 0, 57.56, 255, 31, 73},          {"Orange", 60, 90, 255, 138, 0},
-        {"Purple", 90, 110.15, 122, 108, 255},   {"Light Blue", 130, 145.5, 0, 222, 255},
-        {"Green", 145.5, 190, 100, 241, 183},    {"Blue", 200, 360, 0, 100, 255},
+        { "Red", 0, 57.56, 255, 31, 73 },
+        { "Orange", 60, 90, 255, 138, 0 },
+        { "Purple", 90, 110.15, 122, 108, 255 },
+        { "Light Blue", 130, 145.5, 0, 222, 255 },
+        { "Green", 145.5, 190, 100, 241, 183 },
+        { "Blue", 200, 360, 0, 100, 255 },
     };
     std::vector<SlicePtr> slices;
     for (const Sample& s : samples)
-        slices.push_back(std::make_shared<Slice>(s.start, s.end, QColor(s.r, s.g, s.b),
-                                                 QString::fromLatin1(s.name)));
+        slices.push_back(std::make_shared<Slice>(
+            s.start, s.end, QColor(s.r, s.g, s.b), QString::fromLatin1(s.name)));
     return slices;
 }

@@ -116,7 +116,10 @@ public:
     const QImage& backgroundImage() const { return m_backgroundImage; }
     void setBackgroundImage(const QImage& image);
     const std::optional<QColor>& backgroundImageTint() const { return m_backgroundImageTint; }
-    void setBackgroundImageTint(std::optional<QColor> tint) { m_backgroundImageTint = std::move(tint); }
+    void setBackgroundImageTint(std::optional<QColor> tint)
+    {
+        m_backgroundImageTint = std::move(tint);
+    }
     const Ticks& ticks() const { return m_ticks; }
     void setTicks(Ticks ticks) { m_ticks = std::move(ticks); }
 
@@ -129,9 +132,11 @@ public:
     // After every handle-drag step.
     std::function<void(const SlicePtr&)> sliceChanged;
     // At mouse-down over a slice or the empty crown, and again at mouse-up over a slice.
-    std::function<void(const SlicePtr&, double degrees, const SliceMouseEvent&)> clickedSliceAtDegreesWithEvent;
+    std::function<void(const SlicePtr&, double degrees, const SliceMouseEvent&)>
+        clickedSliceAtDegreesWithEvent;
     // At a right-button press or a Control-press; the point is in widget coordinates.
-    std::function<void(const SlicePtr&, const QPointF& point, double degrees)> controlClickedSliceInPointAtDegrees;
+    std::function<void(const SlicePtr&, const QPointF& point, double degrees)>
+        controlClickedSliceInPointAtDegrees;
 
     // Hover state.
     std::optional<double> frameFocusDegrees() const { return m_frameFocusDegrees; }
@@ -140,7 +145,10 @@ public:
     const std::optional<QPainterPath>& crownPath() const { return m_crownPath; }
 
     // Gesture state.
-    const std::optional<std::vector<BoundedSlice>>& sortedboundedSlices() const { return m_sortedboundedSlices; }
+    const std::optional<std::vector<BoundedSlice>>& sortedboundedSlices() const
+    {
+        return m_sortedboundedSlices;
+    }
     void clearSortedboundedSlices() { m_sortedboundedSlices.reset(); }
     const DragDirection& cachedDragDirection() const { return m_cachedDragDirection; }
     std::optional<QPointF> mouseDownPoint() const { return m_mouseDownPoint; }
@@ -214,7 +222,7 @@ protected:
 private:
     struct Picture {
         QImage image;
-        QPointF centre;  // unflipped
+        QPointF centre; // unflipped
         double scale = 1;
         double alpha = 1;
     };
@@ -270,7 +278,8 @@ private:
     std::optional<Handle> m_focusedHandle;
     std::optional<QPainterPath> m_crownPath;
     std::optional<std::vector<BoundedSlice>> m_sortedboundedSlices;
-    DragDirection m_cachedDragDirection = DragDirection::make(QRectF(), QPointF(), Quadrant::upperHalf);
+    DragDirection m_cachedDragDirection
+        = DragDirection::make(QRectF(), QPointF(), Quadrant::upperHalf);
     std::optional<QPointF> m_mouseDownPoint;
     std::optional<QRectF> m_selectionRect;
     bool m_draggingHandle = false;
@@ -309,7 +318,7 @@ private:
         std::weak_ptr<Slice> slice;
         RasterKey key;
         QImage image;
-        QPoint origin;  // widget coordinates
+        QPoint origin; // widget coordinates
         bool used = false;
     };
     std::map<const Slice*, Raster> m_rasters;

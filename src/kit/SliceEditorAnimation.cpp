@@ -9,8 +9,11 @@
 namespace Steps = SliceEditorAnimationSteps;
 
 namespace {
-Steps::Range rangeOf(const Slice& slice) { return {slice.start(), slice.end()}; }
-}  // namespace
+Steps::Range rangeOf(const Slice& slice)
+{
+    return { slice.start(), slice.end() };
+}
+} // namespace
 
 std::shared_ptr<Timer> SliceEditor::makeTimer(int id, double interval)
 {
@@ -171,7 +174,7 @@ void SliceEditor::removeSlice(const SlicePtr& slice, bool animated)
         return;
     for (const auto& [id, animation] : m_animations)
         if (animation.slice == slice && animation.phase == Phase::shrink)
-            return;  // already on its way out: one removal, one report
+            return; // already on its way out: one removal, one report
 
     // A slice still growing is completed first, so its owner sees the add before the removal.
     std::vector<int> growing;
@@ -239,7 +242,9 @@ void SliceEditor::tickFade(int id, Animation& animation)
 void SliceEditor::setSliceRange(const SlicePtr& slice, bool animated, double start, double end)
 {
     if (slice->start() > slice->end())
-        fatal(QStringLiteral("Slice start %1 is after its end %2").arg(slice->start()).arg(slice->end()));
+        fatal(QStringLiteral("Slice start %1 is after its end %2")
+                  .arg(slice->start())
+                  .arg(slice->end()));
     // A newer range wins over a move still on its way, which would otherwise pull against it.
     cancelMoves(slice);
     if (slice->start() == start && slice->end() == end)
@@ -252,7 +257,7 @@ void SliceEditor::setSliceRange(const SlicePtr& slice, bool animated, double sta
     Animation animation;
     animation.phase = Phase::move;
     animation.slice = slice;
-    animation.target = {start, end};
+    animation.target = { start, end };
     const int id = startAnimation(std::move(animation));
     m_animations.at(id).timer = makeTimer(id, Steps::rangeInterval);
 }

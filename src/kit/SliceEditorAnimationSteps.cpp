@@ -17,7 +17,8 @@ double towards(double value, double target)
 Range popRange(const Range& full)
 {
     const double middle = full.start + full.length() * 0.5;
-    return {std::max(full.start, middle - popHalfLength), std::min(middle + popHalfLength, full.end)};
+    return { std::max(full.start, middle - popHalfLength),
+        std::min(middle + popHalfLength, full.end) };
 }
 
 bool growthTick(Range& current, const Range& full)
@@ -49,4 +50,4 @@ bool rangeTick(Range& current, const Range& target)
     return false;
 }
 
-}  // namespace SliceEditorAnimationSteps
+} // namespace SliceEditorAnimationSteps

@@ -43,4 +43,4 @@ bool shrinkTick(Range& current);
 // One range tick. Returns true (changing nothing) once both ends are at the target.
 bool rangeTick(Range& current, const Range& target);
 
-}  // namespace SliceEditorAnimationSteps
+} // namespace SliceEditorAnimationSteps

@@ -8,34 +8,38 @@ namespace SliceEditorGeometry {
 
 DragDirection DragDirection::make(const QRectF& rect, const QPointF& point, Quadrant q)
 {
-    return {rect.x() < point.x() ? Horizontal::left : Horizontal::right,
-            rect.y() < point.y() ? Vertical::down : Vertical::up, q};
+    return { rect.x() < point.x() ? Horizontal::left : Horizontal::right,
+        rect.y() < point.y() ? Vertical::down : Vertical::up, q };
 }
 
 QRectF dialRect(const QRectF& bounds)
 {
     const QRectF inset = bounds.adjusted(10, 10, -10, -10);
-    return {std::floor(inset.x()) + 0.5, std::floor(inset.y()) + 0.5,
-            std::floor(inset.width() - 1), std::floor(inset.height() - 1)};
+    return { std::floor(inset.x()) + 0.5, std::floor(inset.y()) + 0.5,
+        std::floor(inset.width() - 1), std::floor(inset.height() - 1) };
 }
 
 QPointF centre(const QRectF& rect)
 {
-    return {rect.x() + rect.width() * 0.5, rect.y() + rect.height() * 0.5};
+    return { rect.x() + rect.width() * 0.5, rect.y() + rect.height() * 0.5 };
 }
 
-double halfSide(const QRectF& rect) { return std::min(rect.width(), rect.height()) * 0.5; }
+double halfSide(const QRectF& rect)
+{
+    return std::min(rect.width(), rect.height()) * 0.5;
+}
 
 QPointF pointAt(const QPointF& c, double radius, double degrees)
 {
     const double v = degrees * std::numbers::pi / 180.0;
-    return {c.x() + radius * std::sin(v), c.y() + radius * std::cos(v)};
+    return { c.x() + radius * std::sin(v), c.y() + radius * std::cos(v) };
 }
 
 double angleOfPoint(const QPointF& point, const QRectF& bounds)
 {
     const QPointF c = centre(dialRect(bounds));
-    double angle = 90.0 - std::atan2(point.y() - c.y(), point.x() - c.x()) * 180.0 / std::numbers::pi;
+    double angle
+        = 90.0 - std::atan2(point.y() - c.y(), point.x() - c.x()) * 180.0 / std::numbers::pi;
     if (angle < 0)
         angle += 360.0;
     // 90 - atan2 lies in [-90, 270]: only -0.0 and rounding could give 360 itself.
@@ -78,7 +82,7 @@ double angularChange(double angle, double dx, double dd, const QRectF& dial)
 
 QRectF flipped(const QRectF& rect, double height)
 {
-    return {rect.x(), height - rect.y() - rect.height(), rect.width(), rect.height()};
+    return { rect.x(), height - rect.y() - rect.height(), rect.width(), rect.height() };
 }
 
-}  // namespace SliceEditorGeometry
+} // namespace SliceEditorGeometry

@@ -39,7 +39,10 @@ std::optional<Quadrant> quadrant(double angle);
 double angularChange(double angle, double dx, double dd, const QRectF& dialRect);
 
 // Unflipped <-> widget coordinates for a view of the given height (the flip is its own inverse).
-inline QPointF flipped(const QPointF& point, double height) { return {point.x(), height - point.y()}; }
+inline QPointF flipped(const QPointF& point, double height)
+{
+    return { point.x(), height - point.y() };
+}
 QRectF flipped(const QRectF& rect, double height);
 
-}  // namespace SliceEditorGeometry
+} // namespace SliceEditorGeometry

@@ -8,8 +8,14 @@
 // The editor holds its host weakly: a destroyed host is simply gone.
 class SliceEditorHost {
 public:
-    SliceEditorHost() : m_anchor(std::make_shared<SliceEditorHost*>(this)) {}
-    SliceEditorHost(const SliceEditorHost&) : SliceEditorHost() {}
+    SliceEditorHost()
+        : m_anchor(std::make_shared<SliceEditorHost*>(this))
+    {
+    }
+    SliceEditorHost(const SliceEditorHost&)
+        : SliceEditorHost()
+    {
+    }
     SliceEditorHost& operator=(const SliceEditorHost&) { return *this; }
     virtual ~SliceEditorHost() = default;
 

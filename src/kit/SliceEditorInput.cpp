@@ -26,8 +26,8 @@ void SliceEditor::mouseDown(const SliceMouseEvent& event)
     const SlicePtr focused = focusedSlice();
     if (clickedSliceAtDegreesWithEvent)
         clickedSliceAtDegreesWithEvent(focused, degrees, event);
-    if ((event.button == Qt::RightButton || event.modifiers.testFlag(Qt::ControlModifier)) &&
-        controlClickedSliceInPointAtDegrees)
+    if ((event.button == Qt::RightButton || event.modifiers.testFlag(Qt::ControlModifier))
+        && controlClickedSliceInPointAtDegrees)
         controlClickedSliceInPointAtDegrees(focusedSlice(), event.position, degrees);
 }
 
@@ -67,8 +67,8 @@ void SliceEditor::mouseDragged(const SliceMouseEvent& event)
             for (const SlicePtr& other : m_slices)
                 if (other->end() <= s->start() && (!previousEnd || other->end() > *previousEnd))
                     previousEnd = other->end();
-            const double lower = std::max(previousEnd ? *previousEnd + m_sliceGap : 0.0,
-                                          s->end() - s->maximumValue());
+            const double lower = std::max(
+                previousEnd ? *previousEnd + m_sliceGap : 0.0, s->end() - s->maximumValue());
             const double upper = s->end() - std::max(m_sliceGap, s->minimumValue());
             double start = s->start() + angularChange(s->start(), dx, dd, dial);
             start = std::min(start, upper);
@@ -90,7 +90,7 @@ void SliceEditor::mouseDragged(const SliceMouseEvent& event)
 
     if (bounds().contains(p)) {
         m_selectionRect = QRectF(std::min(anchor.x(), p.x()), std::min(anchor.y(), p.y()),
-                                 std::abs(p.x() - anchor.x()), std::abs(p.y() - anchor.y()));
+            std::abs(p.x() - anchor.x()), std::abs(p.y() - anchor.y()));
         updateRubberBand(*m_selectionRect);
     }
     setNeedsDisplay();
@@ -104,8 +104,8 @@ double SliceEditor::maximumEnd(const SlicePtr& slice)
         starts.push_back(other->start());
     std::sort(starts.begin(), starts.end());
     double limit = 360;
-    const auto next = std::find_if(starts.begin(), starts.end(),
-                                   [&](double start) { return start >= slice->end(); });
+    const auto next = std::find_if(
+        starts.begin(), starts.end(), [&](double start) { return start >= slice->end(); });
     if (next != starts.end()) {
         limit = *next - m_sliceGap;
     } else if (SliceEditorDelegate* d = delegate()) {
@@ -121,20 +121,20 @@ void SliceEditor::buildSortedboundedSlices(const DragDirection& direction)
     std::vector<BoundedSlice> pairs;
     pairs.reserve(m_slices.size());
     for (const SlicePtr& slice : m_slices)
-        pairs.push_back({slice, slice->bezier(dial, t)->body.boundingRect()});
+        pairs.push_back({ slice, slice->bezier(dial, t)->body.boundingRect() });
 
     const auto horizontal = [&](const BoundedSlice& a, const BoundedSlice& b) {
         return direction.horizontal == SliceEditorGeometry::Horizontal::right
-                   ? a.bounds.left() < b.bounds.left()
-                   : a.bounds.right() > b.bounds.right();
+            ? a.bounds.left() < b.bounds.left()
+            : a.bounds.right() > b.bounds.right();
     };
     const auto vertical = [&](const BoundedSlice& a, const BoundedSlice& b) {
         return direction.vertical == SliceEditorGeometry::Vertical::up
-                   ? a.bounds.top() < b.bounds.top()  // top() is the smallest y
-                   : a.bounds.bottom() > b.bounds.bottom();
+            ? a.bounds.top() < b.bounds.top() // top() is the smallest y
+            : a.bounds.bottom() > b.bounds.bottom();
     };
-    const bool verticalFirst =
-        direction.quadrant == Quadrant::upperHalf || direction.quadrant == Quadrant::lowerHalf;
+    const bool verticalFirst
+        = direction.quadrant == Quadrant::upperHalf || direction.quadrant == Quadrant::lowerHalf;
     if (verticalFirst) {
         std::stable_sort(pairs.begin(), pairs.end(), horizontal);
         std::stable_sort(pairs.begin(), pairs.end(), vertical);

@@ -36,7 +36,7 @@ QRectF insetRect(const QRectF& rect, double inset)
     const QPointF c = rect.center();
     const double w = std::max(0.0, rect.width() - 2 * inset);
     const double h = std::max(0.0, rect.height() - 2 * inset);
-    return {c.x() - w * 0.5, c.y() - h * 0.5, w, h};
+    return { c.x() - w * 0.5, c.y() - h * 0.5, w, h };
 }
 
 QPainterPath annulus(const QPointF& c, double inner, double outer)
@@ -55,21 +55,21 @@ void drawUpright(QPainter& painter, const QRectF& rect, const QImage& image)
 {
     painter.save();
     painter.scale(1, -1);
-    painter.drawImage(QRectF(rect.x(), -(rect.y() + rect.height()), rect.width(), rect.height()),
-                      image);
+    painter.drawImage(
+        QRectF(rect.x(), -(rect.y() + rect.height()), rect.width(), rect.height()), image);
     painter.restore();
 }
-}  // namespace
+} // namespace
 
 const QPainterPath& SliceEditor::ringPath(const QRectF& dial, double t, double outerRadius)
 {
-    if (!m_crownPath || !sameRect(m_ringKey.dial, dial) || m_ringKey.thickness != t ||
-        m_ringKey.outerRadius != outerRadius) {
+    if (!m_crownPath || !sameRect(m_ringKey.dial, dial) || m_ringKey.thickness != t
+        || m_ringKey.outerRadius != outerRadius) {
         QPainterPath ring = roundedRect(dial, outerRadius);
         ring.addPath(roundedRect(insetRect(dial, t), std::max(0.0, outerRadius - t)));
         ring.setFillRule(Qt::OddEvenFill);
         m_crownPath = ring;
-        m_ringKey = {dial, t, outerRadius};
+        m_ringKey = { dial, t, outerRadius };
     }
     return *m_crownPath;
 }
@@ -79,7 +79,7 @@ void SliceEditor::paintBackgroundImage(QPainter& painter, const QPainterPath& di
     const QSizeF imageSize = m_backgroundImage.deviceIndependentSize();
     const QPointF c = dialCentre();
     const QRectF rect(c.x() - imageSize.width() * 0.5, c.y() - imageSize.height() * 0.5,
-                      imageSize.width(), imageSize.height());
+        imageSize.width(), imageSize.height());
     if (!m_backgroundImageTint) {
         drawUpright(painter, rect, m_backgroundImage);
         return;
@@ -87,10 +87,11 @@ void SliceEditor::paintBackgroundImage(QPainter& painter, const QPainterPath& di
     // The tint shows where the image is opaque, and inside the image's rectangle so does the
     // disc fill under it. Compose in a layer of our own: destination-in on the widget's backing
     // store would also punch holes through whatever lies behind the dial.
-    const double dpr = std::max(1.0, painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
+    const double dpr
+        = std::max(1.0, painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
     QImage layer(QSize(std::max(1, static_cast<int>(std::ceil(rect.width() * dpr))),
-                       std::max(1, static_cast<int>(std::ceil(rect.height() * dpr)))),
-                 QImage::Format_ARGB32_Premultiplied);
+                     std::max(1, static_cast<int>(std::ceil(rect.height() * dpr)))),
+        QImage::Format_ARGB32_Premultiplied);
     layer.setDevicePixelRatio(dpr);
     layer.fill(Qt::transparent);
     {
@@ -109,8 +110,8 @@ void SliceEditor::paintBackgroundImage(QPainter& painter, const QPainterPath& di
     drawUpright(painter, rect, layer);
 }
 
-const SliceEditor::Raster* SliceEditor::raster(const SlicePtr& slice, RasterKey key,
-                                               const QTransform& flip)
+const SliceEditor::Raster* SliceEditor::raster(
+    const SlicePtr& slice, RasterKey key, const QTransform& flip)
 {
     Raster& entry = m_rasters[slice.get()];
     entry.used = true;
@@ -134,8 +135,8 @@ const SliceEditor::Raster* SliceEditor::raster(const SlicePtr& slice, RasterKey 
     const QRect rect = flip.mapRect(area).adjusted(-2, -2, 2, 2).toAlignedRect();
     const double dpr = entry.key.devicePixelRatio;
     QImage image(QSize(std::max(1, static_cast<int>(std::ceil(rect.width() * dpr))),
-                       std::max(1, static_cast<int>(std::ceil(rect.height() * dpr)))),
-                 QImage::Format_ARGB32_Premultiplied);
+                     std::max(1, static_cast<int>(std::ceil(rect.height() * dpr)))),
+        QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
     image.fill(Qt::transparent);
     {
@@ -173,7 +174,7 @@ void SliceEditor::paint(QPainter& painter, const QSizeF& size)
             const QPointF c = dialCentre();
             QPainterPath hole;
             hole.addRect(QRectF(c.x() - imageSize.width() * 0.5, c.y() - imageSize.height() * 0.5,
-                                imageSize.width(), imageSize.height()));
+                imageSize.width(), imageSize.height()));
             painter.fillPath(disc.subtracted(hole), *m_backgroundColor);
         } else {
             painter.fillPath(disc, *m_backgroundColor);
@@ -198,7 +199,8 @@ void SliceEditor::paint(QPainter& painter, const QSizeF& size)
                 // A round ring: the visible part is itself an annulus, no clip needed.
                 const double ringOuter = dial.width() * 0.5;
                 if (ringOuter > startRadius)
-                    painter.fillPath(annulus(c, std::max(startRadius, ringOuter - t), ringOuter), brush);
+                    painter.fillPath(
+                        annulus(c, std::max(startRadius, ringOuter - t), ringOuter), brush);
             } else {
                 painter.save();
                 painter.setClipPath(ring, Qt::IntersectClip);
@@ -232,8 +234,9 @@ void SliceEditor::paint(QPainter& painter, const QSizeF& size)
     SliceEditorDelegate* d = delegate();
     // Pictures are reused only where they land on whole pixels unscaled.
     const QTransform flip = QTransform::fromTranslate(0, size.height()).scale(1, -1);
-    const bool reusable = base.type() <= QTransform::TxTranslate && base.dx() == std::floor(base.dx()) &&
-                          base.dy() == std::floor(base.dy()) && painter.device();
+    const bool reusable = base.type() <= QTransform::TxTranslate
+        && base.dx() == std::floor(base.dx()) && base.dy() == std::floor(base.dy())
+        && painter.device();
     const qint64 paletteKey = QGuiApplication::palette().cacheKey();
     const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     for (auto& [key, entry] : m_rasters)
@@ -247,13 +250,13 @@ void SliceEditor::paint(QPainter& painter, const QSizeF& size)
             slice->draw(painter, handles, m_focusedHandle);
             continue;
         }
-        const std::optional<Handle> focusedHandle = handles.isEmpty() ? std::nullopt : m_focusedHandle;
-        const Raster* picture =
-            raster(slice,
-                   RasterKey{outline, slice->color(), slice->gradient(), slice->gradientStyle(),
-                             slice->gradientAngle(), slice->isSelected(), handles, focusedHandle,
-                             paletteKey, dpr, size.height()},
-                   flip);
+        const std::optional<Handle> focusedHandle
+            = handles.isEmpty() ? std::nullopt : m_focusedHandle;
+        const Raster* picture = raster(slice,
+            RasterKey { outline, slice->color(), slice->gradient(), slice->gradientStyle(),
+                slice->gradientAngle(), slice->isSelected(), handles, focusedHandle, paletteKey,
+                dpr, size.height() },
+            flip);
         if (!picture) {
             slice->draw(painter, handles, focusedHandle);
             continue;
@@ -269,7 +272,7 @@ void SliceEditor::paint(QPainter& painter, const QSizeF& size)
         QColor color = SliceColors::controlTextColor();
         color.setAlphaF(0.5f);
         QPen pen = linePen(color, 1.0);
-        pen.setDashPattern({2.0, 2.0});
+        pen.setDashPattern({ 2.0, 2.0 });
         pen.setDashOffset(0);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
@@ -278,7 +281,8 @@ void SliceEditor::paint(QPainter& painter, const QSizeF& size)
 
     // Pictures of slices popping in or fading out.
     for (const auto& [id, animation] : m_animations) {
-        if (!animation.hasPicture || animation.picture.image.isNull() || animation.picture.alpha <= 0)
+        if (!animation.hasPicture || animation.picture.image.isNull()
+            || animation.picture.alpha <= 0)
             continue;
         const Picture& picture = animation.picture;
         const QSizeF full = picture.image.deviceIndependentSize();
@@ -289,9 +293,9 @@ void SliceEditor::paint(QPainter& painter, const QSizeF& size)
         painter.setOpacity(picture.alpha);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
         drawUpright(painter,
-                    QRectF(picture.centre.x() - scaled.width() * 0.5,
-                           picture.centre.y() - scaled.height() * 0.5, scaled.width(), scaled.height()),
-                    picture.image);
+            QRectF(picture.centre.x() - scaled.width() * 0.5,
+                picture.centre.y() - scaled.height() * 0.5, scaled.width(), scaled.height()),
+            picture.image);
         painter.restore();
     }
 

@@ -42,7 +42,8 @@ QFont faceFont(double size, QFont::Weight weight)
     return font;
 }
 
-SliceEditorTicks::Label makeLabel(const QString& text, const QFont& font, SliceEditorTicks::Tone tone)
+SliceEditorTicks::Label makeLabel(
+    const QString& text, const QFont& font, SliceEditorTicks::Tone tone)
 {
     SliceEditorTicks::Label label;
     label.text = text;
@@ -53,15 +54,15 @@ SliceEditorTicks::Label makeLabel(const QString& text, const QFont& font, SliceE
     label.staticText.prepare(QTransform(), font);
     return label;
 }
-}  // namespace
+} // namespace
 
 bool SliceEditorTicks::uses24HourClock(const QLocale& locale)
 {
     return ::uses24HourClock(locale, now());
 }
 
-SliceEditorTicks::Layout SliceEditorTicks::build(const QRectF& rect, const QLocale& locale,
-                                                 const QString& key)
+SliceEditorTicks::Layout SliceEditorTicks::build(
+    const QRectF& rect, const QLocale& locale, const QString& key)
 {
     using SliceEditorGeometry::centre;
     Layout layout;
@@ -83,8 +84,8 @@ SliceEditorTicks::Layout SliceEditorTicks::build(const QRectF& rect, const QLoca
             length = rt / 15.0, tone = Tone::secondary;
         else
             length = rt / 30.0, tone = Tone::tertiary;
-        layout.lines.push_back(
-            {QLineF(c + unit * (rt - m - length), c + unit * (rt - m)), std::max(length / 10.0, 1.0), tone});
+        layout.lines.push_back({ QLineF(c + unit * (rt - m - length), c + unit * (rt - m)),
+            std::max(length / 10.0, 1.0), tone });
         if (i % 2 != 0)
             continue;
 
@@ -96,12 +97,12 @@ SliceEditorTicks::Layout SliceEditorTicks::build(const QRectF& rect, const QLoca
         const double wl = metrics.horizontalAdvance(label.text);
         const double hl = metrics.height();
         label.rect = QRectF(c.x() + unit.x() * (rt - (m + length + wl)) - wl * 0.5,
-                            c.y() + unit.y() * (rt - (m + length + hl)) - hl * 0.5, wl, hl);
+            c.y() + unit.y() * (rt - (m + length + hl)) - hl * 0.5, wl, hl);
         layout.labels.push_back(label);
 
         if (!uses24 && (i == 12 || i == 36)) {
             Label symbol = makeLabel(i == 12 ? locale.amText() : locale.pmText(),
-                                     faceFont(length * 0.75, QFont::Thin), Tone::secondary);
+                faceFont(length * 0.75, QFont::Thin), Tone::secondary);
             const QFontMetricsF symbolMetrics(symbol.font);
             const double ws = symbolMetrics.horizontalAdvance(symbol.text);
             const double hs = symbolMetrics.height();
@@ -117,10 +118,9 @@ SliceEditorTicks::Layout SliceEditorTicks::build(const QRectF& rect, const QLoca
 const SliceEditorTicks::Layout& SliceEditorTicks::layout(const QRectF& rect)
 {
     const QLocale locale;
-    const QString key = locale.name() + QLatin1Char('|') + locale.amText() + QLatin1Char('|') +
-                        locale.pmText() + QLatin1Char('|') +
-                        locale.timeFormat(QLocale::ShortFormat) + QLatin1Char('|') +
-                        QGuiApplication::font().key();
+    const QString key = locale.name() + QLatin1Char('|') + locale.amText() + QLatin1Char('|')
+        + locale.pmText() + QLatin1Char('|') + locale.timeFormat(QLocale::ShortFormat)
+        + QLatin1Char('|') + QGuiApplication::font().key();
     if (!m_layout || !sameRect(m_layout->rect, rect) || m_layout->localeKey != key) {
         m_layout = std::make_unique<Layout>(build(rect, locale, key));
         ++m_builds;
@@ -136,7 +136,7 @@ void SliceEditorTicks::draw(QPainter& painter, const QRectF& rect)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     // One stroke call per kind of tick.
-    for (Tone tone : {Tone::label, Tone::secondary, Tone::tertiary}) {
+    for (Tone tone : { Tone::label, Tone::secondary, Tone::tertiary }) {
         QVarLengthArray<QLineF, 32> lines;
         double width = 1;
         for (const Line& line : face.lines)
@@ -156,8 +156,8 @@ void SliceEditorTicks::draw(QPainter& painter, const QRectF& rect)
     for (const Label& label : face.labels) {
         painter.setFont(label.font);
         painter.setPen(toneColor(label.tone));
-        painter.drawStaticText(QPointF(label.rect.x(), -(label.rect.y() + label.rect.height())),
-                               label.staticText);
+        painter.drawStaticText(
+            QPointF(label.rect.x(), -(label.rect.y() + label.rect.height())), label.staticText);
     }
     painter.restore();
 }

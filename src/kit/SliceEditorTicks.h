@@ -25,7 +25,7 @@ public:
     enum class Tone { label, secondary, tertiary };
 
     struct Line {
-        QLineF line;  // unflipped coordinates
+        QLineF line; // unflipped coordinates
         double width = 1;
         Tone tone = Tone::label;
     };
@@ -33,7 +33,7 @@ public:
         QString text;
         QStaticText staticText;
         QFont font;
-        QRectF rect;  // unflipped coordinates
+        QRectF rect; // unflipped coordinates
         Tone tone = Tone::label;
     };
     struct Layout {

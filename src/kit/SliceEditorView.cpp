@@ -11,7 +11,8 @@ SliceEditorView::SliceEditorView(QWidget* parent)
 }
 
 SliceEditorView::SliceEditorView(std::shared_ptr<SliceEditor> editor, QWidget* parent)
-    : QWidget(parent), m_editor(std::move(editor))
+    : QWidget(parent)
+    , m_editor(std::move(editor))
 {
     m_editor->setSurface(this);
     m_editor->setSize(size());
@@ -20,7 +21,10 @@ SliceEditorView::SliceEditorView(std::shared_ptr<SliceEditor> editor, QWidget* p
     m_editor->setShown(false);
 }
 
-SliceEditorView::~SliceEditorView() { m_editor->setSurface(nullptr); }
+SliceEditorView::~SliceEditorView()
+{
+    m_editor->setSurface(nullptr);
+}
 
 void SliceEditorView::sliceEditorEditableChanged(bool editable)
 {
@@ -30,7 +34,7 @@ void SliceEditorView::sliceEditorEditableChanged(bool editable)
 
 SliceMouseEvent SliceEditorView::convert(const QMouseEvent* event, int clickCount) const
 {
-    return {event->position(), event->button(), event->modifiers(), clickCount};
+    return { event->position(), event->button(), event->modifiers(), clickCount };
 }
 
 void SliceEditorView::paintEvent(QPaintEvent*)

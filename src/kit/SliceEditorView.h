@@ -20,7 +20,7 @@ public:
     SliceEditor& editor() const { return *m_editor; }
     const std::shared_ptr<SliceEditor>& editorPointer() const { return m_editor; }
 
-    QSize sizeHint() const override { return {200, 200}; }
+    QSize sizeHint() const override { return { 200, 200 }; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

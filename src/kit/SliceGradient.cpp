@@ -8,11 +8,14 @@
 #include <numbers>
 
 SliceGradient::SliceGradient(const QColor& start, const QColor& end)
-    : m_stops{{0.0, start}, {1.0, end}}
+    : m_stops { { 0.0, start }, { 1.0, end } }
 {
 }
 
-SliceGradient::SliceGradient(QGradientStops stops) : m_stops(std::move(stops)) {}
+SliceGradient::SliceGradient(QGradientStops stops)
+    : m_stops(std::move(stops))
+{
+}
 
 QColor SliceGradient::startColor() const
 {
@@ -36,14 +39,13 @@ QBrush SliceGradient::linearBrush(const QRectF& rect, double angleDegrees) const
 {
     const double a = angleDegrees * std::numbers::pi / 180.0;
     const QPointF direction(std::cos(a), std::sin(a));
-    const double half = rect.width() * 0.5 * std::abs(direction.x()) +
-                        rect.height() * 0.5 * std::abs(direction.y());
+    const double half = rect.width() * 0.5 * std::abs(direction.x())
+        + rect.height() * 0.5 * std::abs(direction.y());
     const QPointF c = rect.center();
     return linearBrush(c - direction * half, c + direction * half);
 }
 
-QBrush SliceGradient::radialBrush(const QPointF& centre, double startRadius,
-                                  double endRadius) const
+QBrush SliceGradient::radialBrush(const QPointF& centre, double startRadius, double endRadius) const
 {
     // Qt's extended form: location 0 is the focal circle, 1 the centre circle.
     QRadialGradient gradient(centre, std::max(0.0, endRadius), centre, std::max(0.0, startRadius));

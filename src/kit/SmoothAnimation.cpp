@@ -6,8 +6,9 @@
 #include <cmath>
 
 SmoothAnimation::SmoothAnimation(double duration, AnimationCurve curve)
-    : m_duration(std::max(0.0, duration)), m_curve(curve),
-      m_anchor(std::make_shared<SmoothAnimation*>(this))
+    : m_duration(std::max(0.0, duration))
+    , m_curve(curve)
+    , m_anchor(std::make_shared<SmoothAnimation*>(this))
 {
 }
 
@@ -144,7 +145,7 @@ void SmoothAnimation::setSuspended(bool suspended)
     if (suspended) {
         m_elapsedWhenSuspended = RunLoop::main().monotonic() - m_startTime;
         m_suspended = true;
-        schedule();  // drops the timer
+        schedule(); // drops the timer
     } else {
         m_suspended = false;
         m_startTime = RunLoop::main().monotonic() - m_elapsedWhenSuspended;

@@ -39,7 +39,10 @@ public:
 
     // Called with every new progress (the value read back from currentProgress()).
     const std::function<void(float)>& progressHandler() const { return m_progressHandler; }
-    void setProgressHandler(std::function<void(float)> handler) { m_progressHandler = std::move(handler); }
+    void setProgressHandler(std::function<void(float)> handler)
+    {
+        m_progressHandler = std::move(handler);
+    }
     // The animation's delegate: it ran to its end, or was stopped.
     std::function<void(SmoothAnimation&)> didEnd;
     std::function<void(SmoothAnimation&)> didStop;

@@ -1,10 +1,10 @@
 #include "kit/ValueAnimationLoop.h"
 
 ValueAnimationLoop::ValueAnimationLoop(double value,
-                                       const AnimationLoop::LoopConfiguration& configuration,
-                                       AnimationLoop::Operation first)
-    : m_loop(std::make_unique<AnimationLoop>(configuration, first)), m_value(value),
-      m_anchor(std::make_shared<ValueAnimationLoop*>(this))
+    const AnimationLoop::LoopConfiguration& configuration, AnimationLoop::Operation first)
+    : m_loop(std::make_unique<AnimationLoop>(configuration, first))
+    , m_value(value)
+    , m_anchor(std::make_shared<ValueAnimationLoop*>(this))
 {
     std::weak_ptr<ValueAnimationLoop*> anchor = m_anchor;
     m_loop->setProgressHandler([anchor](double progress, AnimationLoop::Operation operation) {

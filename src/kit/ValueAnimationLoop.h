@@ -10,7 +10,7 @@
 class ValueAnimationLoop {
 public:
     ValueAnimationLoop(double value, const AnimationLoop::LoopConfiguration& configuration,
-                       AnimationLoop::Operation first);
+        AnimationLoop::Operation first);
     virtual ~ValueAnimationLoop();
     ValueAnimationLoop(const ValueAnimationLoop&) = delete;
     ValueAnimationLoop& operator=(const ValueAnimationLoop&) = delete;
@@ -19,7 +19,10 @@ public:
     double value() const { return m_value; }
 
     virtual const std::function<void(double)>& progressHandler() const { return m_progressHandler; }
-    virtual void setProgressHandler(std::function<void(double)> handler) { m_progressHandler = std::move(handler); }
+    virtual void setProgressHandler(std::function<void(double)> handler)
+    {
+        m_progressHandler = std::move(handler);
+    }
 
     virtual bool isAnimating() const { return m_loop->isAnimating(); }
     // Fatal while animating, as AnimationLoop::start.

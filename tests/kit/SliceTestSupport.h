@@ -19,7 +19,7 @@
 
 namespace slicetest {
 
-inline QImage paintEditor(SliceEditor& editor, QSize size = {200, 200})
+inline QImage paintEditor(SliceEditor& editor, QSize size = { 200, 200 })
 {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -29,8 +29,8 @@ inline QImage paintEditor(SliceEditor& editor, QSize size = {200, 200})
     return image;
 }
 
-inline std::shared_ptr<SliceEditor> makeEditor(std::vector<SlicePtr> slices = {},
-                                               QSize size = {200, 200})
+inline std::shared_ptr<SliceEditor> makeEditor(
+    std::vector<SlicePtr> slices = {}, QSize size = { 200, 200 })
 {
     auto editor = std::make_shared<SliceEditor>();
     editor->setSlices(std::move(slices));
@@ -62,20 +62,22 @@ inline QPointF widgetPoint(const SliceEditor& editor, double degrees, double rad
 }
 
 inline SliceMouseEvent mouseAt(const QPointF& widget, int clickCount = 1,
-                               Qt::MouseButton button = Qt::LeftButton,
-                               Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
-    return {widget, button, modifiers, clickCount};
+    return { widget, button, modifiers, clickCount };
 }
 
 // Colour of the image at an unflipped point.
 inline QColor pixelAt(const QImage& image, const QPointF& unflipped)
 {
-    return image.pixelColor(static_cast<int>(unflipped.x()),
-                            static_cast<int>(image.height() - unflipped.y()));
+    return image.pixelColor(
+        static_cast<int>(unflipped.x()), static_cast<int>(image.height() - unflipped.y()));
 }
 
-inline std::string name(const SlicePtr& s) { return s ? s->name().toStdString() : std::string("none"); }
+inline std::string name(const SlicePtr& s)
+{
+    return s ? s->name().toStdString() : std::string("none");
+}
 
 using Log = std::vector<std::string>;
 
@@ -91,17 +93,26 @@ public:
     {
         return allow ? allow(s) : true;
     }
-    void sliceSelected(SliceEditor&, const SlicePtr& s) override { log.push_back("selected " + name(s)); }
+    void sliceSelected(SliceEditor&, const SlicePtr& s) override
+    {
+        log.push_back("selected " + name(s));
+    }
     void sliceWillBeDeselected(SliceEditor&, const SlicePtr& s) override
     {
         log.push_back("willDeselect " + name(s));
     }
-    void sliceDeselected(SliceEditor&, const SlicePtr& s) override { log.push_back("deselected " + name(s)); }
+    void sliceDeselected(SliceEditor&, const SlicePtr& s) override
+    {
+        log.push_back("deselected " + name(s));
+    }
     void selectedSliceChanged(SliceEditor& e) override
     {
         log.push_back("selectedChanged " + name(e.selectedSlice()));
     }
-    void focusedSliceChanged(SliceEditor&, const SlicePtr& s) override { log.push_back("focus " + name(s)); }
+    void focusedSliceChanged(SliceEditor&, const SlicePtr& s) override
+    {
+        log.push_back("focus " + name(s));
+    }
     void frameFocusChanged(SliceEditor&, std::optional<double> degrees) override
     {
         log.push_back(degrees ? QStringLiteral("frame %1").arg(*degrees, 0, 'f', 1).toStdString()
@@ -112,8 +123,14 @@ public:
         return handles ? handles(s) : Slice::HandleSet::all();
     }
     std::optional<double> endLimit(SliceEditor&) override { return limit; }
-    void sliceDragBegan(SliceEditor&, const SlicePtr& s) override { log.push_back("dragBegan " + name(s)); }
-    void sliceDragEnded(SliceEditor&, const SlicePtr& s) override { log.push_back("dragEnded " + name(s)); }
+    void sliceDragBegan(SliceEditor&, const SlicePtr& s) override
+    {
+        log.push_back("dragBegan " + name(s));
+    }
+    void sliceDragEnded(SliceEditor&, const SlicePtr& s) override
+    {
+        log.push_back("dragEnded " + name(s));
+    }
     void sliceRemoved(SliceEditor&, const SlicePtr& s) override
     {
         ++removed;
@@ -128,4 +145,4 @@ public:
     }
 };
 
-}  // namespace slicetest
+} // namespace slicetest

@@ -23,7 +23,7 @@ protected:
     }
     ScopedVirtualLoop v;
 };
-}  // namespace
+} // namespace
 
 TEST_F(Animations, SmoothAnimationReportsLinearProgressFromZeroToOne)
 {
@@ -126,19 +126,19 @@ TEST_F(Animations, StoppedAnimationReportsNothingMore)
 
 TEST_F(Animations, LoopAlternatesIncreaseAndDecreaseWithoutEnd)
 {
-    AnimationLoop loop(AnimationLoop::LoopConfiguration{{1.0, AnimationCurve::easeOut},
-                                                        {2.0, AnimationCurve::easeInOut}},
-                       Op::increment);
+    AnimationLoop loop(AnimationLoop::LoopConfiguration { { 1.0, AnimationCurve::easeOut },
+                           { 2.0, AnimationCurve::easeInOut } },
+        Op::increment);
     std::vector<std::pair<double, Op>> reports;
     loop.setProgressHandler([&](double p, Op op) { reports.emplace_back(p, op); });
     EXPECT_FALSE(loop.isAnimating()) << "nothing starts before start()";
     loop.start();
-    frames(60 * 9 + 5);  // three breaths of 3 s
+    frames(60 * 9 + 5); // three breaths of 3 s
     // Split the reports into phases at each change of operation.
     std::vector<std::pair<Op, std::vector<double>>> phases;
     for (const auto& [p, op] : reports) {
         if (phases.empty() || phases.back().first != op)
-            phases.push_back({op, {}});
+            phases.push_back({ op, {} });
         phases.back().second.push_back(p);
     }
     ASSERT_GE(phases.size(), 6u);
@@ -154,9 +154,9 @@ TEST_F(Animations, LoopAlternatesIncreaseAndDecreaseWithoutEnd)
 
 TEST_F(Animations, StopSilencesAtOnceAndRewindsToAnIncrease)
 {
-    AnimationLoop loop(AnimationLoop::LoopConfiguration{{1.0, AnimationCurve::linear},
-                                                        {1.0, AnimationCurve::linear}},
-                       Op::decrement);
+    AnimationLoop loop(AnimationLoop::LoopConfiguration { { 1.0, AnimationCurve::linear },
+                           { 1.0, AnimationCurve::linear } },
+        Op::decrement);
     std::vector<std::pair<double, Op>> reports;
     loop.setProgressHandler([&](double p, Op op) { reports.emplace_back(p, op); });
     loop.start();
@@ -171,7 +171,7 @@ TEST_F(Animations, StopSilencesAtOnceAndRewindsToAnIncrease)
     EXPECT_EQ(v.loop.activeTimerCount(), 0);
     loop.start();
     ASSERT_GT(reports.size(), seen);
-    EXPECT_EQ(reports[seen], (std::pair<double, Op>{0.0, Op::increment}));
+    EXPECT_EQ(reports[seen], (std::pair<double, Op> { 0.0, Op::increment }));
 }
 
 TEST_F(Animations, StartingARunningLoopIsFatal)
@@ -226,9 +226,10 @@ TEST_F(Animations, SuspendedLoopStandsStillAcrossPhases)
 
 TEST_F(Animations, ValueLoopSwingsBetweenZeroAndItsValue)
 {
-    ValueAnimationLoop swing(10, AnimationLoop::LoopConfiguration{{1.0, AnimationCurve::easeOut},
-                                                                  {1.0, AnimationCurve::easeInOut}},
-                             Op::decrement);
+    ValueAnimationLoop swing(10,
+        AnimationLoop::LoopConfiguration {
+            { 1.0, AnimationCurve::easeOut }, { 1.0, AnimationCurve::easeInOut } },
+        Op::decrement);
     std::vector<double> values;
     swing.setProgressHandler([&](double value) { values.push_back(value); });
     swing.start();
@@ -249,8 +250,9 @@ TEST_F(Animations, ReleasingRunningLoopsEndsTheirReportsAndTimers)
 {
     int reports = 0;
     {
-        auto swing = std::make_unique<ValueAnimationLoop>(
-            4, AnimationLoop::LoopConfiguration{{1.0, AnimationCurve::linear}, {1.0, AnimationCurve::linear}},
+        auto swing = std::make_unique<ValueAnimationLoop>(4,
+            AnimationLoop::LoopConfiguration {
+                { 1.0, AnimationCurve::linear }, { 1.0, AnimationCurve::linear } },
             Op::increment);
         swing->setProgressHandler([&](double) { ++reports; });
         swing->start();

@@ -11,12 +11,15 @@ using namespace slicetest;
 namespace G = SliceEditorGeometry;
 
 namespace {
-const QRectF kDial(10.5, 10.5, 179, 179);  // the dial rectangle of a 200 x 200 view
+const QRectF kDial(10.5, 10.5, 179, 179); // the dial rectangle of a 200 x 200 view
 const QPointF kCentre(100, 100);
 constexpr double kThickness = 50;
 constexpr double kMid = 89.5 - 25;
 
-QPointF ring(double degrees, double radius = kMid) { return G::pointAt(kCentre, radius, degrees); }
+QPointF ring(double degrees, double radius = kMid)
+{
+    return G::pointAt(kCentre, radius, degrees);
+}
 
 // Paints one slice unflipped, as the editor does, into a 200 x 200 image.
 QImage drawSlice(Slice& s, Slice::HandleSet handles = {}, std::optional<Slice::Handle> focused = {})
@@ -34,10 +37,11 @@ QImage drawSlice(Slice& s, Slice::HandleSet handles = {}, std::optional<Slice::H
 
 bool near(const QColor& a, const QColor& b, int tolerance = 8)
 {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance && std::abs(a.alpha() - b.alpha()) <= tolerance;
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+        && std::abs(a.blue() - b.blue()) <= tolerance
+        && std::abs(a.alpha() - b.alpha()) <= tolerance;
 }
-}  // namespace
+} // namespace
 
 TEST(Slice, DefaultsFollowTheInitializer)
 {
@@ -84,17 +88,19 @@ TEST(Slice, EmptyAndFullSlices)
     const auto e = empty.bezier(kDial, kThickness);
     EXPECT_FALSE(e->body.contains(ring(30.5)));
     EXPECT_FALSE(e->body.contains(ring(29.5)));
-    EXPECT_NEAR((e->handles.start.boundingRect().center() - ring(30, 89.5)).manhattanLength(), 0, 1e-6);
-    EXPECT_NEAR((e->handles.end.boundingRect().center() - ring(30, 89.5)).manhattanLength(), 0, 1e-6);
+    EXPECT_NEAR(
+        (e->handles.start.boundingRect().center() - ring(30, 89.5)).manhattanLength(), 0, 1e-6);
+    EXPECT_NEAR(
+        (e->handles.end.boundingRect().center() - ring(30, 89.5)).manhattanLength(), 0, 1e-6);
 
     Slice full(0, 360);
     const auto f = full.bezier(kDial, kThickness);
-    for (double v : {0.5, 90.0, 180.0, 270.0, 359.5})
+    for (double v : { 0.5, 90.0, 180.0, 270.0, 359.5 })
         EXPECT_TRUE(f->body.contains(ring(v))) << v;
     EXPECT_FALSE(f->body.contains(kCentre)) << "the ring, not the disc";
     EXPECT_NEAR((f->handles.end.boundingRect().center() - f->handles.start.boundingRect().center())
                     .manhattanLength(),
-                0, 1e-6);
+        0, 1e-6);
 }
 
 TEST(Slice, InnerRadiusIsClampedAtZero)
@@ -161,7 +167,7 @@ TEST(Slice, SelectedSliceIsOutlinedAndHandlesFollowTheSet)
     const QImage withHandles = drawSlice(s, Slice::HandleSet::all(), Slice::Handle::end);
     EXPECT_TRUE(near(pixelAt(withHandles, endHandle), SliceColors::systemYellow()));
     EXPECT_TRUE(near(pixelAt(withHandles, startHandle), SliceColors::controlBackgroundColor()));
-    const QImage onlyStart = drawSlice(s, {Slice::Handle::start}, std::nullopt);
+    const QImage onlyStart = drawSlice(s, { Slice::Handle::start }, std::nullopt);
     EXPECT_TRUE(near(pixelAt(onlyStart, startHandle), SliceColors::controlBackgroundColor()));
     EXPECT_FALSE(near(pixelAt(onlyStart, endHandle), SliceColors::controlBackgroundColor()));
 }
@@ -169,7 +175,7 @@ TEST(Slice, SelectedSliceIsOutlinedAndHandlesFollowTheSet)
 TEST(Slice, RadialGradientRunsFromTheCircleCentre)
 {
     // Two slices far apart get the same colour at the same distance from the dial's centre.
-    for (double at : {20.0, 200.0}) {
+    for (double at : { 20.0, 200.0 }) {
         Slice s(at - 15, at + 15);
         s.setGradient(SliceGradient(QColor(255, 0, 0), QColor(0, 0, 255)));
         const QImage image = drawSlice(s);
@@ -184,7 +190,7 @@ TEST(Slice, RadialGradientRunsFromTheCircleCentre)
 
 TEST(Slice, LinearGradientUsesItsAngleWhereverTheSliceLies)
 {
-    Slice s(60, 120);  // the right of the dial: the body spans y 55…145
+    Slice s(60, 120); // the right of the dial: the body spans y 55…145
     s.setGradient(SliceGradient(QColor(255, 0, 0), QColor(0, 0, 255)));
     s.setGradientStyle(GradientStyle::linear);
     QImage image = drawSlice(s);
@@ -203,7 +209,7 @@ TEST(Slice, PatternClipsTheFill)
     s.setPattern([&](const QRectF& rect) {
         given = rect;
         QPainterPath path;
-        path.addRect(QRectF(100, 100, 100, 50));  // the lower part of the quarter only
+        path.addRect(QRectF(100, 100, 100, 50)); // the lower part of the quarter only
         return path;
     });
     const QImage image = drawSlice(s);
@@ -225,7 +231,7 @@ TEST(Slice, ImageIsTheBodyAtItsOwnSize)
     // The image is upright: the point at 45 degrees mid-ring, moved with the box to the origin.
     const QPointF p = ring(45) - box.topLeft();
     EXPECT_EQ(image.pixelColor(static_cast<int>(p.x()), static_cast<int>(image.height() - p.y())),
-              QColor(255, 0, 0));
+        QColor(255, 0, 0));
     EXPECT_EQ(image.pixelColor(image.width() - 2, 1).alpha(), 0)
         << "the outer arc leaves the box's far corner empty";
 }

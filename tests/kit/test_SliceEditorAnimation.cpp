@@ -15,9 +15,9 @@ namespace Steps = SliceEditorAnimationSteps;
 
 TEST(SliceEditorAnimationSteps, GrowthOfAHundredDegreesReachesItsRangeAtTheSixteenthTick)
 {
-    const Steps::Range full{0, 100};
+    const Steps::Range full { 0, 100 };
     Steps::Range r = Steps::popRange(full);
-    EXPECT_EQ(r, (Steps::Range{40, 60}));
+    EXPECT_EQ(r, (Steps::Range { 40, 60 }));
     int tick = 0;
     while (!Steps::growthTick(r, full)) {
         ++tick;
@@ -30,7 +30,7 @@ TEST(SliceEditorAnimationSteps, GrowthOfAHundredDegreesReachesItsRangeAtTheSixte
 
 TEST(SliceEditorAnimationSteps, ShortSlicesPopWholeAndCompleteAtOnce)
 {
-    const Steps::Range full{10, 25};
+    const Steps::Range full { 10, 25 };
     Steps::Range r = Steps::popRange(full);
     EXPECT_EQ(r, full);
     EXPECT_TRUE(Steps::growthTick(r, full));
@@ -38,7 +38,7 @@ TEST(SliceEditorAnimationSteps, ShortSlicesPopWholeAndCompleteAtOnce)
 
 TEST(SliceEditorAnimationSteps, GrowthLandsExactlyOnOddFractions)
 {
-    const Steps::Range full{57.56, 190.03};
+    const Steps::Range full { 57.56, 190.03 };
     Steps::Range r = Steps::popRange(full);
     int ticks = 0;
     while (!Steps::growthTick(r, full))
@@ -48,14 +48,14 @@ TEST(SliceEditorAnimationSteps, GrowthLandsExactlyOnOddFractions)
 
 TEST(SliceEditorAnimationSteps, ShrinkOfFortyFiveDegrees)
 {
-    Steps::Range r{100, 145};
+    Steps::Range r { 100, 145 };
     for (int tick = 1; tick <= 6; ++tick) {
         ASSERT_FALSE(Steps::shrinkTick(r)) << tick;
         EXPECT_DOUBLE_EQ(r.length(), 45 - 5.0 * tick);
     }
-    EXPECT_EQ(r, (Steps::Range{115, 130})) << "narrowed towards its middle";
+    EXPECT_EQ(r, (Steps::Range { 115, 130 })) << "narrowed towards its middle";
     EXPECT_TRUE(Steps::shrinkTick(r)) << "fades at the 7th";
-    Steps::Range small{0, 15};
+    Steps::Range small { 0, 15 };
     EXPECT_TRUE(Steps::shrinkTick(small)) << "15 degrees or less fade at the first tick";
 }
 
@@ -64,12 +64,11 @@ TEST(SliceEditorAnimationSteps, RangeTicksMoveEachEndAtMostAStep)
     struct Case {
         Steps::Range from, to;
     };
-    for (const Case& c : {Case{{0, 10}, {100, 110}}, Case{{50, 300}, {60, 70}}, Case{{10, 20}, {10, 21}},
-                          Case{{200, 250}, {3.3, 4.4}}}) {
+    for (const Case& c : { Case { { 0, 10 }, { 100, 110 } }, Case { { 50, 300 }, { 60, 70 } },
+             Case { { 10, 20 }, { 10, 21 } }, Case { { 200, 250 }, { 3.3, 4.4 } } }) {
         Steps::Range r = c.from;
-        const int bound = static_cast<int>(std::ceil(std::max(std::abs(c.to.start - c.from.start),
-                                                              std::abs(c.to.end - c.from.end)) /
-                                                     2.5));
+        const int bound = static_cast<int>(std::ceil(
+            std::max(std::abs(c.to.start - c.from.start), std::abs(c.to.end - c.from.end)) / 2.5));
         int ticks = 0;
         while (true) {
             const Steps::Range before = r;
@@ -92,7 +91,7 @@ protected:
         a = slice(0, 30, QStringLiteral("A"));
         b = slice(100, 145, QStringLiteral("B"));
         c = slice(200, 230, QStringLiteral("C"));
-        editor = makeEditor({a, b, c});
+        editor = makeEditor({ a, b, c });
         editor->setDelegate(&delegate);
     }
     void tick(double interval, int times = 1)
@@ -163,7 +162,7 @@ TEST_F(SliceEditorAnimation, AddWithoutAnimationCompletesAtOnceAndSelects)
     EXPECT_EQ(editor->selectedSlice(), added);
     EXPECT_FALSE(a->isSelected());
     EXPECT_EQ(delegate.take(),
-              (Log{"willDeselect A", "deselected A", "selected New", "selectedChanged New"}));
+        (Log { "willDeselect A", "deselected A", "selected New", "selectedChanged New" }));
 }
 
 TEST_F(SliceEditorAnimation, AnimatedRemoveShrinksInSixTicksAndLeavesAtTheSeventh)
@@ -172,14 +171,14 @@ TEST_F(SliceEditorAnimation, AnimatedRemoveShrinksInSixTicksAndLeavesAtTheSevent
     delegate.take();
     editor->removeSlice(b, true);
     EXPECT_EQ(editor->selectedSlice(), nullptr) << "deselected before the animation";
-    EXPECT_EQ(delegate.take(), (Log{"willDeselect B", "deselected B", "selectedChanged none"}));
+    EXPECT_EQ(delegate.take(), (Log { "willDeselect B", "deselected B", "selectedChanged none" }));
     tick(Steps::shrinkInterval, 6);
     EXPECT_TRUE(editor->containsSlice(b));
     EXPECT_EQ(b->length(), 15);
     EXPECT_EQ(delegate.removed, 0);
     tick(Steps::shrinkInterval);
     EXPECT_FALSE(editor->containsSlice(b));
-    EXPECT_EQ(delegate.take(), (Log{"removed B"}));
+    EXPECT_EQ(delegate.take(), (Log { "removed B" }));
     EXPECT_TRUE(editor->hasAnimations()) << "its picture fades";
     tick(0.25);
     EXPECT_FALSE(editor->hasAnimations());
@@ -205,15 +204,15 @@ TEST_F(SliceEditorAnimation, RemovalTakesItsOwnSliceOutEvenAfterTheListWasReplac
     // The owner rebuilds its slices meanwhile (new objects, another order).
     auto a2 = slice(0, 30, QStringLiteral("A2"));
     auto c2 = slice(200, 230, QStringLiteral("C2"));
-    editor->setSlices({b, c2, a2});  // position 1, where B stood, now holds C2
+    editor->setSlices({ b, c2, a2 }); // position 1, where B stood, now holds C2
     tick(Steps::shrinkInterval, 10);
-    EXPECT_EQ(editor->slices(), (std::vector<SlicePtr>{c2, a2}));
+    EXPECT_EQ(editor->slices(), (std::vector<SlicePtr> { c2, a2 }));
     // And when the owner already dropped it, nothing else goes, and the removal is reported.
     editor->removeSlice(c2, true);
-    editor->setSlices({a2});
+    editor->setSlices({ a2 });
     tick(Steps::shrinkInterval, 10);
-    EXPECT_EQ(editor->slices(), (std::vector<SlicePtr>{a2}));
-    EXPECT_EQ(delegate.take(), (Log{"removed B", "removed C2"}));
+    EXPECT_EQ(editor->slices(), (std::vector<SlicePtr> { a2 }));
+    EXPECT_EQ(delegate.take(), (Log { "removed B", "removed C2" }));
 }
 
 TEST_F(SliceEditorAnimation, RemovingTwiceReportsOnce)
@@ -234,8 +233,8 @@ TEST_F(SliceEditorAnimation, RefusedOrUnknownSlicesAreNotRemoved)
     EXPECT_EQ(editor->slices().size(), 3u);
     EXPECT_EQ(delegate.removed, 0);
     editor->removeSlice(c, false);
-    EXPECT_EQ(editor->slices(), (std::vector<SlicePtr>{a, b}));
-    EXPECT_EQ(delegate.take(), (Log{"removed C"}));
+    EXPECT_EQ(editor->slices(), (std::vector<SlicePtr> { a, b }));
+    EXPECT_EQ(delegate.take(), (Log { "removed C" }));
 }
 
 TEST_F(SliceEditorAnimation, RemovingAGrowingSliceCompletesItsAddFirst)
@@ -247,7 +246,7 @@ TEST_F(SliceEditorAnimation, RemovingAGrowingSliceCompletesItsAddFirst)
     ASSERT_TRUE(editor->containsSlice(added));
     editor->removeSlice(added, false);
     order.insert(order.end(), delegate.log.begin(), delegate.log.end());
-    EXPECT_EQ(order, (Log{"added", "removed New"}));
+    EXPECT_EQ(order, (Log { "added", "removed New" }));
     tick(Steps::growthInterval, 20);
     EXPECT_EQ(order.size(), 2u) << "no late completion";
 }
@@ -313,13 +312,13 @@ TEST_F(SliceEditorAnimation, FinishAnimationsCompletesEverythingAtOnce)
     editor->setSliceRange(c, true, 180, 190);
     tick(Steps::shrinkInterval);
     editor->finishAnimations();
-    EXPECT_EQ(done, (Log{"added Grow", "added Zoom"}));
+    EXPECT_EQ(done, (Log { "added Grow", "added Zoom" }));
     EXPECT_EQ(growing->start(), 300);
     EXPECT_EQ(growing->end(), 340);
     EXPECT_TRUE(editor->containsSlice(zooming));
     EXPECT_EQ(zooming->start(), 250);
     EXPECT_FALSE(editor->containsSlice(b));
-    EXPECT_EQ(delegate.take(), (Log{"removed B"}));
+    EXPECT_EQ(delegate.take(), (Log { "removed B" }));
     EXPECT_EQ(c->start(), 180);
     EXPECT_EQ(c->end(), 190);
     EXPECT_FALSE(editor->hasAnimations());

@@ -29,7 +29,10 @@ std::shared_ptr<SliceEditor> bareEditor(std::vector<SlicePtr> slices = {})
     return editor;
 }
 
-QPointF ringPoint(const SliceEditor& e, double degrees) { return dialPoint(e, degrees, midRing(e)); }
+QPointF ringPoint(const SliceEditor& e, double degrees)
+{
+    return dialPoint(e, degrees, midRing(e));
+}
 
 std::vector<std::string> labelTexts(const SliceEditorTicks::Layout& layout)
 {
@@ -47,11 +50,11 @@ int countOpaque(const QImage& image)
             n += image.pixelColor(x, y).alpha() > 0;
     return n;
 }
-}  // namespace
+} // namespace
 
 TEST(SliceEditorDrawing, RedQuarterIsRedAtItsMiddleAndClearElsewhere)
 {
-    auto editor = makeEditor({std::make_shared<Slice>(0, 90, QColor(255, 0, 0))});
+    auto editor = makeEditor({ std::make_shared<Slice>(0, 90, QColor(255, 0, 0)) });
     const QImage image = paintEditor(*editor);
     EXPECT_EQ(pixelAt(image, ringPoint(*editor, 45)), QColor(255, 0, 0));
     EXPECT_EQ(pixelAt(image, ringPoint(*editor, 135)).alpha(), 0);
@@ -70,7 +73,7 @@ TEST(SliceEditorDrawing, SelectedSliceShowsItsOutlineAndOnlyTheFocusedOneItsHand
 {
     auto s = std::make_shared<Slice>(0, 90, QColor(255, 0, 0));
     RecordingDelegate delegate;
-    auto editor = bareEditor({s});
+    auto editor = bareEditor({ s });
     editor->setDelegate(&delegate);
     const QPointF edge = dialPoint(*editor, 45, 89.5);
     const QPointF handle = dialPoint(*editor, 0, 89.5) + QPointF(-1.5, 2);
@@ -81,7 +84,7 @@ TEST(SliceEditorDrawing, SelectedSliceShowsItsOutlineAndOnlyTheFocusedOneItsHand
     EXPECT_EQ(pixelAt(selected, handle).alpha(), 0) << "selected but not focused: no handles";
     s->setFocused(true);
     EXPECT_GT(pixelAt(paintEditor(*editor), handle).alpha(), 200);
-    delegate.handles = [](const SlicePtr&) { return Slice::HandleSet{Slice::Handle::end}; };
+    delegate.handles = [](const SlicePtr&) { return Slice::HandleSet { Slice::Handle::end }; };
     EXPECT_EQ(pixelAt(paintEditor(*editor), handle).alpha(), 0) << "only the handles listed";
 }
 
@@ -89,7 +92,7 @@ TEST(SliceEditorDrawing, FocusedSliceIsDrawnOnTop)
 {
     auto under = std::make_shared<Slice>(0, 90, QColor(0, 0, 255));
     auto over = std::make_shared<Slice>(30, 60, QColor(255, 0, 0));
-    auto editor = bareEditor({under, over});
+    auto editor = bareEditor({ under, over });
     EXPECT_EQ(pixelAt(paintEditor(*editor), ringPoint(*editor, 45)), QColor(255, 0, 0));
     under->setFocused(true);
     EXPECT_EQ(pixelAt(paintEditor(*editor), ringPoint(*editor, 45)), QColor(0, 0, 255));
@@ -139,7 +142,7 @@ TEST(SliceEditorDrawing, TintedBackgroundImageShowsTheTintWhereTheImageIsOpaque)
     picture.fill(Qt::transparent);
     {
         QPainter p(&picture);
-        p.fillRect(QRect(0, 0, 20, 40), Qt::black);  // left half opaque
+        p.fillRect(QRect(0, 0, 20, 40), Qt::black); // left half opaque
     }
     auto editor = bareEditor();
     editor->setBackgroundColor(QColor(0, 0, 255));
@@ -164,7 +167,7 @@ TEST(SliceEditorDrawing, UntintedBackgroundImageIsDrawnUprightAtItsSize)
     picture.fill(Qt::transparent);
     {
         QPainter p(&picture);
-        p.fillRect(QRect(0, 0, 40, 10), QColor(0, 255, 0));  // a band along the top
+        p.fillRect(QRect(0, 0, 40, 10), QColor(0, 255, 0)); // a band along the top
     }
     auto editor = bareEditor();
     editor->setBackgroundImage(picture);
@@ -175,7 +178,7 @@ TEST(SliceEditorDrawing, UntintedBackgroundImageIsDrawnUprightAtItsSize)
 
 TEST(SliceEditorDrawing, RubberBandIsDashed)
 {
-    auto editor = makeEditor({}, {200, 200});
+    auto editor = makeEditor({}, { 200, 200 });
     editor->setForegroundColor(std::nullopt);
     editor->setTicks({});
     // Start a band on the empty crown.
@@ -272,7 +275,8 @@ TEST(SliceEditorDrawing, SampleScreenshot)
     ScopedLocale locale(QLocale(QLocale::English, QLocale::UnitedStates));
     auto editor = std::make_shared<SliceEditor>();
     editor->prepareForInterfaceBuilder();
-    editor->setCrownGradient(SliceGradient(SliceColors::grey(0.71224135, 0.35), SliceColors::grey(0.87864393, 0.35)));
+    editor->setCrownGradient(
+        SliceGradient(SliceColors::grey(0.71224135, 0.35), SliceColors::grey(0.87864393, 0.35)));
     const auto& slices = editor->slices();
     slices[4]->setSelected(true);
     slices[4]->setFocused(true);
@@ -285,10 +289,11 @@ TEST(SliceEditorDrawing, SampleScreenshot)
     // The sectors are where the sample says, in their colours.
     EXPECT_EQ(pixelAt(image, ringPoint(*editor, 30)), QColor(255, 31, 73));
     EXPECT_EQ(pixelAt(image, ringPoint(*editor, 280)), QColor(0, 100, 255));
-    EXPECT_NE(pixelAt(image, ringPoint(*editor, 195)), QColor(0, 100, 255)) << "the gap before Blue";
+    EXPECT_NE(pixelAt(image, ringPoint(*editor, 195)), QColor(0, 100, 255))
+        << "the gap before Blue";
 
-    const QString dir = qEnvironmentVariable("VELMORA_BINARY_DIR", QDir::tempPath()) +
-                        QStringLiteral("/artefacts");
+    const QString dir = qEnvironmentVariable("VELMORA_BINARY_DIR", QDir::tempPath())
+        + QStringLiteral("/artefacts");
     ASSERT_TRUE(QDir().mkpath(dir));
     EXPECT_TRUE(image.save(dir + QStringLiteral("/slice_sample.png")));
 }
@@ -299,19 +304,19 @@ public:
     using Slice::Slice;
     int draws = 0;
     void draw(QPainter& painter, HandleSet handles, std::optional<Handle> focused,
-              const std::optional<QTransform>& transform) override
+        const std::optional<QTransform>& transform) override
     {
         ++draws;
         Slice::draw(painter, handles, focused, transform);
     }
 };
-}  // namespace
+} // namespace
 
 TEST(SliceEditorDrawing, UnchangedSlicesAreNotRedrawnFromScratch)
 {
     auto first = std::make_shared<CountingSlice>(0, 90, QColor(255, 0, 0));
     auto second = std::make_shared<CountingSlice>(180, 200, QColor(0, 0, 255));
-    auto editor = bareEditor({first, second});
+    auto editor = bareEditor({ first, second });
     // Drawn directly the first time, into a kept picture the second, then only the picture.
     for (int i = 0; i < 4; ++i)
         paintEditor(*editor);
@@ -342,7 +347,7 @@ TEST(SliceEditorDrawing, UnchangedSlicesAreNotRedrawnFromScratch)
 TEST(SliceEditorDrawing, ScaledPaintersDrawSlicesDirectly)
 {
     auto s = std::make_shared<CountingSlice>(0, 90, QColor(255, 0, 0));
-    auto editor = bareEditor({s});
+    auto editor = bareEditor({ s });
     QImage image(400, 400, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     for (int i = 0; i < 2; ++i) {
@@ -353,5 +358,5 @@ TEST(SliceEditorDrawing, ScaledPaintersDrawSlicesDirectly)
     EXPECT_EQ(s->draws, 2);
     const QPointF p = ringPoint(*editor, 45);
     EXPECT_EQ(image.pixelColor(static_cast<int>(2 * p.x()), static_cast<int>(2 * (200 - p.y()))),
-              QColor(255, 0, 0));
+        QColor(255, 0, 0));
 }

@@ -27,7 +27,7 @@ public:
     bool hasViewController() const override { return attached; }
     void requestPause() override { ++pauses; }
 };
-}  // namespace
+} // namespace
 
 class SliceEditorEditing : public ::testing::Test {
 protected:
@@ -35,17 +35,17 @@ protected:
     {
         a = slice(0, 30, QStringLiteral("A"));
         b = slice(60, 90, QStringLiteral("B"));
-        editor = makeEditor({a, b});
+        editor = makeEditor({ a, b });
         editor->setDelegate(&delegate);
-        editor->clickedSliceAtDegreesWithEvent = [this](const SlicePtr& s, double degrees,
-                                                        const SliceMouseEvent&) {
-            clicks.push_back({name(s), degrees});
-        };
-        editor->controlClickedSliceInPointAtDegrees = [this](const SlicePtr& s, const QPointF& p,
-                                                             double degrees) {
-            controlClicks.push_back({name(s), degrees});
-            controlPoint = p;
-        };
+        editor->clickedSliceAtDegreesWithEvent
+            = [this](const SlicePtr& s, double degrees, const SliceMouseEvent&) {
+                  clicks.push_back({ name(s), degrees });
+              };
+        editor->controlClickedSliceInPointAtDegrees
+            = [this](const SlicePtr& s, const QPointF& p, double degrees) {
+                  controlClicks.push_back({ name(s), degrees });
+                  controlPoint = p;
+              };
         editor->sliceChanged = [this](const SlicePtr&) { ++changes; };
     }
 
@@ -54,7 +54,10 @@ protected:
         return widgetPoint(*editor, degrees, radius < 0 ? midRing(*editor) : radius);
     }
     void move(const QPointF& p) { editor->mouseMoved(mouseAt(p)); }
-    void press(const QPointF& p, int count = 1) { current = p, editor->mouseDown(mouseAt(p, count)); }
+    void press(const QPointF& p, int count = 1)
+    {
+        current = p, editor->mouseDown(mouseAt(p, count));
+    }
     void release(int count = 1) { editor->mouseUp(mouseAt(current, count)); }
     void dragBy(double dx, double dy, int steps = 1)
     {
@@ -161,14 +164,14 @@ TEST_F(SliceEditorEditing, RightAndControlPressesReportTheWidgetPoint)
 TEST_F(SliceEditorEditing, DraggingTheEndHandleStopsAtTheNextSliceAndAtTheMinimum)
 {
     grab(a, Slice::Handle::end);
-    dragBy(10, 10, 40);  // right and down: clockwise in the upper and right quadrants
+    dragBy(10, 10, 40); // right and down: clockwise in the upper and right quadrants
     EXPECT_DOUBLE_EQ(a->end(), 59.99);
-    EXPECT_EQ(delegate.log, (Log{"dragBegan A"}));
+    EXPECT_EQ(delegate.log, (Log { "dragBegan A" }));
     EXPECT_EQ(changes, 40) << "every step, also those the clamp left unchanged";
     dragBy(-10, -10, 60);
     EXPECT_DOUBLE_EQ(a->end(), 0.01);
     release();
-    EXPECT_EQ(delegate.take(), (Log{"dragBegan A", "dragEnded A"}));
+    EXPECT_EQ(delegate.take(), (Log { "dragBegan A", "dragEnded A" }));
     EXPECT_FALSE(editor->draggingHandle());
 }
 
@@ -191,14 +194,14 @@ TEST_F(SliceEditorEditing, EndHandleWithoutANextSliceStopsAtTheDelegatesLimit)
 {
     delegate.limit = 100;
     grab(b, Slice::Handle::end);
-    dragBy(-10, 10, 30);  // down and left: clockwise on the right and at the bottom
+    dragBy(-10, 10, 30); // down and left: clockwise on the right and at the bottom
     EXPECT_DOUBLE_EQ(b->end(), 100);
     release();
 
-    delegate.limit.reset();  // none: 360
+    delegate.limit.reset(); // none: 360
     b->setRange(300, 330);
     grab(b, Slice::Handle::end);
-    dragBy(10, -10, 30);  // up and right: clockwise on the left and at the top
+    dragBy(10, -10, 30); // up and right: clockwise on the left and at the top
     EXPECT_DOUBLE_EQ(b->end(), 360);
     release();
 }
@@ -206,7 +209,7 @@ TEST_F(SliceEditorEditing, EndHandleWithoutANextSliceStopsAtTheDelegatesLimit)
 TEST_F(SliceEditorEditing, StartHandleStopsAtThePreviousSliceAndAtZero)
 {
     grab(b, Slice::Handle::start);
-    dragBy(-10, -10, 40);  // up and left: counter-clockwise on the right and at the top
+    dragBy(-10, -10, 40); // up and left: counter-clockwise on the right and at the top
     EXPECT_DOUBLE_EQ(b->start(), 30.01);
     dragBy(10, 10, 60);
     EXPECT_DOUBLE_EQ(b->start(), 89.99);
@@ -255,21 +258,22 @@ TEST_F(SliceEditorEditing, DraggingTheBodyOfTheSelectedSliceChangesNothing)
     EXPECT_EQ(a->end(), 30);
     EXPECT_EQ(changes, 0);
     EXPECT_EQ(editor->displayRequests(), redraws);
-    EXPECT_EQ(*editor->mouseDownPoint(), editor->toUnflipped(current)) << "the anchor follows the pointer";
+    EXPECT_EQ(*editor->mouseDownPoint(), editor->toUnflipped(current))
+        << "the anchor follows the pointer";
 }
 
 TEST_F(SliceEditorEditing, RubberBandFocusesTheFirstSliceItMeetsAndSelectsItAtRelease)
 {
     b->setRange(100, 130);
     move(at(45));
-    press(at(45));  // the empty crown, nothing selected; just right of A's box
+    press(at(45)); // the empty crown, nothing selected; just right of A's box
     ASSERT_TRUE(editor->mouseDownPoint());
-    dragBy(-2, 70);  // down: the band meets A's box and B's, A's lies higher
+    dragBy(-2, 70); // down: the band meets A's box and B's, A's lies higher
     ASSERT_TRUE(editor->selectionRect());
     EXPECT_EQ(editor->focusedSlice(), a);
     EXPECT_EQ(*editor->mouseDownPoint(), editor->toUnflipped(at(45))) << "the anchor stays";
     EXPECT_TRUE(editor->sortedboundedSlices());
-    dragBy(2, -69);  // a band of no width meets nothing: the focus stays
+    dragBy(2, -69); // a band of no width meets nothing: the focus stays
     EXPECT_EQ(editor->focusedSlice(), a);
     release();
     EXPECT_EQ(editor->selectedSlice(), a);
@@ -312,8 +316,8 @@ TEST_F(SliceEditorEditing, RubberBandOrderFollowsTheDragDirection)
     // Anchor in the lower half, dragging left and up: vertical key first, ascending min y.
     auto low = slice(170, 190, QStringLiteral("Low"));
     auto side = slice(250, 260, QStringLiteral("Side"));
-    editor->setSlices({side, low});
-    editor->updateRubberBand(QRectF(0, 0, 1, 1));  // no anchor: clears
+    editor->setSlices({ side, low });
+    editor->updateRubberBand(QRectF(0, 0, 1, 1)); // no anchor: clears
     move(at(200));
     press(at(200));
     dragBy(-1, -1);
@@ -328,18 +332,19 @@ TEST_F(SliceEditorEditing, KeysMoveTheSelectionAndDeleteRemoves)
 {
     ScopedVirtualLoop loop;
     auto c = slice(120, 150, QStringLiteral("C"));
-    editor->setSlices({a, b, c});
+    editor->setSlices({ a, b, c });
     struct Case {
         int key;
         SlicePtr from;
         SlicePtr expected;
         bool handled;
     };
-    for (const Case& k : {Case{Qt::Key_Up, nullptr, a, true}, Case{Qt::Key_Left, nullptr, a, true},
-                          Case{Qt::Key_Down, nullptr, c, true}, Case{Qt::Key_Right, nullptr, c, true},
-                          Case{Qt::Key_Right, c, c, false}, Case{Qt::Key_Left, b, a, true},
-                          Case{Qt::Key_Right, b, c, true}, Case{Qt::Key_Left, a, a, false},
-                          Case{Qt::Key_A, b, b, false}, Case{Qt::Key_Delete, nullptr, nullptr, false}}) {
+    for (const Case& k :
+        { Case { Qt::Key_Up, nullptr, a, true }, Case { Qt::Key_Left, nullptr, a, true },
+            Case { Qt::Key_Down, nullptr, c, true }, Case { Qt::Key_Right, nullptr, c, true },
+            Case { Qt::Key_Right, c, c, false }, Case { Qt::Key_Left, b, a, true },
+            Case { Qt::Key_Right, b, c, true }, Case { Qt::Key_Left, a, a, false },
+            Case { Qt::Key_A, b, b, false }, Case { Qt::Key_Delete, nullptr, nullptr, false } }) {
         editor->setSelectedSlice(k.from);
         EXPECT_EQ(editor->keyDown(k.key), k.handled) << k.key;
         EXPECT_EQ(editor->selectedSlice(), k.expected) << k.key;
@@ -388,7 +393,7 @@ TEST_F(SliceEditorEditing, HostingButtonStartsOnDoubleClickAndPausesOnSingleClic
     press(at(15));
     release(1);
     EXPECT_EQ(host.pauses, 1);
-    for (auto [on, attached] : {std::pair{false, true}, std::pair{true, false}}) {
+    for (auto [on, attached] : { std::pair { false, true }, std::pair { true, false } }) {
         host.on = on, host.attached = attached;
         press(at(15));
         release(1);
@@ -405,7 +410,7 @@ TEST_F(SliceEditorEditing, HostIsHeldWeakly)
     }
     EXPECT_EQ(editor->tavrinButton(), nullptr);
     press(at(15), 2);
-    release(2);  // nothing to call
+    release(2); // nothing to call
 }
 
 // A drag that ends in the release of a double click still ends: the edit is announced, the
@@ -420,7 +425,7 @@ TEST_F(SliceEditorEditing, DoubleClickReleaseStillEndsAHandleDrag)
     release(2);
     EXPECT_FALSE(editor->draggingHandle());
     EXPECT_FALSE(editor->mouseDownPoint());
-    EXPECT_EQ(delegate.take(), (Log{"dragBegan A", "dragEnded A"}));
+    EXPECT_EQ(delegate.take(), (Log { "dragBegan A", "dragEnded A" }));
     EXPECT_EQ(host.starts, 1);
     // A later drag without a new press on the crown moves nothing.
     const double end = a->end();

@@ -25,8 +25,9 @@ TEST(SliceEditorGeometry, AnglesOfPointsNeverReach360)
         QPointF point;
         double angle;
     };
-    for (const Case& c : {Case{{100, 150}, 0}, Case{{150, 100}, 90}, Case{{100, 50}, 180},
-                          Case{{50, 100}, 270}, Case{{150, 150}, 45}, Case{{99.999999, 180}, 359.99999}}) {
+    for (const Case& c : { Case { { 100, 150 }, 0 }, Case { { 150, 100 }, 90 },
+             Case { { 100, 50 }, 180 }, Case { { 50, 100 }, 270 }, Case { { 150, 150 }, 45 },
+             Case { { 99.999999, 180 }, 359.99999 } }) {
         const double angle = editor->angleOfPoint(c.point);
         EXPECT_NEAR(angle, c.angle, 1e-4) << c.point.x() << "," << c.point.y();
         EXPECT_LT(angle, 360);
@@ -41,10 +42,10 @@ TEST(SliceEditorGeometry, QuadrantsAreClosedRangesTestedInOrder)
         double angle;
         std::optional<Q> quadrant;
     };
-    for (const Case& c : {Case{0, Q::upperHalf}, Case{45, Q::upperHalf}, Case{46, Q::rightMiddle},
-                          Case{135, Q::rightMiddle}, Case{180, Q::lowerHalf}, Case{225, Q::lowerHalf},
-                          Case{270, Q::leftMiddle}, Case{315, Q::upperHalf}, Case{360, Q::upperHalf},
-                          Case{-1, std::nullopt}, Case{361, std::nullopt}})
+    for (const Case& c : { Case { 0, Q::upperHalf }, Case { 45, Q::upperHalf },
+             Case { 46, Q::rightMiddle }, Case { 135, Q::rightMiddle }, Case { 180, Q::lowerHalf },
+             Case { 225, Q::lowerHalf }, Case { 270, Q::leftMiddle }, Case { 315, Q::upperHalf },
+             Case { 360, Q::upperHalf }, Case { -1, std::nullopt }, Case { 361, std::nullopt } })
         EXPECT_EQ(G::quadrant(c.angle), c.quadrant) << c.angle;
 }
 
@@ -66,7 +67,8 @@ TEST(SliceEditorGeometry, DragDirectionDefaultAndMaking)
     EXPECT_EQ(d.horizontal, G::Horizontal::right);
     EXPECT_EQ(d.vertical, G::Vertical::up);
     EXPECT_EQ(d.quadrant, G::Quadrant::upperHalf);
-    const auto made = G::DragDirection::make(QRectF(10, 10, 5, 5), QPointF(15, 15), G::Quadrant::lowerHalf);
+    const auto made
+        = G::DragDirection::make(QRectF(10, 10, 5, 5), QPointF(15, 15), G::Quadrant::lowerHalf);
     EXPECT_EQ(made.horizontal, G::Horizontal::left);
     EXPECT_EQ(made.vertical, G::Vertical::down);
 }
@@ -78,7 +80,7 @@ protected:
         a = slice(0, 30, QStringLiteral("A"));
         b = slice(60, 90, QStringLiteral("B"));
         c = slice(120, 150, QStringLiteral("C"));
-        editor = makeEditor({a, b, c});
+        editor = makeEditor({ a, b, c });
         editor->setDelegate(&delegate);
     }
     SlicePtr a, b, c;
@@ -89,10 +91,10 @@ protected:
 TEST_F(SliceEditorSelection, WritingTheSelectionTellsTheDelegateInOrder)
 {
     editor->setSelectedSlice(a);
-    EXPECT_EQ(delegate.take(), (Log{"selected A", "selectedChanged A"}));
+    EXPECT_EQ(delegate.take(), (Log { "selected A", "selectedChanged A" }));
     editor->setSelectedSlice(b);
     EXPECT_EQ(delegate.take(),
-              (Log{"willDeselect A", "deselected A", "selected B", "selectedChanged B"}));
+        (Log { "willDeselect A", "deselected A", "selected B", "selectedChanged B" }));
     EXPECT_FALSE(a->isSelected());
     EXPECT_EQ(editor->selectedSlice(), b);
 }
@@ -117,7 +119,7 @@ TEST_F(SliceEditorSelection, ARefusedSliceClearsTheOldSelectionAndStillReports)
     delegate.take();
     delegate.allow = [&](const SlicePtr& s) { return s != b; };
     editor->setSelectedSlice(b);
-    EXPECT_EQ(delegate.take(), (Log{"willDeselect A", "deselected A", "selectedChanged none"}));
+    EXPECT_EQ(delegate.take(), (Log { "willDeselect A", "deselected A", "selectedChanged none" }));
     EXPECT_EQ(editor->selectedSlice(), nullptr);
     EXPECT_FALSE(editor->select(b));
     EXPECT_FALSE(b->isSelected());
@@ -143,9 +145,9 @@ TEST_F(SliceEditorSelection, NavigationAmongSelectableSlices)
 TEST_F(SliceEditorSelection, FocusSetterTellsLossThenGain)
 {
     editor->setFocusedSlice(a);
-    EXPECT_EQ(delegate.take(), (Log{"focus A"}));
+    EXPECT_EQ(delegate.take(), (Log { "focus A" }));
     editor->setFocusedSlice(b);
-    EXPECT_EQ(delegate.take(), (Log{"focus none", "focus B"}));
+    EXPECT_EQ(delegate.take(), (Log { "focus none", "focus B" }));
     editor->setFocusedSlice(b);
     EXPECT_TRUE(delegate.take().empty());
 }
@@ -162,32 +164,32 @@ TEST_F(SliceEditorHover, EmptyCrownSetsTheFrameFocusAtEveryUpdate)
 {
     editor->updateFocus(at(100));
     editor->updateFocus(at(100));
-    EXPECT_EQ(delegate.take(), (Log{"frame 100.0", "frame 100.0"}));
+    EXPECT_EQ(delegate.take(), (Log { "frame 100.0", "frame 100.0" }));
     ASSERT_TRUE(editor->frameFocusDegrees());
     EXPECT_NEAR(*editor->frameFocusDegrees(), 100, 1e-9);
-    editor->updateFocus(QPointF(100, 100));  // the disc inside the ring
-    EXPECT_EQ(delegate.take(), (Log{"frame none"}));
+    editor->updateFocus(QPointF(100, 100)); // the disc inside the ring
+    EXPECT_EQ(delegate.take(), (Log { "frame none" }));
     EXPECT_FALSE(editor->frameFocusDegrees());
 }
 
 TEST_F(SliceEditorHover, SlicesGainAndLoseTheFocus)
 {
     editor->updateFocus(at(15));
-    EXPECT_EQ(delegate.take(), (Log{"focus A"}));
+    EXPECT_EQ(delegate.take(), (Log { "focus A" }));
     EXPECT_EQ(editor->focusedSlice(), a);
     editor->updateFocus(at(75));
-    EXPECT_EQ(delegate.take(), (Log{"focus none", "focus B"}));
+    EXPECT_EQ(delegate.take(), (Log { "focus none", "focus B" }));
     editor->updateFocus(at(100));
-    EXPECT_EQ(delegate.take(), (Log{"focus none", "frame 100.0"}));
+    EXPECT_EQ(delegate.take(), (Log { "focus none", "frame 100.0" }));
     editor->updateFocus(at(75));
-    EXPECT_EQ(delegate.take(), (Log{"focus B"})) << "the frame focus keeps its last value";
+    EXPECT_EQ(delegate.take(), (Log { "focus B" })) << "the frame focus keeps its last value";
     EXPECT_TRUE(editor->frameFocusDegrees());
 }
 
 TEST_F(SliceEditorHover, OverlappingSlicesAreFocusedTogether)
 {
     auto over = slice(20, 40, QStringLiteral("Over"));
-    editor->setSlices({a, over, b});
+    editor->setSlices({ a, over, b });
     editor->updateFocus(at(25));
     EXPECT_TRUE(a->isFocused());
     EXPECT_TRUE(over->isFocused());
@@ -208,14 +210,14 @@ TEST_F(SliceEditorHover, HandlesOfTheFocusedSliceWinAndStayJustOutsideTheRing)
     // focus is set though the point is outside the crown; the next update clears it.
     editor->updateFocus(at(30, 97));
     EXPECT_FALSE(editor->focusedHandle());
-    EXPECT_EQ(delegate.take(), (Log{"focus none", "frame 30.0"}));
+    EXPECT_EQ(delegate.take(), (Log { "focus none", "frame 30.0" }));
     editor->updateFocus(at(30, 97));
-    EXPECT_EQ(delegate.take(), (Log{"frame none"}));
+    EXPECT_EQ(delegate.take(), (Log { "frame none" }));
 }
 
 TEST_F(SliceEditorHover, HandlesTheDelegateDoesNotListAreNeverFocused)
 {
-    delegate.handles = [](const SlicePtr&) { return Slice::HandleSet{Slice::Handle::start}; };
+    delegate.handles = [](const SlicePtr&) { return Slice::HandleSet { Slice::Handle::start }; };
     editor->updateFocus(at(15));
     editor->updateFocus(at(30, 89.5));
     EXPECT_FALSE(editor->focusedHandle());
@@ -227,7 +229,7 @@ TEST_F(SliceEditorHover, HandlesTheDelegateDoesNotListAreNeverFocused)
 TEST_F(SliceEditorHover, EmptyEditorFocusesTheFrameEverywhereOnTheCrown)
 {
     editor->setSlices({});
-    for (double v : {0.0, 123.0, 359.0}) {
+    for (double v : { 0.0, 123.0, 359.0 }) {
         editor->updateFocus(at(v));
         ASSERT_TRUE(editor->frameFocusDegrees());
         EXPECT_NEAR(*editor->frameFocusDegrees(), v, 1e-9);
@@ -276,7 +278,7 @@ TEST_F(SliceEditorHover, MovingBetweenTouchingSlicesKeepsTheNewTooltip)
     editor->setDelegate(&tips);
     auto left = slice(200, 250, QStringLiteral("L"));
     auto right = slice(250, 300, QStringLiteral("R"));
-    editor->setSlices({right, left});  // the entered slice comes first in the list
+    editor->setSlices({ right, left }); // the entered slice comes first in the list
     editor->updateFocus(at(225));
     editor->updateFocus(at(275));
     EXPECT_EQ(editor->toolTip(), QStringLiteral("slice R"));
@@ -305,22 +307,22 @@ TEST(SliceEditorModel, FieldDefaults)
 
 TEST(SliceEditorModel, DelegateIsHeldWeakly)
 {
-    auto editor = makeEditor({slice(0, 30)});
+    auto editor = makeEditor({ slice(0, 30) });
     {
         RecordingDelegate delegate;
         editor->setDelegate(&delegate);
         EXPECT_EQ(editor->delegate(), &delegate);
     }
     EXPECT_EQ(editor->delegate(), nullptr);
-    editor->setSelectedSlice(editor->slices().front());  // no dangling call
+    editor->setSelectedSlice(editor->slices().front()); // no dangling call
     EXPECT_TRUE(editor->slices().front()->isSelected());
 }
 
 TEST(SliceEditorModel, ChangingTheSlicesDropsTheRubberBandOrderAndRedraws)
 {
-    auto editor = makeEditor({slice(0, 30)});
+    auto editor = makeEditor({ slice(0, 30) });
     const int before = editor->displayRequests();
-    editor->setSlices({slice(10, 20)});
+    editor->setSlices({ slice(10, 20) });
     EXPECT_GT(editor->displayRequests(), before);
     EXPECT_FALSE(editor->sortedboundedSlices());
 }

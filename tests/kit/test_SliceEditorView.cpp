@@ -45,7 +45,7 @@ protected:
         parent.resize(200, 200);
         a = slice(0, 30, QStringLiteral("A"));
         b = slice(60, 90, QStringLiteral("B"));
-        view->editor().setSlices({a, b});
+        view->editor().setSlices({ a, b });
         parent.show();
         // Paint once so the crown exists for hit tests.
         QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
@@ -69,7 +69,7 @@ protected:
     SliceEditorView* view = nullptr;
     SlicePtr a, b;
 };
-}  // namespace
+} // namespace
 
 TEST_F(SliceEditorViewTest, ClickSelectsTheSliceUnderThePointer)
 {
@@ -104,13 +104,14 @@ TEST_F(SliceEditorViewTest, HandleDragEndedByADoubleClickReleaseIsAnnounced)
     QTest::mouseClick(view, Qt::LeftButton, {}, at(15));
     const QPoint handle = at(28.5, 87);
     QTest::mouseMove(view, handle);
-    view->editor().mouseMoved(mouseAt(handle));  // hover needs an active window
+    view->editor().mouseMoved(mouseAt(handle)); // hover needs an active window
     ASSERT_EQ(view->editor().focusedHandle(), Slice::Handle::end);
     QTest::mousePress(view, Qt::LeftButton, {}, handle);
     QTest::mouseRelease(view, Qt::LeftButton, {}, handle);
     QTest::mouseDClick(view, Qt::LeftButton, {}, handle);
-    QMouseEvent drag(QEvent::MouseMove, QPointF(handle + QPoint(6, 6)), view->mapToGlobal(QPointF(handle + QPoint(6, 6))),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent drag(QEvent::MouseMove, QPointF(handle + QPoint(6, 6)),
+        view->mapToGlobal(QPointF(handle + QPoint(6, 6))), Qt::NoButton, Qt::LeftButton,
+        Qt::NoModifier);
     QApplication::sendEvent(view, &drag);
     QTest::mouseRelease(view, Qt::LeftButton, {}, handle + QPoint(6, 6));
     EXPECT_GT(a->end(), 30);
@@ -149,9 +150,8 @@ TEST_F(SliceEditorViewTest, TooltipAndVisibilityFollowTheEditor)
 TEST_F(SliceEditorViewTest, RightClickReportsThePointInWidgetCoordinates)
 {
     QPointF reported;
-    view->editor().controlClickedSliceInPointAtDegrees = [&](const SlicePtr&, const QPointF& p, double) {
-        reported = p;
-    };
+    view->editor().controlClickedSliceInPointAtDegrees
+        = [&](const SlicePtr&, const QPointF& p, double) { reported = p; };
     QTest::mouseClick(view, Qt::RightButton, {}, at(75));
     EXPECT_EQ(reported, QPointF(at(75)));
 }
