@@ -42,6 +42,13 @@ void ModeButton::mousePressEvent(QMouseEvent* event)
     QAbstractButton::mousePressEvent(event);
 }
 
+void ModeButton::mouseReleaseEvent(QMouseEvent* event)
+{
+    QAbstractButton::mouseReleaseEvent(event);
+    // A swallowed press leaves its release here as well.
+    event->accept();
+}
+
 void ModeButton::changeEvent(QEvent* event)
 {
     QAbstractButton::changeEvent(event);

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -347,12 +348,16 @@ void TavrinButton::mousePressEvent(QMouseEvent* event)
 {
     // Taken, so that the release comes here.
     event->accept();
+    m_releaseEndsDoubleClick = false;
 }
 
 void TavrinButton::mouseReleaseEvent(QMouseEvent* event)
 {
     event->accept();
     if (event->button() != Qt::LeftButton)
+        return;
+    // The release that ends a double click is no click of its own.
+    if (std::exchange(m_releaseEndsDoubleClick, false))
         return;
     if (isOn() && isRunning() && hasViewController())
         requestPause();
@@ -361,6 +366,7 @@ void TavrinButton::mouseReleaseEvent(QMouseEvent* event)
 void TavrinButton::mouseDoubleClickEvent(QMouseEvent* event)
 {
     event->accept();
+    m_releaseEndsDoubleClick = event->button() == Qt::LeftButton;
     cancelPendingPause();
 }
 

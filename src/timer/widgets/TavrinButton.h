@@ -147,5 +147,6 @@ private:
     // Non-zero while a single click's pause waits; each click or cancel takes a new number.
     quint64 m_pendingPause = 0;
     quint64 m_pauseSerial = 0;
+    bool m_releaseEndsDoubleClick = false;
     QPointer<QWidget> m_watchedWindow;
 };

@@ -1,0 +1,465 @@
+// The work and break buttons: their ring and time display, and what real clicks do.
+#include "timer/widgets/TavrinButton.h"
+
+#include "../platform/StoreTestSupport.h"
+
+#include "kit/SliceEditorView.h"
+#include "store/TavrinManager.h"
+#include "timer/TavrinSet.h"
+#include "timer/widgets/FlowingSlice.h"
+#include "timer/widgets/ModeButton.h"
+#include "timer/widgets/PulsingSliceEditor.h"
+#include "timer/widgets/RunningTimeStackView.h"
+#include "timer/widgets/SessionControl.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QStyleHints>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr double frame = 1.0 / 60.0;
+
+class RecordingControl : public SessionControl {
+public:
+    QStringList calls;
+    std::vector<std::shared_ptr<TavrinTask>> tasks;
+    void startWork(std::shared_ptr<TavrinTask> task) override { record("startWork", task); }
+    void startBreak(std::shared_ptr<TavrinTask> task) override { record("startBreak", task); }
+    void resumeSession(std::shared_ptr<TavrinTask> task) override { record("resume", task); }
+    void requestPause() override { calls << QStringLiteral("requestPause"); }
+    void applyDuration(double, Mode) override { calls << QStringLiteral("applyDuration"); }
+    void playSound(Sound) override { calls << QStringLiteral("playSound"); }
+    void record(const char* name, std::shared_ptr<TavrinTask> task)
+    {
+        calls << QString::fromUtf8(name);
+        tasks.push_back(std::move(task));
+    }
+};
+
+double doubleClickInterval()
+{
+    return QGuiApplication::styleHints()->mouseDoubleClickInterval() / 1000.0;
+}
+
+class TavrinButtonTest : public StoreTest {
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        manager = TavrinManager::create(nullptr);
+        TavrinManager::replaceShared(manager);
+        SessionControl::setShared(&control);
+        window.resize(200, 240);
+        auto* layout = new QVBoxLayout(&window);
+        button = new TavrinButton(&window, 100);
+        layout->addWidget(button);
+        button->setViewController(&viewController);
+    }
+    void TearDown() override
+    {
+        SessionControl::setShared(nullptr);
+        TavrinManager::replaceShared(nullptr);
+    }
+
+    void showWindow()
+    {
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    QPoint ringCentre() const { return button->runningTimeView()->rect().center(); }
+    // What a real double click delivers: press, release, double-click, release.
+    void doubleClickRing()
+    {
+        QWidget* ring = button->runningTimeView();
+        QTest::mousePress(ring, Qt::LeftButton, {}, ringCentre());
+        QTest::mouseRelease(ring, Qt::LeftButton, {}, ringCentre());
+        QTest::mouseDClick(ring, Qt::LeftButton, {}, ringCentre());
+        QTest::mouseRelease(ring, Qt::LeftButton, {}, ringCentre());
+    }
+    void clickRing()
+    {
+        QTest::mouseClick(button->runningTimeView(), Qt::LeftButton, {}, ringCentre());
+    }
+    void activate(const std::shared_ptr<TavrinTask>& task) { manager->setActiveTask(task); }
+
+    RecordingControl control;
+    std::shared_ptr<TavrinManager> manager;
+    QObject viewController;
+    QWidget window;
+    TavrinButton* button = nullptr;
+};
+
+// --- Ring and time ------------------------------------------------------------------------------
+
+TEST_F(TavrinButtonTest, RemainingPercentageSetsTheStartOfTheProgressSlice)
+{
+    struct Case {
+        double percentage;
+        double start;
+    };
+    // Past either end (a session run over, a length cut below the time gone) the slice stays
+    // within the ring.
+    const Case cases[] = { { 101, 0 }, { 100, 0 }, { 50, 180 }, { 0, 360 }, { 25, 270 },
+        { -10, 360 }, { 150, 0 }, { std::nan(""), 0 }, { -INFINITY, 360 } };
+    for (const Case& c : cases) {
+        const int requests = button->runningTimeSliceEditor().displayRequests();
+        button->setRemainingPercentage(c.percentage);
+        EXPECT_DOUBLE_EQ(button->progressSlice().start(), c.start) << c.percentage;
+        EXPECT_EQ(button->progressSlice().end(), 360);
+        EXPECT_EQ(button->progressSlice().cachedPath(), nullptr);
+        EXPECT_GT(button->runningTimeSliceEditor().displayRequests(), requests);
+    }
+}
+
+TEST_F(TavrinButtonTest, RemainingTimeShowsMinutesAndSeconds)
+{
+    struct Case {
+        double seconds;
+        const char* minutes;
+        const char* secs;
+    };
+    const Case cases[] = { { 65, "01", "05" }, { 0, "00", "00" }, { 3000, "50", "00" },
+        { 3600, "1:00", "00" }, { 2999.3, "49", "59" }, { 600, "10", "00" },
+        { 7265, "2:01", "05" }, { 59.9, "00", "59" }, { 36000, "10:00", "00" },
+        // The last tick may come a little after the end: nothing left, not a negative time.
+        { -0.4, "00", "00" }, { std::nan(""), "00", "" } };
+    for (const Case& c : cases) {
+        button->showRemainingTime(c.seconds);
+        EXPECT_EQ(button->runningTimeStackView()->minutesLeft()->text(), QLatin1String(c.minutes))
+            << c.seconds;
+        EXPECT_EQ(button->runningTimeStackView()->secondsLeft()->text(), QLatin1String(c.secs))
+            << c.seconds;
+    }
+}
+
+TEST_F(TavrinButtonTest, ProgressSliceOfEachMode)
+{
+    const auto work = TavrinButton::progressSlice(Mode::Work);
+    EXPECT_EQ(work->start(), 0);
+    EXPECT_EQ(work->end(), 360);
+    EXPECT_EQ(work->gradientAngle(), 90);
+    EXPECT_EQ(work->gradientStyle(), GradientStyle::linear);
+    EXPECT_EQ(work->flow(), 0);
+    EXPECT_FALSE(work->flowingGradient());
+    EXPECT_EQ(work->gradient()->startColor(), QColor::fromRgbF(0.137f, 0.47f, 0.745f, 1));
+    EXPECT_EQ(work->gradient()->endColor(), QColor::fromRgbF(0.184f, 0.58f, 0.819f, 1));
+    const auto rest = TavrinButton::progressSlice(Mode::Break);
+    EXPECT_EQ(rest->gradient()->startColor(), QColor::fromRgbF(0.6f, 0.333f, 0.733f, 1));
+    EXPECT_EQ(rest->gradient()->endColor(), QColor::fromRgbF(0.749f, 0.352f, 0.949f, 1));
+
+    button->setMode(Mode::Break);
+    button->updateRunningTimeSliceEditor();
+    ASSERT_EQ(button->runningTimeSliceEditor().slices().size(), 1u);
+    EXPECT_EQ(button->progressSlice().gradient(), rest->gradient());
+}
+
+TEST_F(TavrinButtonTest, RingSetUp)
+{
+    PulsingSliceEditor& ring = button->runningTimeSliceEditor();
+    EXPECT_FALSE(ring.isEditable());
+    EXPECT_FALSE(ring.foregroundColor());
+    EXPECT_FALSE(ring.ticks());
+    EXPECT_DOUBLE_EQ(ring.thickness(), 100 * 0.12);
+    EXPECT_DOUBLE_EQ(ring.animationLoop().value(), 100 * 0.12 * 0.2);
+    EXPECT_EQ(ring.crownGradientStyle(), GradientStyle::linear);
+    EXPECT_EQ(ring.crownGradient()->startColor(), QColor::fromRgbF(0.71224135f, 0.71224135f, 0.71224135f, 1));
+    EXPECT_EQ(ring.tavrinButton(), button);
+    EXPECT_EQ(ring.pulseListener(), button);
+    // The 64-point picture is held to 30 % of the ring.
+    EXPECT_EQ(ring.backgroundImage().deviceIndependentSize(), QSizeF(30, 30));
+
+    // A resized ring follows with its thickness and picture.
+    button->runningTimeView()->setFixedSize(200, 200);
+    showWindow();
+    EXPECT_DOUBLE_EQ(ring.thickness(), 24);
+    EXPECT_EQ(ring.size(), QSizeF(200, 200));
+}
+
+TEST(TavrinButtonImage, PictureIsLimitedToThirtyPercentOfTheRing)
+{
+    struct Case {
+        QSizeF image;
+        QSizeF limited;
+    };
+    const Case cases[] = { { { 50, 50 }, { 30, 30 } }, { { 20, 20 }, { 20, 20 } },
+        { { 40, 10 }, { 30, 30 } }, { { 30, 30 }, { 30, 30 } }, { { 10, 31 }, { 30, 30 } } };
+    for (const Case& c : cases)
+        EXPECT_EQ(TavrinButton::limitedImageSize(c.image, QSizeF(100, 100)), c.limited)
+            << c.image.width() << "x" << c.image.height();
+}
+
+TEST_F(TavrinButtonTest, PulseAnswerAdvancesTheFlow)
+{
+    FlowingSlice& slice = button->progressSlice();
+    button->pulseDidChange();
+    EXPECT_DOUBLE_EQ(slice.flow(), 0.01);
+
+    slice.setFlow(0.995);
+    button->pulseDidChange();
+    EXPECT_EQ(slice.flow(), 0);
+
+    slice.setFlow(1.0);
+    button->setPulse(false);
+    button->pulseDidChange();
+    EXPECT_EQ(slice.flow(), 1.0) << "pulse off: the flow stays";
+    button->setPulse(true);
+    button->pulseDidChange();
+    EXPECT_EQ(slice.flow(), 0);
+
+    slice.setFlow(0.99);
+    button->pulseDidChange();
+    EXPECT_GT(slice.flow(), 0.99) << "landing on 1.0 stays until the next step";
+}
+
+TEST_F(TavrinButtonTest, PulsingTurnsTheGradientAndStopPulseRewindsIt)
+{
+    showWindow();
+    button->startPulse();
+    clock.loop.advanceInSteps(0.5, frame);
+    EXPECT_GT(button->progressSlice().flow(), 0.2);
+    EXPECT_NE(button->progressSlice().gradientAngle(), 90);
+    button->stopPulse();
+    EXPECT_EQ(button->progressSlice().flow(), 0);
+    EXPECT_FALSE(button->runningTimeSliceEditor().animationLoop().isAnimating());
+}
+
+TEST_F(TavrinButtonTest, ClosingTheWindowStopsThePulse)
+{
+    showWindow();
+    button->startPulse();
+    clock.loop.advanceInSteps(0.3, frame);
+    ASSERT_GT(button->progressSlice().flow(), 0);
+    window.close();
+    EXPECT_FALSE(button->runningTimeSliceEditor().animationLoop().isAnimating());
+    EXPECT_EQ(button->progressSlice().flow(), 0);
+    EXPECT_EQ(button->runningTimeSliceEditor().pulse(), 0);
+}
+
+TEST_F(TavrinButtonTest, StateShowsTheTimeAndFillsTheRing)
+{
+    showWindow();
+    EXPECT_FALSE(button->runningTimeStackView()->isVisible()) << "off at start";
+    button->setRemainingPercentage(50);
+    button->setState(Qt::Checked);
+    EXPECT_TRUE(button->runningTimeStackView()->isVisible());
+    EXPECT_EQ(button->progressSlice().start(), 0);
+    EXPECT_EQ(button->modeButton()->state(), Qt::Checked);
+    EXPECT_FALSE(button->modeButton()->icon().isNull());
+
+    button->setRemainingPercentage(30);
+    button->setState(Qt::Checked);
+    EXPECT_TRUE(button->runningTimeStackView()->isVisible());
+    EXPECT_EQ(button->progressSlice().start(), 0) << "each assignment fills the ring";
+
+    button->setState(Qt::Unchecked);
+    EXPECT_FALSE(button->runningTimeStackView()->isVisible());
+    EXPECT_EQ(button->modeButton()->state(), Qt::Unchecked);
+    EXPECT_TRUE(button->modeButton()->icon().isNull());
+}
+
+TEST_F(TavrinButtonTest, FlashDimsTheRingAndBringsItBack)
+{
+    button->flash();
+    EXPECT_EQ(button->ringAlpha(), 0.5);
+    clock.loop.advance(0.2);
+    EXPECT_EQ(button->ringAlpha(), 0.5);
+    clock.loop.advance(0.06);
+    EXPECT_EQ(button->ringAlpha(), 1.0);
+}
+
+TEST_F(TavrinButtonTest, FlashOfAButtonThatIsGoneDoesNothingLater)
+{
+    button->flash();
+    delete button;
+    button = nullptr;
+    clock.loop.advance(1);
+}
+
+TEST(ModeButtonTest, OnSwallowsPressesAndOffLosesTheMark)
+{
+    QWidget parent;
+    auto* mode = new ModeButton(&parent);
+    parent.show();
+    QSignalSpy clicked(mode, &QAbstractButton::clicked);
+    mode->setState(Qt::Checked);
+    EXPECT_FALSE(mode->icon().isNull());
+    QTest::mouseClick(mode, Qt::LeftButton);
+    EXPECT_EQ(clicked.count(), 0);
+    mode->setState(Qt::Unchecked);
+    EXPECT_TRUE(mode->icon().isNull());
+    QTest::mouseClick(mode, Qt::LeftButton);
+    EXPECT_EQ(clicked.count(), 1);
+}
+
+TEST_F(TavrinButtonTest, ModeButtonPressesDoNotReachTheButton)
+{
+    showWindow();
+    button->setState(Qt::Checked);
+    button->setTavrinWorkState(TavrinWork::State::running);
+    QTest::mouseClick(button->modeButton(), Qt::LeftButton);
+    EXPECT_FALSE(button->hasPendingPause());
+}
+
+// --- Clicks ------------------------------------------------------------------------------------
+
+TEST_F(TavrinButtonTest, DoubleClickOnTheIdleWorkCircleStartsWork)
+{
+    showWindow();
+    auto task = makeTask(QStringLiteral("Report"));
+    activate(task);
+    button->setState(Qt::Checked);
+    doubleClickRing();
+    EXPECT_EQ(control.calls, QStringList { QStringLiteral("startWork") });
+    EXPECT_EQ(control.tasks.front(), task);
+}
+
+TEST_F(TavrinButtonTest, DoubleClickOnTheBreakCircleStartsABreak)
+{
+    showWindow();
+    activate(makeTask(QStringLiteral("Report")));
+    button->setMode(Mode::Break);
+    button->updateRunningTimeSliceEditor();
+    button->setState(Qt::Checked);
+    doubleClickRing();
+    EXPECT_EQ(control.calls, QStringList { QStringLiteral("startBreak") });
+}
+
+TEST_F(TavrinButtonTest, DoubleClickOnAPausedCircleResumesOnTheTaskOfTheCurrentRun)
+{
+    showWindow();
+    auto active = makeTask(QStringLiteral("Active"));
+    auto recorded = makeTask(QStringLiteral("Recorded"));
+    activate(active);
+    auto run = makeRun(recorded, now() - 60, now());
+    manager->tavrinSet()->session->currentRun = run;
+    button->setState(Qt::Checked);
+    button->setTavrinWorkState(TavrinWork::State::paused);
+    doubleClickRing();
+    EXPECT_EQ(control.calls, QStringList { QStringLiteral("resume") });
+    EXPECT_EQ(control.tasks.front(), recorded);
+}
+
+TEST_F(TavrinButtonTest, DoubleClicksThatDoNothing)
+{
+    showWindow();
+    // No current run and no active task.
+    button->setState(Qt::Checked);
+    doubleClickRing();
+    // The circle is off.
+    activate(makeTask(QStringLiteral("Report")));
+    button->setState(Qt::Unchecked);
+    doubleClickRing();
+    // No controller.
+    button->setState(Qt::Checked);
+    button->setViewController(nullptr);
+    doubleClickRing();
+    clock.loop.advance(2);
+    EXPECT_TRUE(control.calls.isEmpty()) << control.calls.join(u',').toStdString();
+}
+
+TEST_F(TavrinButtonTest, SingleClickOnARunningCirclePausesAfterTheDoubleClickInterval)
+{
+    showWindow();
+    activate(makeTask(QStringLiteral("Report")));
+    button->setState(Qt::Checked);
+    button->setTavrinWorkState(TavrinWork::State::running);
+    clickRing();
+    EXPECT_TRUE(control.calls.isEmpty()) << "not before a second click is ruled out";
+    EXPECT_TRUE(button->hasPendingPause());
+    clock.loop.advance(doubleClickInterval());
+    EXPECT_EQ(control.calls, QStringList { QStringLiteral("requestPause") });
+    clock.loop.advance(2);
+    EXPECT_EQ(control.calls.size(), 1);
+}
+
+TEST_F(TavrinButtonTest, SingleClickBesideTheRingPausesToo)
+{
+    showWindow();
+    button->setState(Qt::Checked);
+    button->setTavrinWorkState(TavrinWork::State::running);
+    QTest::mouseClick(button->runningTimeStackView(), Qt::LeftButton);
+    clock.loop.advance(doubleClickInterval());
+    EXPECT_EQ(control.calls, QStringList { QStringLiteral("requestPause") });
+}
+
+TEST_F(TavrinButtonTest, DoubleClickOnARunningCircleDoesNothing)
+{
+    showWindow();
+    activate(makeTask(QStringLiteral("Report")));
+    button->setState(Qt::Checked);
+    button->setTavrinWorkState(TavrinWork::State::running);
+    doubleClickRing();
+    clock.loop.advance(2);
+    EXPECT_TRUE(control.calls.isEmpty()) << control.calls.join(u',').toStdString();
+
+    // Also beside the ring.
+    QWidget* time = button->runningTimeStackView();
+    QTest::mousePress(time, Qt::LeftButton);
+    QTest::mouseRelease(time, Qt::LeftButton);
+    QTest::mouseDClick(time, Qt::LeftButton);
+    QTest::mouseRelease(time, Qt::LeftButton);
+    clock.loop.advance(2);
+    EXPECT_TRUE(control.calls.isEmpty()) << control.calls.join(u',').toStdString();
+}
+
+TEST_F(TavrinButtonTest, SingleClicksThatDoNotPause)
+{
+    showWindow();
+    button->setState(Qt::Checked);
+    // Not running.
+    clickRing();
+    // Running, but the click's pause finds the session paused meanwhile.
+    button->setTavrinWorkState(TavrinWork::State::running);
+    clickRing();
+    button->setTavrinWorkState(TavrinWork::State::paused);
+    clock.loop.advance(1);
+    // Running but off.
+    button->setTavrinWorkState(TavrinWork::State::running);
+    button->setState(Qt::Unchecked);
+    clickRing();
+    clock.loop.advance(1);
+    EXPECT_TRUE(control.calls.isEmpty()) << control.calls.join(u',').toStdString();
+}
+
+TEST_F(TavrinButtonTest, APendingPauseOfAButtonThatIsGoneDoesNothing)
+{
+    showWindow();
+    button->setState(Qt::Checked);
+    button->setTavrinWorkState(TavrinWork::State::running);
+    clickRing();
+    delete button;
+    button = nullptr;
+    clock.loop.advance(1);
+    EXPECT_TRUE(control.calls.isEmpty());
+}
+
+TEST_F(TavrinButtonTest, ControllerGoneMeansNoClicks)
+{
+    auto controller = std::make_unique<QObject>();
+    button->setViewController(controller.get());
+    EXPECT_TRUE(button->hasViewController());
+    controller.reset();
+    EXPECT_FALSE(button->hasViewController()) << "held weakly";
+}
+
+TEST(TavrinButtonDeathTest, ProgressSliceMissing)
+{
+    QWidget window;
+    auto* button = new TavrinButton(&window);
+    button->runningTimeSliceEditor().setSlices({ std::make_shared<Slice>(0, 360) });
+    EXPECT_DEATH(button->setRemainingPercentage(50), "progress slice missing");
+    EXPECT_DEATH(button->stopPulse(), "progress slice missing");
+    EXPECT_DEATH(button->pulseDidChange(), "progress slice missing");
+    button->runningTimeSliceEditor().setSlices({});
+    EXPECT_DEATH(button->setRemainingPercentage(50), "progress slice missing");
+}
+
+} // namespace
