@@ -83,6 +83,8 @@ StoreBackupResult StoreRestore::setAside(const QString& storePath, Date now, QSt
                 text("backupErrorMoveAside", "A damaged store that cannot be renamed",
                     { QFileInfo(from).fileName(), systemError(errno) }));
     }
+    if (asidePath)
+        asidePath->clear();
     if (existsAt(storePath)) {
         if (std::rename(QFile::encodeName(storePath).constData(),
                 QFile::encodeName(storePath + suffix).constData())
@@ -90,9 +92,9 @@ StoreBackupResult StoreRestore::setAside(const QString& storePath, Date now, QSt
             return StoreBackupResult::failure(
                 text("backupErrorMoveAside", "A damaged store that cannot be renamed",
                     { QFileInfo(storePath).fileName(), systemError(errno) }));
+        if (asidePath)
+            *asidePath = storePath + suffix;
     }
-    if (asidePath)
-        *asidePath = storePath + suffix;
     return StoreBackupResult::success();
 }
 

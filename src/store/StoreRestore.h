@@ -24,7 +24,8 @@ public:
 
     // Renames the file at `storePath` and those of its side files (-wal, -shm, -journal) that
     // exist to "<name>.damaged-yyyy-MM-dd-HH-mm-ss" beside it (a number is added when that
-    // name is taken). `asidePath` receives the new path of the main file.
+    // name is taken). `asidePath` receives the new path of the main file (empty when there
+    // was none).
     static StoreBackupResult setAside(
         const QString& storePath, Date now, QString* asidePath = nullptr);
 
