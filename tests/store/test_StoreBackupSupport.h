@@ -3,6 +3,8 @@
 // Helpers of the backup, restore and save tests: raw SQLite files, a small tmpfs for a full
 // disk, the sqlite3 command line and the log lines a call writes.
 
+#include "TestSupport.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -155,11 +157,9 @@ inline QStringList filesIn(const QString& folder)
 // The log lines written while `work` runs.
 inline QStringList logLines(const std::function<void()>& work)
 {
-    ::testing::internal::CaptureStderr();
+    ScopedLogCapture log;
     work();
-    const QString captured = QString::fromStdString(::testing::internal::GetCapturedStderr());
-    QStringList lines = captured.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    return lines;
+    return log.messages();
 }
 
 // A small tmpfs, to run out of space on. Mounting needs CAP_SYS_ADMIN; without it the test
