@@ -211,6 +211,11 @@ void StoreBackup::setStageHookForTesting(std::function<void(Stage)> hook)
 StoreBackupResult StoreBackup::copyDatabase(
     const QString& source, const QString& destination, Existing existing)
 {
+    // Looked at again when the copy is renamed into place; this only spares the work.
+    if (existing == Existing::Fail && QFileInfo::exists(destination))
+        return StoreBackupResult::failure(
+            text("backupErrorItemExists", "A store copy whose file name is taken",
+                { fileName(source), folderName(destination) }));
     Connection from;
     if (const QString why = from.open(source, SQLITE_OPEN_READONLY); !why.isEmpty())
         return copyFailure(source, destination, why);
