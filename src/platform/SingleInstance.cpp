@@ -55,7 +55,8 @@ QString SingleInstance::defaultServerName(const QString& folder)
 }
 
 std::unique_ptr<SingleInstance> SingleInstance::tryAcquire(const QString& folder,
-                                                           const QString& serverName)
+                                                           const QString& serverName,
+                                                           int connectTimeoutMs)
 {
     std::unique_ptr<SingleInstance> instance(new SingleInstance());
     if (!QDir().mkpath(folder)) {
@@ -75,7 +76,7 @@ std::unique_ptr<SingleInstance> SingleInstance::tryAcquire(const QString& folder
     switch (instance->m_lock->error()) {
     case QLockFile::LockFailedError:
         instance->m_role = Role::Secondary;
-        instance->notifyPrimary();
+        instance->notifyPrimary(connectTimeoutMs);
         break;
     case QLockFile::PermissionError:
         instance->m_error = QStringLiteral("Cannot write the lock file ") + instance->m_lockPath
@@ -151,10 +152,10 @@ void SingleInstance::readRequest(QLocalSocket* socket)
         m_handler(token);
 }
 
-void SingleInstance::notifyPrimary()
+void SingleInstance::notifyPrimary(int timeoutMs)
 {
     QLocalSocket socket;
-    QDeadlineTimer deadline(connectTimeoutMs);
+    QDeadlineTimer deadline(timeoutMs);
     // The first instance may hold the lock but not listen yet: try again for a while.
     for (;;) {
         socket.connectToServer(m_serverName);

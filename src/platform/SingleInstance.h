@@ -26,8 +26,10 @@ public:
 
     // Tries to take the lock in `folder` (made when missing). `serverName` (empty: derived from
     // the folder and the user) names the socket the first instance listens on.
+    // A later launch gives up reaching the first one after `connectTimeoutMs`.
     static std::unique_ptr<SingleInstance> tryAcquire(const QString& folder,
-                                                      const QString& serverName = {});
+                                                      const QString& serverName = {},
+                                                      int connectTimeoutMs = defaultConnectTimeoutMs);
     // The per-user socket name for `folder`: in XDG_RUNTIME_DIR when there is one.
     static QString defaultServerName(const QString& folder);
     static QString lockFileName() { return QStringLiteral("Velmora.lock"); }
@@ -50,12 +52,12 @@ public:
     void release();
 
     // How long a later launch keeps trying to reach a first one that is still starting.
-    static constexpr int connectTimeoutMs = 3000;
+    static constexpr int defaultConnectTimeoutMs = 3000;
 
 private:
     SingleInstance() = default;
     void listen();
-    void notifyPrimary();
+    void notifyPrimary(int timeoutMs);
     void readRequest(class QLocalSocket* socket);
 
     Role m_role = Role::Failed;
