@@ -15,7 +15,7 @@ QString QuitRequest::description() const
     case QuitReason::Command:
         return QStringLiteral("Quit command");
     case QuitReason::Signal:
-        return TerminationSignals::signalName(signalNumber);
+        return signalNumber ? TerminationSignals::signalName(signalNumber) : QStringLiteral("signal");
     case QuitReason::Logout:
         return QStringLiteral("logout");
     case QuitReason::Shutdown:
