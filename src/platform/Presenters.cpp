@@ -32,6 +32,24 @@ QWidget* Presenters::sheetWindow(QWidget* parent)
     return window;
 }
 
+void Presenters::presentPanel(QWidget* panel, QWidget* parent)
+{
+    if (!panel)
+        return;
+    QWidget* sheet = sheetWindow(parent);
+    Qt::WindowFlags flags = panel->windowFlags();
+    if (!(flags & Qt::Window))
+        flags |= Qt::Dialog;
+    // Modality must be set while the panel is hidden.
+    panel->hide();
+    panel->setParent(sheet, flags);
+    panel->setWindowModality(sheet ? Qt::WindowModal : Qt::ApplicationModal);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->show();
+    panel->raise();
+    panel->activateWindow();
+}
+
 bool Presenters::presentError(const QString& description, const QString& recoverySuggestion,
                               QWidget* parent)
 {

@@ -1,6 +1,7 @@
 #include "kit/ActionTagHolder.h"
 #include "platform/ActionRouter.h"
 #include "platform/CommandHandlers.h"
+#include "platform/MenuBarModel.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -352,5 +353,63 @@ TEST(ActionRouterDeathTest, SecondCommandWithTheSameSelectorAndTagStops)
             router.addCommand({QStringLiteral("saveAction:"), QStringLiteral("Save again")});
         },
         "Duplicate command saveAction:");
+}
+}  // namespace
+
+namespace {
+QStringList describe(QMenu* menu)
+{
+    QStringList out;
+    for (QAction* a : menu->actions())
+        out << (a->isSeparator() ? QStringLiteral("—") : ActionRouter::selectorOf(a));
+    return out;
+}
+
+TEST(MenuBarModel, EveryWindowsBarShowsTheSameActionsAndFollowsInsertions)
+{
+    ActionRouter router;
+    for (const char* s : {"terminate:", "A", "B", "C", "D", "E", "resetTaskDescriptions"})
+        router.addCommand({QString::fromLatin1(s), QString::fromLatin1(s)});
+    MenuBarModel model(router);
+    model.setMenus({
+        MenuEntry::submenu(QStringLiteral("Velmora"), {MenuEntry::command(QStringLiteral("terminate:"))}),
+        MenuEntry::submenu(QStringLiteral("Edit"),
+                           {MenuEntry::command(QStringLiteral("A")), MenuEntry::command(QStringLiteral("B")),
+                            MenuEntry::command(QStringLiteral("C")), MenuEntry::command(QStringLiteral("D")),
+                            MenuEntry::command(QStringLiteral("E"))}),
+    });
+    QWidget main;
+    QWidget log;
+    QMenuBar* mainBar = model.makeMenuBar(&main);
+    QMenuBar* logBar = model.makeMenuBar(&log);
+
+    // The start-up insertions, each position taken after the ones before.
+    ASSERT_TRUE(model.insert(1, 2, MenuEntry::separator()));
+    ASSERT_TRUE(model.insert(1, 6, MenuEntry::command(QStringLiteral("resetTaskDescriptions"))));
+    ASSERT_TRUE(model.insert(1, 7, MenuEntry::separator()));
+    EXPECT_FALSE(model.insert(2, 0, MenuEntry::separator()));
+
+    const QStringList expected = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("—"),
+                                  QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("E"),
+                                  QStringLiteral("resetTaskDescriptions"), QStringLiteral("—")};
+    for (QMenuBar* bar : {mainBar, logBar}) {
+        ASSERT_EQ(bar->actions().size(), 2);
+        EXPECT_EQ(describe(bar->actions()[1]->menu()), expected);
+    }
+    EXPECT_EQ(mainBar->actions()[1]->menu()->actions()[6], logBar->actions()[1]->menu()->actions()[6]);
+}
+
+TEST(MenuBarModelDeathTest, MenuNamingAnUnknownCommandStops)
+{
+    EXPECT_DEATH(
+        {
+            ActionRouter router;
+            MenuBarModel model(router);
+            model.setMenus({MenuEntry::submenu(QStringLiteral("File"),
+                                               {MenuEntry::command(QStringLiteral("nothing:"))})});
+            QWidget w;
+            model.makeMenuBar(&w);
+        },
+        "No command for menu item nothing:");
 }
 }  // namespace

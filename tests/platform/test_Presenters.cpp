@@ -188,6 +188,26 @@ TEST(QtPresenter, NonBlockingOpenPanelAnswersThePathOrNothing)
     EXPECT_EQ(answers[1], file);
 }
 
+TEST(Presenters, OwnPanelIsASheetOnAVisibleWindowElseApplicationModalAndNeverBlocks)
+{
+    QWidget window;
+    for (bool visible : {true, false}) {
+        SCOPED_TRACE(visible ? "visible window" : "closed window");
+        window.setVisible(visible);
+        QPointer<QWidget> panel = new QWidget();
+        Presenters::presentPanel(panel, &window);
+        // Back here at once, with the panel up.
+        ASSERT_TRUE(panel);
+        EXPECT_TRUE(panel->isVisible());
+        EXPECT_TRUE(panel->isWindow());
+        EXPECT_EQ(panel->windowModality(), visible ? Qt::WindowModal : Qt::ApplicationModal);
+        EXPECT_EQ(panel->parentWidget(), visible ? &window : nullptr);
+        panel->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(panel);
+    }
+}
+
 TEST(Presenters, ScriptedPresenterIsInUseForItsLifetime)
 {
     Presenter* production = &Presenters::current();
