@@ -55,8 +55,7 @@ bool textHandles(QWidget* w, const QString& selector)
             && (undo ? text->document()->isUndoAvailable() : text->document()->isRedoAvailable());
     if (auto* plain = qobject_cast<QPlainTextEdit*>(w))
         return plain->isUndoRedoEnabled()
-            && (undo ? plain->document()->isUndoAvailable()
-                     : plain->document()->isRedoAvailable());
+            && (undo ? plain->document()->isUndoAvailable() : plain->document()->isRedoAvailable());
     return false;
 }
 
@@ -91,7 +90,7 @@ bool textEnabled(QWidget* w, const QString& selector)
         return !readOnly && canPaste;
     if (selector == QLatin1String("selectAll:"))
         return !empty;
-    return true;  // undo and redo are offered only while there is something to do
+    return true; // undo and redo are offered only while there is something to do
 }
 
 void textPerform(QWidget* w, const QString& selector)
@@ -123,7 +122,7 @@ QHash<const QAction*, CommandResponder*>& targets()
     static QHash<const QAction*, CommandResponder*> all;
     return all;
 }
-}  // namespace
+} // namespace
 
 struct ActionRouter::Link {
     CommandResponder* responder = nullptr;
@@ -140,10 +139,14 @@ QList<QKeySequence> ActionRouter::standardShortcuts(const QString& selector)
     // The fallback serves platforms whose theme has no binding for the key (offscreen, some
     // desktops have none for Quit).
     static const Entry table[] = {
-        {"saveAction:", QKeySequence::Save, "Ctrl+S"},   {"terminate:", QKeySequence::Quit, "Ctrl+Q"},
-        {"undo:", QKeySequence::Undo, "Ctrl+Z"},         {"redo:", QKeySequence::Redo, "Ctrl+Shift+Z"},
-        {"cut:", QKeySequence::Cut, "Ctrl+X"},           {"copy:", QKeySequence::Copy, "Ctrl+C"},
-        {"paste:", QKeySequence::Paste, "Ctrl+V"},       {"selectAll:", QKeySequence::SelectAll, "Ctrl+A"},
+        { "saveAction:", QKeySequence::Save, "Ctrl+S" },
+        { "terminate:", QKeySequence::Quit, "Ctrl+Q" },
+        { "undo:", QKeySequence::Undo, "Ctrl+Z" },
+        { "redo:", QKeySequence::Redo, "Ctrl+Shift+Z" },
+        { "cut:", QKeySequence::Cut, "Ctrl+X" },
+        { "copy:", QKeySequence::Copy, "Ctrl+C" },
+        { "paste:", QKeySequence::Paste, "Ctrl+V" },
+        { "selectAll:", QKeySequence::SelectAll, "Ctrl+A" },
     };
     for (const Entry& e : table) {
         if (selector != QLatin1String(e.selector))
@@ -197,7 +200,7 @@ QAction* ActionRouter::addCommand(const CommandSpec& spec)
     action->setCheckable(spec.checkable);
     const QList<QKeySequence> shortcuts = spec.shortcut.isEmpty()
         ? standardShortcuts(spec.selector)
-        : QList<QKeySequence>{spec.shortcut};
+        : QList<QKeySequence> { spec.shortcut };
     if (!shortcuts.isEmpty()) {
         action->setShortcuts(shortcuts);
         // Menus are per window here, but their commands act in every window, as with a
@@ -208,8 +211,7 @@ QAction* ActionRouter::addCommand(const CommandSpec& spec)
         targets().insert(action, spec.target);
     connect(action, &QAction::triggered, this, [this, action] {
         const QPointer<QAction> guard(action);
-        if (sendFrom(selectorOf(action), action, nullptr, targets().value(action), action)
-            && guard)
+        if (sendFrom(selectorOf(action), action, nullptr, targets().value(action), action) && guard)
             validateAll();
     });
     m_actions.push_back(action);
@@ -270,19 +272,21 @@ QWidget* ActionRouter::chainStart() const
 std::vector<ActionRouter::Link> ActionRouter::links(QWidget* start, CommandResponder* target) const
 {
     if (target)
-        return {Link{target, nullptr}};
+        return { Link { target, nullptr } };
     if (!start)
         start = chainStart();
     std::vector<Link> out;
     auto add = [&](CommandResponder* r) {
-        if (r && std::none_of(out.begin(), out.end(), [r](const Link& l) { return l.responder == r; }))
-            out.push_back(Link{r, nullptr});
+        if (r && std::none_of(out.begin(), out.end(), [r](const Link& l) {
+                return l.responder == r;
+            }))
+            out.push_back(Link { r, nullptr });
     };
     // A window ends the widget part of the chain: a sheet does not pass commands to the
     // window it is attached to.
     for (QWidget* w = start; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
         if (isTextWidget(w))
-            out.push_back(Link{nullptr, w});
+            out.push_back(Link { nullptr, w });
         add(dynamic_cast<CommandResponder*>(w));
         add(CommandResponder::attached(w));
     }
@@ -316,7 +320,7 @@ bool ActionRouter::send(const QString& selector, QObject* sender, QWidget* start
 }
 
 bool ActionRouter::sendFrom(const QString& selector, QObject* sender, QWidget* start,
-                            CommandResponder* target, QAction* action)
+    CommandResponder* target, QAction* action)
 {
     if (selector.isEmpty())
         return false;

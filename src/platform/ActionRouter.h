@@ -105,7 +105,7 @@ private:
     struct Link;
     std::vector<Link> links(QWidget* start, CommandResponder* target) const;
     bool sendFrom(const QString& selector, QObject* sender, QWidget* start,
-                  CommandResponder* target, QAction* action);
+        CommandResponder* target, QAction* action);
     void noteFocus();
 
     std::vector<QAction*> m_actions;

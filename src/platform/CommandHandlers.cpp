@@ -2,7 +2,7 @@
 
 void CommandHandlers::on(const QString& command, Perform perform, Validate validate)
 {
-    m_entries.insert(command, Entry{std::move(perform), std::move(validate)});
+    m_entries.insert(command, Entry { std::move(perform), std::move(validate) });
 }
 
 void CommandHandlers::remove(const QString& command)

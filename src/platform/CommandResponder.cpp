@@ -17,7 +17,7 @@ Links& links()
     static Links instance;
     return instance;
 }
-}  // namespace
+} // namespace
 
 CommandResponder::~CommandResponder()
 {

@@ -21,7 +21,7 @@ MenuEntry MenuEntry::command(const QString& selector, int tag)
 
 MenuEntry MenuEntry::separator()
 {
-    return MenuEntry{};
+    return MenuEntry {};
 }
 
 MenuEntry MenuEntry::submenu(const QString& title, std::vector<MenuEntry> children)

@@ -6,8 +6,8 @@ std::vector<AlertButton> AlertRequest::effectiveButtons() const
 {
     if (!buttons.empty())
         return buttons;
-    return {AlertButton{QStringLiteral("ok"), localized("OK", "Button of an alert with one answer"),
-                        true}};
+    return { AlertButton {
+        QStringLiteral("ok"), localized("OK", "Button of an alert with one answer"), true } };
 }
 
 QString AlertRequest::cancelIdentity() const

@@ -50,8 +50,8 @@ void Presenters::presentPanel(QWidget* panel, QWidget* parent)
     panel->activateWindow();
 }
 
-bool Presenters::presentError(const QString& description, const QString& recoverySuggestion,
-                              QWidget* parent)
+bool Presenters::presentError(
+    const QString& description, const QString& recoverySuggestion, QWidget* parent)
 {
     AlertRequest request;
     request.style = AlertStyle::Critical;

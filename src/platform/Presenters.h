@@ -23,5 +23,5 @@ public:
     // suggestion, and one "OK". Blocks; returns whether the error was recovered from, which
     // such an alert never does (false).
     static bool presentError(const QString& description, const QString& recoverySuggestion = {},
-                             QWidget* parent = nullptr);
+        QWidget* parent = nullptr);
 };

@@ -37,7 +37,7 @@ QMessageBox::Icon iconFor(AlertStyle style)
     }
     return QMessageBox::Warning;
 }
-}  // namespace
+} // namespace
 
 QMessageBox* QtPresenter::makeAlert(const AlertRequest& request)
 {
@@ -112,8 +112,8 @@ QFileDialog* QtPresenter::makeFilePanel(const FilePanelRequest& request)
         if (directory.isEmpty() || !QDir(directory).exists())
             directory = QDir::homePath();
     }
-    auto* dialog = new QFileDialog(nullptr, request.title.isEmpty() ? request.message : request.title,
-                                   directory);
+    auto* dialog = new QFileDialog(
+        nullptr, request.title.isEmpty() ? request.message : request.title, directory);
     if (!request.title.isEmpty() && !request.message.isEmpty())
         dialog->setLabelText(QFileDialog::LookIn, request.message);
     QStringList filters;
@@ -150,12 +150,12 @@ void QtPresenter::showFilePanel(const FilePanelRequest& request, FileCompletion 
 {
     QFileDialog* dialog = makeFilePanel(request);
     QObject::connect(dialog, &QDialog::finished, dialog,
-                     [dialog, completion = std::move(completion)](int result) {
-                         const std::optional<QString> path = answer(dialog, result);
-                         dialog->deleteLater();
-                         if (completion)
-                             completion(path);
-                     });
+        [dialog, completion = std::move(completion)](int result) {
+            const std::optional<QString> path = answer(dialog, result);
+            dialog->deleteLater();
+            if (completion)
+                completion(path);
+        });
     dialog->show();
 }
 

@@ -15,7 +15,8 @@ QString QuitRequest::description() const
     case QuitReason::Command:
         return QStringLiteral("Quit command");
     case QuitReason::Signal:
-        return signalNumber ? TerminationSignals::signalName(signalNumber) : QStringLiteral("signal");
+        return signalNumber ? TerminationSignals::signalName(signalNumber)
+                            : QStringLiteral("signal");
     case QuitReason::Logout:
         return QStringLiteral("logout");
     case QuitReason::Shutdown:
@@ -92,11 +93,12 @@ bool QuitRouter::installTerminationSignals()
 {
     if (m_signals && m_signals->isInstalled())
         return true;
-    m_signals = std::make_unique<TerminationSignals>(
-        [this](int signalNumber) { requestQuit(QuitRequest{QuitReason::Signal, signalNumber}); });
+    m_signals = std::make_unique<TerminationSignals>([this](int signalNumber) {
+        requestQuit(QuitRequest { QuitReason::Signal, signalNumber });
+    });
     if (!m_signals->isInstalled()) {
-        logMessage(QStringLiteral("Cannot catch the termination signals: ")
-                   + m_signals->errorMessage());
+        logMessage(
+            QStringLiteral("Cannot catch the termination signals: ") + m_signals->errorMessage());
         m_signals.reset();
         return false;
     }
@@ -114,7 +116,7 @@ void QuitRouter::watchApplication(QGuiApplication* application)
         return;
 #if QT_CONFIG(sessionmanager)
     connect(application, &QGuiApplication::commitDataRequest, this,
-            [this](QSessionManager&) { requestQuit(QuitReason::Logout); });
+        [this](QSessionManager&) { requestQuit(QuitReason::Logout); });
 #endif
     connect(application, &QCoreApplication::aboutToQuit, this, [this] {
         // The loop has ended already: whatever the handler does must happen now.
@@ -123,11 +125,21 @@ void QuitRouter::watchApplication(QGuiApplication* application)
     });
 }
 
-Observation QuitRouter::quitOnNotification(NotificationCenter& center, const QString& name,
-                                           QuitReason reason)
+Observation QuitRouter::quitOnNotification(
+    NotificationCenter& center, const QString& name, QuitReason reason)
 {
-    return center.addObserver(name, nullptr,
-                              [this, reason](const Notification&) { requestQuit(reason); });
+    return center.addObserver(
+        name, nullptr, [this, reason](const Notification&) { requestQuit(reason); });
+}
+
+bool QuitRouter::handlesCommand(const QString& command) const
+{
+    return command == QLatin1String("terminate:");
+}
+
+void QuitRouter::performCommand(const QString&, QObject*)
+{
+    requestQuit(QuitReason::Command);
 }
 
 void QuitRouter::reset()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CommandResponder.h"
 #include "platform/NotificationCenter.h"
 
 #include <QObject>
@@ -13,10 +14,10 @@ class QGuiApplication;
 class TerminationSignals;
 
 enum class QuitReason {
-    Command,   // the Quit command: the user is there and may be asked
-    Signal,    // SIGTERM, SIGINT or SIGHUP
-    Logout,    // the desktop session ends, or the event loop ended without this router
-    Shutdown,  // logind's PrepareForShutdown
+    Command, // the Quit command: the user is there and may be asked
+    Signal, // SIGTERM, SIGINT or SIGHUP
+    Logout, // the desktop session ends, or the event loop ended without this router
+    Shutdown, // logind's PrepareForShutdown
 };
 
 struct QuitRequest {
@@ -45,7 +46,10 @@ struct QuitRequest {
 // While a request is being handled, a new one is passed on only when it is more urgent
 // (Command < Signal < Logout and Shutdown): a SIGTERM that arrives while "Quit anyway?" is
 // up takes over, a second Quit command or a repeated signal is dropped.
-class QuitRouter : public QObject {
+//
+// As a responder (put it among the router's application responders) it answers the Quit
+// command, "terminate:", with a Command request.
+class QuitRouter : public QObject, public CommandResponder {
     Q_OBJECT
 public:
     using Handler = std::function<void(const QuitRequest&)>;
@@ -60,7 +64,7 @@ public:
 
     // The entry of every source. Runs the handler synchronously (on the main thread).
     void requestQuit(const QuitRequest& request);
-    void requestQuit(QuitReason reason) { requestQuit(QuitRequest{reason, 0}); }
+    void requestQuit(QuitReason reason) { requestQuit(QuitRequest { reason, 0 }); }
 
     // The handler gave up quitting (the user chose to stay): the next request enters afresh.
     void cancelQuit();
@@ -80,8 +84,11 @@ public:
     // finishQuit() (someone called QCoreApplication::quit, the session manager's "die").
     void watchApplication(QGuiApplication* application);
     // A notification (the system events' power-off one) that means a shutdown.
-    [[nodiscard]] Observation quitOnNotification(NotificationCenter& center, const QString& name,
-                                                 QuitReason reason = QuitReason::Shutdown);
+    [[nodiscard]] Observation quitOnNotification(
+        NotificationCenter& center, const QString& name, QuitReason reason = QuitReason::Shutdown);
+
+    bool handlesCommand(const QString& command) const override;
+    void performCommand(const QString& command, QObject* sender) override;
 
     // Forgets every request (tests).
     void reset();

@@ -23,8 +23,8 @@ bool SceneRegistry::hasScene(const QString& identifier) const
     return m_scenes.contains(identifier);
 }
 
-std::unique_ptr<QObject> SceneRegistry::instantiate(const QString& identifier,
-                                                    const QString& fatalMessage) const
+std::unique_ptr<QObject> SceneRegistry::instantiate(
+    const QString& identifier, const QString& fatalMessage) const
 {
     auto it = m_scenes.constFind(identifier);
     if (it == m_scenes.constEnd() || !*it)
@@ -40,10 +40,10 @@ void SceneRegistry::failWrongType(const QString& fatalMessage)
     fatal(fatalMessage);
 }
 
-void SceneRegistry::registerSegue(const QString& identifier, const QString& destinationScene,
-                                  Presentation present)
+void SceneRegistry::registerSegue(
+    const QString& identifier, const QString& destinationScene, Presentation present)
 {
-    m_segues.insert(identifier, SegueEntry{destinationScene, std::move(present)});
+    m_segues.insert(identifier, SegueEntry { destinationScene, std::move(present) });
 }
 
 void SceneRegistry::unregisterSegue(const QString& identifier)
@@ -57,18 +57,18 @@ bool SceneRegistry::hasSegue(const QString& identifier) const
 }
 
 void SceneRegistry::performSegue(const QString& identifier, SegueSource* source,
-                                 const std::any& sender, const QString& fatalMessage)
+    const std::any& sender, const QString& fatalMessage)
 {
     auto it = m_segues.constFind(identifier);
     if (it == m_segues.constEnd())
         fatal(fatalMessage);
     // Copies: preparing may register or drop segues.
     const SegueEntry entry = *it;
-    Segue segue{identifier, source, instantiate(entry.destinationScene, fatalMessage)};
+    Segue segue { identifier, source, instantiate(entry.destinationScene, fatalMessage) };
     if (source)
         source->prepareForSegue(segue, sender);
     if (!segue.destination)
-        return;  // the source kept or dropped it
+        return; // the source kept or dropped it
     if (entry.present)
         entry.present(std::move(segue.destination), source, sender);
 }

@@ -37,8 +37,8 @@ class SceneRegistry {
 public:
     using Factory = std::function<std::unique_ptr<QObject>()>;
     // Shows the prepared destination (as a window, a sheet, a popover…); takes ownership.
-    using Presentation = std::function<void(std::unique_ptr<QObject> destination, SegueSource* source,
-                                            const std::any& sender)>;
+    using Presentation = std::function<void(
+        std::unique_ptr<QObject> destination, SegueSource* source, const std::any& sender)>;
 
     // The registry of the main window description.
     static SceneRegistry& main();
@@ -49,7 +49,8 @@ public:
 
     // A new controller of that scene; an unknown identifier (or a factory that makes nothing)
     // stops the program with `fatalMessage`.
-    std::unique_ptr<QObject> instantiate(const QString& identifier, const QString& fatalMessage) const;
+    std::unique_ptr<QObject> instantiate(
+        const QString& identifier, const QString& fatalMessage) const;
     // The same, for a controller that must also be a T: anything else stops the program with
     // `fatalMessage` too.
     template <typename T>
@@ -64,8 +65,7 @@ public:
     }
     // A new controller, or null when the scene is unknown or makes something that is not a T
     // (for callers that just do nothing then).
-    template <typename T>
-    std::unique_ptr<T> tryInstantiate(const QString& identifier) const
+    template <typename T> std::unique_ptr<T> tryInstantiate(const QString& identifier) const
     {
         auto it = m_scenes.constFind(identifier);
         if (it == m_scenes.constEnd())
@@ -77,14 +77,14 @@ public:
     }
 
     // A segue from any source to `destinationScene`, shown by `present`.
-    void registerSegue(const QString& identifier, const QString& destinationScene,
-                       Presentation present);
+    void registerSegue(
+        const QString& identifier, const QString& destinationScene, Presentation present);
     void unregisterSegue(const QString& identifier);
     bool hasSegue(const QString& identifier) const;
     // Makes the destination, has `source` prepare it (when there is a source), then presents
     // it. An unknown segue or destination scene stops the program with `fatalMessage`.
     void performSegue(const QString& identifier, SegueSource* source, const std::any& sender = {},
-                      const QString& fatalMessage = QStringLiteral("Unknown segue identifier"));
+        const QString& fatalMessage = QStringLiteral("Unknown segue identifier"));
 
 private:
     [[noreturn]] static void failWrongType(const QString& fatalMessage);

@@ -38,13 +38,13 @@ QString cleanToken(const QByteArray& raw)
     }
     return QString::fromLatin1(raw);
 }
-}  // namespace
+} // namespace
 
 QString SingleInstance::defaultServerName(const QString& folder)
 {
     QFileInfo info(folder);
-    const QString path = info.canonicalFilePath().isEmpty() ? info.absoluteFilePath()
-                                                            : info.canonicalFilePath();
+    const QString path
+        = info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
     const QString hash = QString::fromLatin1(
         QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
@@ -54,9 +54,8 @@ QString SingleInstance::defaultServerName(const QString& folder)
     return QStringLiteral("velmora-%1-%2").arg(::getuid()).arg(hash);
 }
 
-std::unique_ptr<SingleInstance> SingleInstance::tryAcquire(const QString& folder,
-                                                           const QString& serverName,
-                                                           int connectTimeoutMs)
+std::unique_ptr<SingleInstance> SingleInstance::tryAcquire(
+    const QString& folder, const QString& serverName, int connectTimeoutMs)
 {
     std::unique_ptr<SingleInstance> instance(new SingleInstance());
     if (!QDir().mkpath(folder)) {
@@ -123,7 +122,8 @@ void SingleInstance::listen()
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = m_server->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
+            connect(
+                socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
             if (socket->bytesAvailable() > 0)
                 readRequest(socket);
         }
@@ -159,7 +159,8 @@ void SingleInstance::notifyPrimary(int timeoutMs)
     // The first instance may hold the lock but not listen yet: try again for a while.
     for (;;) {
         socket.connectToServer(m_serverName);
-        if (socket.waitForConnected(static_cast<int>(std::min<qint64>(deadline.remainingTime(), 500))))
+        if (socket.waitForConnected(
+                static_cast<int>(std::min<qint64>(deadline.remainingTime(), 500))))
             break;
         socket.abort();
         if (deadline.hasExpired()) {
@@ -174,13 +175,15 @@ void SingleInstance::notifyPrimary(int timeoutMs)
         request += ' ' + token.toLatin1();
     request += '\n';
     socket.write(request);
-    if (!socket.waitForBytesWritten(static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1)))) {
+    if (!socket.waitForBytesWritten(
+            static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1)))) {
         m_error = QStringLiteral("Cannot reach the running instance: ") + socket.errorString();
         return;
     }
     QByteArray reply;
     while (!reply.contains('\n') && !deadline.hasExpired()) {
-        if (!socket.waitForReadyRead(static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1))))
+        if (!socket.waitForReadyRead(
+                static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1))))
             break;
         reply += socket.readAll();
     }

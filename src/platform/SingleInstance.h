@@ -19,17 +19,16 @@ class SingleInstance : public QObject {
     Q_OBJECT
 public:
     enum class Role {
-        Primary,    // this process holds the lock: go on starting
-        Secondary,  // another process holds it and was asked to show itself: exit
-        Failed,     // no lock could be made (an unwritable folder): errorMessage() says why
+        Primary, // this process holds the lock: go on starting
+        Secondary, // another process holds it and was asked to show itself: exit
+        Failed, // no lock could be made (an unwritable folder): errorMessage() says why
     };
 
     // Tries to take the lock in `folder` (made when missing). `serverName` (empty: derived from
     // the folder and the user) names the socket the first instance listens on.
     // A later launch gives up reaching the first one after `connectTimeoutMs`.
     static std::unique_ptr<SingleInstance> tryAcquire(const QString& folder,
-                                                      const QString& serverName = {},
-                                                      int connectTimeoutMs = defaultConnectTimeoutMs);
+        const QString& serverName = {}, int connectTimeoutMs = defaultConnectTimeoutMs);
     // The per-user socket name for `folder`: in XDG_RUNTIME_DIR when there is one.
     static QString defaultServerName(const QString& folder);
     static QString lockFileName() { return QStringLiteral("Velmora.lock"); }

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 namespace {
-std::atomic<int> g_writeFd{-1};
+std::atomic<int> g_writeFd { -1 };
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free fd");
 
 extern "C" void onTerminationSignal(int signalNumber)
@@ -25,7 +25,7 @@ extern "C" void onTerminationSignal(int signalNumber)
     }
     errno = savedErrno;
 }
-}  // namespace
+} // namespace
 
 QString TerminationSignals::signalName(int signalNumber)
 {
@@ -61,13 +61,13 @@ TerminationSignals::TerminationSignals(std::function<void(int)> handler, QObject
     connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::drain);
     g_writeFd.store(m_writeFd);
 
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     // Restarted system calls keep the rest of the program unaware of the interruption.
     action.sa_flags = SA_RESTART;
     for (int signalNumber : signalNumbers()) {
-        struct sigaction previous {};
+        struct sigaction previous { };
         if (::sigaction(signalNumber, &action, &previous) == 0)
             m_previous.emplace_back(signalNumber, previous);
     }
@@ -99,7 +99,7 @@ void TerminationSignals::drain()
         }
         if (n < 0 && errno == EINTR)
             continue;
-        break;  // EAGAIN: nothing more for now
+        break; // EAGAIN: nothing more for now
     }
     // The handler may destroy this object (the program is quitting).
     const auto handler = m_handler;

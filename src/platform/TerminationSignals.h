@@ -19,12 +19,12 @@ class QSocketNotifier;
 class TerminationSignals : public QObject {
     Q_OBJECT
 public:
-    static std::vector<int> signalNumbers() { return {SIGTERM, SIGINT, SIGHUP}; }
+    static std::vector<int> signalNumbers() { return { SIGTERM, SIGINT, SIGHUP }; }
     // "SIGTERM", "SIGINT", "SIGHUP", else "signal <n>".
     static QString signalName(int signalNumber);
 
-    explicit TerminationSignals(std::function<void(int signalNumber)> handler,
-                                QObject* parent = nullptr);
+    explicit TerminationSignals(
+        std::function<void(int signalNumber)> handler, QObject* parent = nullptr);
     ~TerminationSignals() override;
 
     bool isInstalled() const { return m_installed; }

@@ -4,8 +4,8 @@
 #include "platform/MenuBarModel.h"
 
 #include <QAction>
-#include <QClipboard>
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -49,7 +49,7 @@ protected:
         layout->addWidget(panel);
         CommandResponder::attach(&window, &windowController);
         CommandResponder::attach(panel, &panelController);
-        router.setApplicationResponders({&application, &delegate});
+        router.setApplicationResponders({ &application, &delegate });
     }
 
     ActionRouter router;
@@ -66,8 +66,8 @@ protected:
 
 TEST_F(ActionRouterTest, ChainRunsFromTheWidgetUpThroughControllersToTheApplication)
 {
-    const std::vector<CommandResponder*> expected = {panel, &panelController, &windowController,
-                                                     &application, &delegate};
+    const std::vector<CommandResponder*> expected
+        = { panel, &panelController, &windowController, &application, &delegate };
     EXPECT_EQ(router.responderChain(button), expected);
 }
 
@@ -80,18 +80,20 @@ TEST_F(ActionRouterTest, FirstHandlerAlongTheChainPerformsTheCommand)
     };
     // Each case registers the command on some links; the nearest to the focus must win.
     const std::vector<Case> cases = {
-        {"widget", {panel, &windowController, &delegate}, QStringLiteral("widget")},
-        {"view controller", {&panelController, &windowController}, QStringLiteral("view controller")},
-        {"window controller", {&windowController, &delegate}, QStringLiteral("window controller")},
-        {"application", {&application, &delegate}, QStringLiteral("application")},
-        {"delegate", {&delegate}, QStringLiteral("delegate")},
+        { "widget", { panel, &windowController, &delegate }, QStringLiteral("widget") },
+        { "view controller", { &panelController, &windowController },
+            QStringLiteral("view controller") },
+        { "window controller", { &windowController, &delegate },
+            QStringLiteral("window controller") },
+        { "application", { &application, &delegate }, QStringLiteral("application") },
+        { "delegate", { &delegate }, QStringLiteral("delegate") },
     };
     const std::map<CommandHandlers*, QString> names = {
-        {panel, QStringLiteral("widget")},
-        {&panelController, QStringLiteral("view controller")},
-        {&windowController, QStringLiteral("window controller")},
-        {&application, QStringLiteral("application")},
-        {&delegate, QStringLiteral("delegate")},
+        { panel, QStringLiteral("widget") },
+        { &panelController, QStringLiteral("view controller") },
+        { &windowController, QStringLiteral("window controller") },
+        { &application, QStringLiteral("application") },
+        { &delegate, QStringLiteral("delegate") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -101,14 +103,14 @@ TEST_F(ActionRouterTest, FirstHandlerAlongTheChainPerformsTheCommand)
         for (CommandHandlers* h : c.handlers)
             h->on(QStringLiteral("pauseSession:"), log.note(names.at(h)));
         EXPECT_TRUE(router.send(QStringLiteral("pauseSession:"), nullptr, button));
-        EXPECT_EQ(log.entries, std::vector<QString>{c.performer});
+        EXPECT_EQ(log.entries, std::vector<QString> { c.performer });
     }
 }
 
 TEST_F(ActionRouterTest, CommandNobodyHandlesIsGreyedAndDoesNothing)
 {
     window.show();
-    QAction* action = router.addCommand({QStringLiteral("export:"), QStringLiteral("Export…")});
+    QAction* action = router.addCommand({ QStringLiteral("export:"), QStringLiteral("Export…") });
     EXPECT_FALSE(action->isEnabled());
     EXPECT_FALSE(router.send(QStringLiteral("export:"), action, button));
 
@@ -122,15 +124,16 @@ TEST_F(ActionRouterTest, ValidatorDisablesChecksAndBlocksThePerform)
     bool running = false;
     bool shown = true;
     windowController.on(QStringLiteral("pauseSession:"), log.note(QStringLiteral("pause")),
-                        [&](QAction*) { return std::optional<bool>(running); });
-    windowController.on(QStringLiteral("toggleStatusItem:"), log.note(QStringLiteral("toggle")),
-                        [&](QAction* a) {
-                            if (a)
-                                a->setChecked(shown);
-                            return std::optional<bool>();
-                        });
-    QAction* pause = router.addCommand({QStringLiteral("pauseSession:"), QStringLiteral("Pause")});
-    CommandSpec toggleSpec{QStringLiteral("toggleStatusItem:"), QStringLiteral("Status Item")};
+        [&](QAction*) { return std::optional<bool>(running); });
+    windowController.on(
+        QStringLiteral("toggleStatusItem:"), log.note(QStringLiteral("toggle")), [&](QAction* a) {
+            if (a)
+                a->setChecked(shown);
+            return std::optional<bool>();
+        });
+    QAction* pause
+        = router.addCommand({ QStringLiteral("pauseSession:"), QStringLiteral("Pause") });
+    CommandSpec toggleSpec { QStringLiteral("toggleStatusItem:"), QStringLiteral("Status Item") };
     toggleSpec.checkable = true;
     QAction* toggle = router.addCommand(toggleSpec);
 
@@ -139,10 +142,10 @@ TEST_F(ActionRouterTest, ValidatorDisablesChecksAndBlocksThePerform)
     EXPECT_TRUE(log.entries.empty());
     running = true;
     EXPECT_TRUE(router.send(QStringLiteral("pauseSession:"), pause, button));
-    EXPECT_EQ(log.entries, std::vector<QString>{QStringLiteral("pause")});
+    EXPECT_EQ(log.entries, std::vector<QString> { QStringLiteral("pause") });
 
     // Validation from the focus: attach the window controller to the application level too.
-    router.setApplicationResponders({&windowController});
+    router.setApplicationResponders({ &windowController });
     running = false;
     router.validateAll();
     EXPECT_FALSE(pause->isEnabled());
@@ -157,9 +160,9 @@ TEST_F(ActionRouterTest, TagsAreTheActionDataAndTellCommandsOfOneSelectorApart)
 {
     int shownPane = -1;
     delegate.on(QStringLiteral("showPreferences:"),
-                [&](QObject* sender) { shownPane = ActionRouter::tagOf(qobject_cast<QAction*>(sender)); });
-    CommandSpec general{QStringLiteral("showPreferences:"), QStringLiteral("General")};
-    CommandSpec timer{QStringLiteral("showPreferences:"), QStringLiteral("Timer")};
+        [&](QObject* sender) { shownPane = ActionRouter::tagOf(qobject_cast<QAction*>(sender)); });
+    CommandSpec general { QStringLiteral("showPreferences:"), QStringLiteral("General") };
+    CommandSpec timer { QStringLiteral("showPreferences:"), QStringLiteral("Timer") };
     timer.tag = 2;
     QAction* a0 = router.addCommand(general);
     QAction* a2 = router.addCommand(timer);
@@ -173,14 +176,14 @@ TEST_F(ActionRouterTest, TagsAreTheActionDataAndTellCommandsOfOneSelectorApart)
 TEST_F(ActionRouterTest, StandardCommandsGetThePlatformShortcuts)
 {
     const std::pair<QString, QKeySequence::StandardKey> table[] = {
-        {ActionRouter::saveCommand(), QKeySequence::Save},
-        {ActionRouter::quitCommand(), QKeySequence::Quit},
-        {ActionRouter::undoCommand(), QKeySequence::Undo},
-        {ActionRouter::redoCommand(), QKeySequence::Redo},
+        { ActionRouter::saveCommand(), QKeySequence::Save },
+        { ActionRouter::quitCommand(), QKeySequence::Quit },
+        { ActionRouter::undoCommand(), QKeySequence::Undo },
+        { ActionRouter::redoCommand(), QKeySequence::Redo },
     };
     for (const auto& [selector, key] : table) {
         SCOPED_TRACE(selector.toStdString());
-        QAction* action = router.addCommand({selector, selector});
+        QAction* action = router.addCommand({ selector, selector });
         EXPECT_FALSE(action->shortcut().isEmpty());
         // The platform's own binding wherever it has one.
         if (!QKeySequence(key).isEmpty()) {
@@ -188,29 +191,34 @@ TEST_F(ActionRouterTest, StandardCommandsGetThePlatformShortcuts)
         }
     }
     // Quit has no binding on some platforms (this one among them): Ctrl+Q stands in.
-    EXPECT_TRUE(router.action(ActionRouter::quitCommand())->shortcuts().contains(
-        QKeySequence(QStringLiteral("Ctrl+Q"))));
-    EXPECT_EQ(router.action(ActionRouter::saveCommand())->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
-    CommandSpec own{QStringLiteral("addTask:"), QStringLiteral("Add"), 0, QKeySequence(QStringLiteral("Ctrl+N"))};
+    EXPECT_TRUE(router.action(ActionRouter::quitCommand())
+                    ->shortcuts()
+                    .contains(QKeySequence(QStringLiteral("Ctrl+Q"))));
+    EXPECT_EQ(router.action(ActionRouter::saveCommand())->shortcut(),
+        QKeySequence(QStringLiteral("Ctrl+S")));
+    CommandSpec own { QStringLiteral("addTask:"), QStringLiteral("Add"), 0,
+        QKeySequence(QStringLiteral("Ctrl+N")) };
     EXPECT_EQ(router.addCommand(own)->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
-    EXPECT_TRUE(router.addCommand({QStringLiteral("other:"), QStringLiteral("Other")})->shortcut().isEmpty());
+    EXPECT_TRUE(router.addCommand({ QStringLiteral("other:"), QStringLiteral("Other") })
+                    ->shortcut()
+                    .isEmpty());
 }
 
 TEST_F(ActionRouterTest, OneActionServesTheMenuBarsOfEveryWindow)
 {
-    QAction* save = router.addCommand({ActionRouter::saveCommand(), QStringLiteral("Save")});
+    QAction* save = router.addCommand({ ActionRouter::saveCommand(), QStringLiteral("Save") });
     QMenuBar first;
     QMenuBar second;
     first.addMenu(QStringLiteral("File"))->addAction(save);
     second.addMenu(QStringLiteral("File"))->addAction(save);
     EXPECT_EQ(first.actions().first()->menu()->actions().first(),
-              second.actions().first()->menu()->actions().first());
+        second.actions().first()->menu()->actions().first());
 }
 
 TEST_F(ActionRouterTest, TargetedCommandSkipsTheChain)
 {
     panelController.on(QStringLiteral("resetTaskDescriptions"), log.note(QStringLiteral("panel")));
-    CommandSpec spec{QStringLiteral("resetTaskDescriptions"), QStringLiteral("Reset")};
+    CommandSpec spec { QStringLiteral("resetTaskDescriptions"), QStringLiteral("Reset") };
     spec.target = &delegate;
     QAction* action = router.addCommand(spec);
     EXPECT_FALSE(action->isEnabled());
@@ -218,7 +226,7 @@ TEST_F(ActionRouterTest, TargetedCommandSkipsTheChain)
     router.validate(action);
     ASSERT_TRUE(action->isEnabled());
     action->trigger();
-    EXPECT_EQ(log.entries, std::vector<QString>{QStringLiteral("delegate")});
+    EXPECT_EQ(log.entries, std::vector<QString> { QStringLiteral("delegate") });
 }
 
 TEST_F(ActionRouterTest, DestroyedRespondersLeaveTheChain)
@@ -228,14 +236,14 @@ TEST_F(ActionRouterTest, DestroyedRespondersLeaveTheChain)
     controller->on(QStringLiteral("a:"), [](QObject*) {});
     appLevel->on(QStringLiteral("b:"), [](QObject*) {});
     CommandResponder::attach(&window, controller.get());
-    router.setApplicationResponders({appLevel.get()});
+    router.setApplicationResponders({ appLevel.get() });
     EXPECT_TRUE(router.canHandle(QStringLiteral("a:"), button));
     EXPECT_TRUE(router.canHandle(QStringLiteral("b:"), button));
     controller.reset();
     appLevel.reset();
     EXPECT_FALSE(router.canHandle(QStringLiteral("a:"), button));
     EXPECT_FALSE(router.canHandle(QStringLiteral("b:"), button));
-    EXPECT_TRUE(router.responderChain(button).size() == 2);  // the panel and its controller
+    EXPECT_TRUE(router.responderChain(button).size() == 2); // the panel and its controller
 
     // A widget that goes takes its attachment along.
     auto* extra = new QWidget(&window);
@@ -251,7 +259,7 @@ TEST_F(ActionRouterTest, SheetDoesNotPassCommandsToTheWindowUnderIt)
     QPushButton inside(&sheet);
     CommandHandlers sheetController;
     CommandResponder::attach(&sheet, &sheetController);
-    const std::vector<CommandResponder*> expected = {&sheetController, &application, &delegate};
+    const std::vector<CommandResponder*> expected = { &sheetController, &application, &delegate };
     EXPECT_EQ(router.responderChain(&inside), expected);
 }
 
@@ -262,7 +270,7 @@ TEST_F(ActionRouterTest, TextFieldAnswersEditCommandsAndLeavesUndoWithoutHistory
 
     // No history in the field: undo goes on to the window's undo.
     EXPECT_TRUE(router.send(ActionRouter::undoCommand(), nullptr, field));
-    EXPECT_EQ(log.entries, std::vector<QString>{QStringLiteral("window undo")});
+    EXPECT_EQ(log.entries, std::vector<QString> { QStringLiteral("window undo") });
 
     // Copy without a selection is the field's, and disabled.
     field->setText(QStringLiteral("hello"));
@@ -285,15 +293,15 @@ TEST_F(ActionRouterTest, MenuValidatesItsCommandsBeforeItShows)
 {
     bool available = false;
     delegate.on(QStringLiteral("export:"), log.note(QStringLiteral("export")),
-                [&](QAction*) { return std::optional<bool>(available); });
-    QAction* action = router.addCommand({QStringLiteral("export:"), QStringLiteral("Export")});
+        [&](QAction*) { return std::optional<bool>(available); });
+    QAction* action = router.addCommand({ QStringLiteral("export:"), QStringLiteral("Export") });
     QMenu menu;
     QMenu* sub = menu.addMenu(QStringLiteral("More"));
     sub->addAction(action);
     router.watchMenu(&menu);
     EXPECT_FALSE(action->isEnabled());
     available = true;
-    emit menu.aboutToShow();  // watches the submenu
+    emit menu.aboutToShow(); // watches the submenu
     emit sub->aboutToShow();
     EXPECT_TRUE(action->isEnabled());
 }
@@ -302,9 +310,10 @@ TEST_F(ActionRouterTest, ShortcutActsOnTheStateOfTheMomentNotOfTheLastFocusChang
 {
     bool canSave = false;
     int saves = 0;
-    delegate.on(ActionRouter::saveCommand(), [&](QObject*) { ++saves; },
-                [&](QAction*) { return std::optional<bool>(canSave); });
-    QAction* save = router.addCommand({ActionRouter::saveCommand(), QStringLiteral("Save")});
+    delegate.on(
+        ActionRouter::saveCommand(), [&](QObject*) { ++saves; },
+        [&](QAction*) { return std::optional<bool>(canSave); });
+    QAction* save = router.addCommand({ ActionRouter::saveCommand(), QStringLiteral("Save") });
     QMenuBar* bar = new QMenuBar(&window);
     bar->addMenu(QStringLiteral("File"))->addAction(save);
     window.show();
@@ -326,7 +335,7 @@ TEST_F(ActionRouterTest, ShortcutActsOnTheStateOfTheMomentNotOfTheLastFocusChang
 TEST_F(ActionRouterTest, FocusChangeRevalidates)
 {
     panelController.on(QStringLiteral("editTask:"), log.note(QStringLiteral("edit")));
-    QAction* edit = router.addCommand({QStringLiteral("editTask:"), QStringLiteral("Edit")});
+    QAction* edit = router.addCommand({ QStringLiteral("editTask:"), QStringLiteral("Edit") });
     QWidget other;
     auto* otherField = new QLineEdit(&other);
     other.show();
@@ -341,7 +350,7 @@ TEST_F(ActionRouterTest, FocusChangeRevalidates)
     button->setFocus();
     EXPECT_TRUE(edit->isEnabled());
     edit->trigger();
-    EXPECT_EQ(log.entries, std::vector<QString>{QStringLiteral("edit")});
+    EXPECT_EQ(log.entries, std::vector<QString> { QStringLiteral("edit") });
 }
 
 TEST(ActionRouterDeathTest, SecondCommandWithTheSameSelectorAndTagStops)
@@ -349,12 +358,12 @@ TEST(ActionRouterDeathTest, SecondCommandWithTheSameSelectorAndTagStops)
     EXPECT_DEATH(
         {
             ActionRouter router;
-            router.addCommand({QStringLiteral("saveAction:"), QStringLiteral("Save")});
-            router.addCommand({QStringLiteral("saveAction:"), QStringLiteral("Save again")});
+            router.addCommand({ QStringLiteral("saveAction:"), QStringLiteral("Save") });
+            router.addCommand({ QStringLiteral("saveAction:"), QStringLiteral("Save again") });
         },
         "Duplicate command saveAction:");
 }
-}  // namespace
+} // namespace
 
 namespace {
 QStringList describe(QMenu* menu)
@@ -368,15 +377,16 @@ QStringList describe(QMenu* menu)
 TEST(MenuBarModel, EveryWindowsBarShowsTheSameActionsAndFollowsInsertions)
 {
     ActionRouter router;
-    for (const char* s : {"terminate:", "A", "B", "C", "D", "E", "resetTaskDescriptions"})
-        router.addCommand({QString::fromLatin1(s), QString::fromLatin1(s)});
+    for (const char* s : { "terminate:", "A", "B", "C", "D", "E", "resetTaskDescriptions" })
+        router.addCommand({ QString::fromLatin1(s), QString::fromLatin1(s) });
     MenuBarModel model(router);
     model.setMenus({
-        MenuEntry::submenu(QStringLiteral("Velmora"), {MenuEntry::command(QStringLiteral("terminate:"))}),
+        MenuEntry::submenu(
+            QStringLiteral("Velmora"), { MenuEntry::command(QStringLiteral("terminate:")) }),
         MenuEntry::submenu(QStringLiteral("Edit"),
-                           {MenuEntry::command(QStringLiteral("A")), MenuEntry::command(QStringLiteral("B")),
-                            MenuEntry::command(QStringLiteral("C")), MenuEntry::command(QStringLiteral("D")),
-                            MenuEntry::command(QStringLiteral("E"))}),
+            { MenuEntry::command(QStringLiteral("A")), MenuEntry::command(QStringLiteral("B")),
+                MenuEntry::command(QStringLiteral("C")), MenuEntry::command(QStringLiteral("D")),
+                MenuEntry::command(QStringLiteral("E")) }),
     });
     QWidget main;
     QWidget log;
@@ -389,14 +399,15 @@ TEST(MenuBarModel, EveryWindowsBarShowsTheSameActionsAndFollowsInsertions)
     ASSERT_TRUE(model.insert(1, 7, MenuEntry::separator()));
     EXPECT_FALSE(model.insert(2, 0, MenuEntry::separator()));
 
-    const QStringList expected = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("—"),
-                                  QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("E"),
-                                  QStringLiteral("resetTaskDescriptions"), QStringLiteral("—")};
-    for (QMenuBar* bar : {mainBar, logBar}) {
+    const QStringList expected = { QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("—"),
+        QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("E"),
+        QStringLiteral("resetTaskDescriptions"), QStringLiteral("—") };
+    for (QMenuBar* bar : { mainBar, logBar }) {
         ASSERT_EQ(bar->actions().size(), 2);
         EXPECT_EQ(describe(bar->actions()[1]->menu()), expected);
     }
-    EXPECT_EQ(mainBar->actions()[1]->menu()->actions()[6], logBar->actions()[1]->menu()->actions()[6]);
+    EXPECT_EQ(
+        mainBar->actions()[1]->menu()->actions()[6], logBar->actions()[1]->menu()->actions()[6]);
 }
 
 TEST(MenuBarModelDeathTest, MenuNamingAnUnknownCommandStops)
@@ -405,11 +416,11 @@ TEST(MenuBarModelDeathTest, MenuNamingAnUnknownCommandStops)
         {
             ActionRouter router;
             MenuBarModel model(router);
-            model.setMenus({MenuEntry::submenu(QStringLiteral("File"),
-                                               {MenuEntry::command(QStringLiteral("nothing:"))})});
+            model.setMenus({ MenuEntry::submenu(
+                QStringLiteral("File"), { MenuEntry::command(QStringLiteral("nothing:")) }) });
             QWidget w;
             model.makeMenuBar(&w);
         },
         "No command for menu item nothing:");
 }
-}  // namespace
+} // namespace

@@ -25,8 +25,8 @@ AlertRequest quitAnywayAlert(QWidget* parent = nullptr)
     AlertRequest r;
     r.messageText = QStringLiteral("Could not save changes while quitting. Quit anyway?");
     r.informativeText = QStringLiteral("Quitting now will lose any changes");
-    r.buttons = {{QStringLiteral("quit"), QStringLiteral("Quit anyway"), false},
-                 {QStringLiteral("cancel"), QStringLiteral("Cancel"), true}};
+    r.buttons = { { QStringLiteral("quit"), QStringLiteral("Quit anyway"), false },
+        { QStringLiteral("cancel"), QStringLiteral("Cancel"), true } };
     r.parent = parent;
     return r;
 }
@@ -40,8 +40,7 @@ QAbstractButton* buttonWithIdentity(QMessageBox* box, const QString& identity)
     return nullptr;
 }
 
-template <typename T>
-T* openDialog()
+template <typename T> T* openDialog()
 {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (auto* d = qobject_cast<T*>(w); d && d->isVisible())
@@ -72,7 +71,8 @@ TEST(QtPresenter, AlertTextsArePlainTextAndButtonsCarryTheirIdentity)
     ASSERT_EQ(box->buttons().size(), 2);
     EXPECT_EQ(box->defaultButton(), buttonWithIdentity(box.get(), QStringLiteral("quit")));
     EXPECT_EQ(box->escapeButton(), buttonWithIdentity(box.get(), QStringLiteral("cancel")));
-    EXPECT_EQ(buttonWithIdentity(box.get(), QStringLiteral("cancel"))->text(), QStringLiteral("Cancel"));
+    EXPECT_EQ(
+        buttonWithIdentity(box.get(), QStringLiteral("cancel"))->text(), QStringLiteral("Cancel"));
 }
 
 TEST(QtPresenter, AlertIsASheetOnlyOnAVisibleWindow)
@@ -86,9 +86,9 @@ TEST(QtPresenter, AlertIsASheetOnlyOnAVisibleWindow)
         bool sheet;
     };
     const Case cases[] = {
-        {"no parent", nullptr, true, false},
-        {"visible window", inner, true, true},
-        {"closed window", inner, false, false},
+        { "no parent", nullptr, true, false },
+        { "visible window", inner, true, true },
+        { "closed window", inner, false, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,11 +145,11 @@ TEST(QtPresenter, SavePanelProposesTheNameAndType)
     r.message = QStringLiteral("Choose a location for the export file");
     r.proposedName = QStringLiteral("Velmora export.xml");
     r.directory = dir.path();
-    r.allowedTypes = {QStringLiteral("xml")};
+    r.allowedTypes = { QStringLiteral("xml") };
     std::unique_ptr<QFileDialog> panel(QtPresenter::makeFilePanel(r));
     EXPECT_EQ(panel->acceptMode(), QFileDialog::AcceptSave);
     EXPECT_EQ(panel->defaultSuffix(), QStringLiteral("xml"));
-    EXPECT_EQ(panel->nameFilters(), QStringList{QStringLiteral("XML (*.xml)")});
+    EXPECT_EQ(panel->nameFilters(), QStringList { QStringLiteral("XML (*.xml)") });
     EXPECT_EQ(panel->windowTitle(), r.message);
     EXPECT_EQ(panel->windowModality(), Qt::ApplicationModal);
 }
@@ -165,7 +165,7 @@ TEST(QtPresenter, NonBlockingOpenPanelAnswersThePathOrNothing)
     FilePanelRequest r;
     r.message = QStringLiteral("Select an XML file to import");
     r.directory = dir.path();
-    r.allowedTypes = {QStringLiteral("xml")};
+    r.allowedTypes = { QStringLiteral("xml") };
     QtPresenter presenter;
 
     std::vector<std::optional<QString>> answers;
@@ -175,7 +175,7 @@ TEST(QtPresenter, NonBlockingOpenPanelAnswersThePathOrNothing)
     EXPECT_EQ(panel->fileMode(), QFileDialog::ExistingFile);
     panel->reject();
     presenter.showFilePanel(r, [&](const std::optional<QString>& p) { answers.push_back(p); });
-    QCoreApplication::processEvents();  // the first panel goes
+    QCoreApplication::processEvents(); // the first panel goes
     panel = openDialog<QFileDialog>();
     ASSERT_TRUE(panel);
     // Typed, as the folder's listing loads in the background.
@@ -191,7 +191,7 @@ TEST(QtPresenter, NonBlockingOpenPanelAnswersThePathOrNothing)
 TEST(Presenters, OwnPanelIsASheetOnAVisibleWindowElseApplicationModalAndNeverBlocks)
 {
     QWidget window;
-    for (bool visible : {true, false}) {
+    for (bool visible : { true, false }) {
         SCOPED_TRACE(visible ? "visible window" : "closed window");
         window.setVisible(visible);
         QPointer<QWidget> panel = new QWidget();
@@ -227,15 +227,16 @@ TEST(Presenters, ScriptedAlertAnswersOnTheNextTurnAndRecordsTheSheet)
     window.show();
     scripted.answerAlert(QStringLiteral("cancel"));
     std::optional<QString> answer;
-    Presenters::current().showAlert(quitAnywayAlert(&window), [&](const QString& id) { answer = id; });
-    EXPECT_FALSE(answer);  // the caller goes on first, as with a real sheet
+    Presenters::current().showAlert(
+        quitAnywayAlert(&window), [&](const QString& id) { answer = id; });
+    EXPECT_FALSE(answer); // the caller goes on first, as with a real sheet
     v.loop.drain();
     EXPECT_EQ(answer, QStringLiteral("cancel"));
     ASSERT_EQ(scripted.alerts().size(), 1u);
     EXPECT_EQ(scripted.alerts()[0].sheetWindow, &window);
     EXPECT_FALSE(scripted.alerts()[0].blocking);
     EXPECT_EQ(scripted.alerts()[0].request.messageText,
-              QStringLiteral("Could not save changes while quitting. Quit anyway?"));
+        QStringLiteral("Could not save changes while quitting. Quit anyway?"));
 
     window.hide();
     scripted.answerAlert(QStringLiteral("quit"));
@@ -260,7 +261,7 @@ TEST(Presenters, ScriptedAnswerThatIsNoButtonFailsTheTest)
     EXPECT_NONFATAL_FAILURE(
         {
             ScriptedPresenter scripted;
-            scripted.answerAlert(QStringLiteral("Quit anyway"));  // a title, not an identity
+            scripted.answerAlert(QStringLiteral("Quit anyway")); // a title, not an identity
             EXPECT_EQ(Presenters::current().runAlert(quitAnywayAlert()), QStringLiteral("cancel"));
         },
         "is not a button");
@@ -295,4 +296,4 @@ TEST(Presenters, PresentErrorShowsTheDescriptionWithOneButtonAndDoesNotRecover)
     ASSERT_EQ(shown.effectiveButtons().size(), 1u);
     EXPECT_EQ(shown.effectiveButtons()[0].title, QStringLiteral("OK"));
 }
-}  // namespace
+} // namespace

@@ -39,9 +39,9 @@ protected:
     SceneRegistryTest()
     {
         registry.registerScene(QStringLiteral("SessionEndedView"),
-                               [] { return std::make_unique<SessionEndedController>(); });
+            [] { return std::make_unique<SessionEndedController>(); });
         registry.registerScene(QStringLiteral("PreferencesController"),
-                               [] { return std::make_unique<PreferencesController>(); });
+            [] { return std::make_unique<PreferencesController>(); });
     }
     SceneRegistry registry;
 };
@@ -53,36 +53,37 @@ TEST_F(SceneRegistryTest, MakesAFreshControllerForEachRequest)
     ASSERT_TRUE(a && b);
     EXPECT_NE(a.get(), b.get());
     EXPECT_TRUE(qobject_cast<SessionEndedController*>(a.get()));
-    auto prefs = registry.instantiateAs<QWidget>(QStringLiteral("PreferencesController"),
-                                                 QStringLiteral("never"));
+    auto prefs = registry.instantiateAs<QWidget>(
+        QStringLiteral("PreferencesController"), QStringLiteral("never"));
     EXPECT_TRUE(qobject_cast<PreferencesController*>(prefs.get()));
 }
 
 TEST_F(SceneRegistryTest, TryInstantiateAnswersNullForUnknownOrOtherType)
 {
     EXPECT_FALSE(registry.tryInstantiate<SessionEndedController>(QStringLiteral("Missing")));
-    EXPECT_FALSE(registry.tryInstantiate<SessionEndedController>(QStringLiteral("PreferencesController")));
-    EXPECT_TRUE(registry.tryInstantiate<SessionEndedController>(QStringLiteral("SessionEndedView")));
+    EXPECT_FALSE(
+        registry.tryInstantiate<SessionEndedController>(QStringLiteral("PreferencesController")));
+    EXPECT_TRUE(
+        registry.tryInstantiate<SessionEndedController>(QStringLiteral("SessionEndedView")));
 }
 
 TEST_F(SceneRegistryTest, UnknownSceneStopsWithTheCallersMessage)
 {
     EXPECT_DEATH(registry.instantiate(QStringLiteral("StatusItemViewController"),
-                                      QStringLiteral("Can't instantiate the status item popover")),
-                 "Can't instantiate the status item popover");
+                     QStringLiteral("Can't instantiate the status item popover")),
+        "Can't instantiate the status item popover");
     registry.unregisterScene(QStringLiteral("PreferencesController"));
     EXPECT_FALSE(registry.hasScene(QStringLiteral("PreferencesController")));
     EXPECT_DEATH(registry.instantiate(QStringLiteral("PreferencesController"),
-                                      QStringLiteral("Can't instantiate preferences controller")),
-                 "Can't instantiate preferences controller");
+                     QStringLiteral("Can't instantiate preferences controller")),
+        "Can't instantiate preferences controller");
 }
 
 TEST_F(SceneRegistryTest, ControllerOfTheWrongTypeStopsWithTheCallersMessage)
 {
-    EXPECT_DEATH(registry.instantiateAs<PreferencesController>(
-                     QStringLiteral("SessionEndedView"),
+    EXPECT_DEATH(registry.instantiateAs<PreferencesController>(QStringLiteral("SessionEndedView"),
                      QStringLiteral("Cannot instantiate Message View controller")),
-                 "Cannot instantiate Message View controller");
+        "Cannot instantiate Message View controller");
 }
 
 TEST_F(SceneRegistryTest, SegueMakesTheDestinationLetsTheSourcePrepareItThenPresents)
@@ -91,15 +92,15 @@ TEST_F(SceneRegistryTest, SegueMakesTheDestinationLetsTheSourcePrepareItThenPres
     QString presentedTask;
     std::unique_ptr<QObject> owner;
     registry.registerSegue(QStringLiteral("SessionEndedSegue"), QStringLiteral("SessionEndedView"),
-                           [&](std::unique_ptr<QObject> destination, SegueSource*, const std::any&) {
-                               presented = destination.get();
-                               presentedTask =
-                                   static_cast<SessionEndedController*>(destination.get())->representedObject;
-                               owner = std::move(destination);
-                           });
+        [&](std::unique_ptr<QObject> destination, SegueSource*, const std::any&) {
+            presented = destination.get();
+            presentedTask
+                = static_cast<SessionEndedController*>(destination.get())->representedObject;
+            owner = std::move(destination);
+        });
     Opener opener;
     registry.performSegue(QStringLiteral("SessionEndedSegue"), &opener, QStringLiteral("Writing"));
-    EXPECT_EQ(opener.prepared, std::vector<QString>{QStringLiteral("SessionEndedSegue")});
+    EXPECT_EQ(opener.prepared, std::vector<QString> { QStringLiteral("SessionEndedSegue") });
     ASSERT_TRUE(presented);
     EXPECT_EQ(presentedTask, QStringLiteral("Writing"));
 
@@ -114,17 +115,17 @@ TEST_F(SceneRegistryTest, SegueMakesTheDestinationLetsTheSourcePrepareItThenPres
 TEST_F(SceneRegistryTest, UnknownSegueStops)
 {
     Opener opener;
-    EXPECT_DEATH(registry.performSegue(QStringLiteral("NoSuchSegue"), &opener),
-                 "Unknown segue identifier");
+    EXPECT_DEATH(
+        registry.performSegue(QStringLiteral("NoSuchSegue"), &opener), "Unknown segue identifier");
     EXPECT_DEATH(registry.performSegue(QStringLiteral("NoSuchSegue"), &opener, {},
-                                       QStringLiteral("Bad segue NoSuchSegue")),
-                 "Bad segue NoSuchSegue");
+                     QStringLiteral("Bad segue NoSuchSegue")),
+        "Bad segue NoSuchSegue");
 }
 
 TEST(SceneRegistryMain, IsOneRegistryForTheProcess)
 {
     EXPECT_EQ(&SceneRegistry::main(), &SceneRegistry::main());
 }
-}  // namespace
+} // namespace
 
 #include "test_SceneRegistry.moc"

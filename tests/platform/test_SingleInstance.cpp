@@ -17,8 +17,7 @@
 
 namespace {
 // Runs the main loop (where the first instance answers) until `done` holds.
-template <typename Pred>
-bool spinUntil(Pred done, int ms = 5000)
+template <typename Pred> bool spinUntil(Pred done, int ms = 5000)
 {
     QDeadlineTimer deadline(ms);
     while (!done() && !deadline.hasExpired())
@@ -29,11 +28,10 @@ bool spinUntil(Pred done, int ms = 5000)
 // A second launch in the same process: another thread, as the socket calls block.
 std::unique_ptr<SingleInstance> launchAgain(const QString& folder, int timeoutMs = 3000)
 {
-    auto future = std::async(std::launch::async, [folder, timeoutMs] {
-        return SingleInstance::tryAcquire(folder, {}, timeoutMs);
-    });
+    auto future = std::async(std::launch::async,
+        [folder, timeoutMs] { return SingleInstance::tryAcquire(folder, {}, timeoutMs); });
     spinUntil([&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-              timeoutMs + 5000);
+        timeoutMs + 5000);
     return future.get();
 }
 
@@ -65,7 +63,7 @@ TEST_F(SingleInstanceTest, SecondLaunchAsksTheFirstToShowItselfAndIsToldToExit)
     EXPECT_EQ(second->role(), SingleInstance::Role::Secondary);
     EXPECT_TRUE(second->activationDelivered()) << second->errorMessage().toStdString();
     ASSERT_TRUE(spinUntil([&] { return !requests.empty(); }));
-    EXPECT_EQ(requests, std::vector<QString>{QStringLiteral("token-123")});
+    EXPECT_EQ(requests, std::vector<QString> { QStringLiteral("token-123") });
 
     // Each later launch asks again.
     auto third = launchAgain(folder());
@@ -129,8 +127,8 @@ TEST_F(SingleInstanceTest, RequestsThatAreNotOursAreIgnored)
     ASSERT_TRUE(first->isPrimary());
     int requests = 0;
     first->onActivateRequested([&](const QString&) { ++requests; });
-    for (const QByteArray& junk : {QByteArray("hello\n"), QByteArray("activatex\n"),
-                                   QByteArray(4096, 'a')}) {
+    for (const QByteArray& junk :
+        { QByteArray("hello\n"), QByteArray("activatex\n"), QByteArray(4096, 'a') }) {
         QLocalSocket socket;
         socket.connectToServer(first->serverName());
         ASSERT_TRUE(socket.waitForConnected(1000));
@@ -145,14 +143,16 @@ TEST(SingleInstanceName, IsPerFolderAndPerUser)
 {
     QTemporaryDir a;
     QTemporaryDir b;
-    EXPECT_NE(SingleInstance::defaultServerName(a.path()), SingleInstance::defaultServerName(b.path()));
+    EXPECT_NE(
+        SingleInstance::defaultServerName(a.path()), SingleInstance::defaultServerName(b.path()));
     const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_RUNTIME_DIR", a.path().toUtf8());
-    EXPECT_TRUE(SingleInstance::defaultServerName(b.path()).startsWith(a.path() + QLatin1Char('/')));
+    EXPECT_TRUE(
+        SingleInstance::defaultServerName(b.path()).startsWith(a.path() + QLatin1Char('/')));
     qunsetenv("XDG_RUNTIME_DIR");
-    EXPECT_TRUE(SingleInstance::defaultServerName(b.path())
-                    .startsWith(QStringLiteral("velmora-%1-").arg(::getuid())));
+    EXPECT_TRUE(SingleInstance::defaultServerName(b.path()).startsWith(
+        QStringLiteral("velmora-%1-").arg(::getuid())));
     if (!saved.isEmpty())
         qputenv("XDG_RUNTIME_DIR", saved);
 }
-}  // namespace
+} // namespace

@@ -1,6 +1,8 @@
+#include "platform/ActionRouter.h"
 #include "platform/QuitRouter.h"
 #include "platform/TerminationSignals.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
@@ -14,8 +16,7 @@
 #include <unistd.h>
 
 namespace {
-template <typename Pred>
-bool spinUntil(Pred done, int ms = 2000)
+template <typename Pred> bool spinUntil(Pred done, int ms = 2000)
 {
     QDeadlineTimer deadline(ms);
     while (!done() && !deadline.hasExpired())
@@ -38,7 +39,7 @@ TEST(TerminationSignals, HandlerRunsOnTheMainLoopNotInsideTheSignalHandler)
         // raise() has run the signal handler by now: it only wrote a byte.
         EXPECT_TRUE(received.empty());
         ASSERT_TRUE(spinUntil([&] { return !received.empty(); }));
-        EXPECT_EQ(received, std::vector<int>{signalNumber});
+        EXPECT_EQ(received, std::vector<int> { signalNumber });
         EXPECT_TRUE(onMainThread);
     }
 }
@@ -51,15 +52,15 @@ TEST(TerminationSignals, SignalsInARowArriveInOrder)
     ::raise(SIGINT);
     ::kill(::getpid(), SIGTERM);
     ASSERT_TRUE(spinUntil([&] { return received.size() == 3; }));
-    EXPECT_EQ(received, (std::vector<int>{SIGHUP, SIGINT, SIGTERM}));
+    EXPECT_EQ(received, (std::vector<int> { SIGHUP, SIGINT, SIGTERM }));
 }
 
 TEST(TerminationSignals, RemovingPutsBackThePreviousDispositionsAndOnlyOneMayBeInstalled)
 {
-    struct sigaction ignore {};
+    struct sigaction ignore { };
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    struct sigaction original {};
+    struct sigaction original { };
     ASSERT_EQ(::sigaction(SIGHUP, &ignore, &original), 0);
     {
         TerminationSignals first([](int) {});
@@ -67,11 +68,11 @@ TEST(TerminationSignals, RemovingPutsBackThePreviousDispositionsAndOnlyOneMayBeI
         TerminationSignals second([](int) {});
         EXPECT_FALSE(second.isInstalled());
         EXPECT_FALSE(second.errorMessage().isEmpty());
-        struct sigaction now {};
+        struct sigaction now { };
         ::sigaction(SIGHUP, nullptr, &now);
         EXPECT_NE(now.sa_handler, SIG_IGN);
     }
-    struct sigaction after {};
+    struct sigaction after { };
     ::sigaction(SIGHUP, nullptr, &after);
     EXPECT_EQ(after.sa_handler, SIG_IGN);
     ::sigaction(SIGHUP, &original, nullptr);
@@ -120,13 +121,13 @@ TEST_F(QuitRouterTest, OnlyTheCommandMayAskAndOnlyLogoutAndShutdownMustFinishAtO
         const char* text;
     };
     const Case cases[] = {
-        {QuitReason::Command, true, false, "Quit command"},
-        {QuitReason::Signal, false, false, "SIGTERM"},
-        {QuitReason::Logout, false, true, "logout"},
-        {QuitReason::Shutdown, false, true, "shutdown"},
+        { QuitReason::Command, true, false, "Quit command" },
+        { QuitReason::Signal, false, false, "SIGTERM" },
+        { QuitReason::Logout, false, true, "logout" },
+        { QuitReason::Shutdown, false, true, "shutdown" },
     };
     for (const Case& c : cases) {
-        const QuitRequest r{c.reason, c.reason == QuitReason::Signal ? SIGTERM : 0};
+        const QuitRequest r { c.reason, c.reason == QuitReason::Signal ? SIGTERM : 0 };
         EXPECT_EQ(r.canAskUser(), c.ask) << c.text;
         EXPECT_EQ(r.mustFinishNow(), c.now) << c.text;
         EXPECT_EQ(r.description(), QString::fromLatin1(c.text));
@@ -141,18 +142,18 @@ TEST_F(QuitRouterTest, WhileAQuitIsHandledOnlyAMoreUrgentOneIsPassedOn)
         bool passedOn;
     };
     const Case cases[] = {
-        {QuitReason::Command, QuitReason::Command, false},
-        {QuitReason::Command, QuitReason::Signal, true},
-        {QuitReason::Command, QuitReason::Shutdown, true},
-        {QuitReason::Signal, QuitReason::Signal, false},
-        {QuitReason::Signal, QuitReason::Command, false},
-        {QuitReason::Signal, QuitReason::Logout, true},
-        {QuitReason::Shutdown, QuitReason::Logout, false},
-        {QuitReason::Logout, QuitReason::Command, false},
+        { QuitReason::Command, QuitReason::Command, false },
+        { QuitReason::Command, QuitReason::Signal, true },
+        { QuitReason::Command, QuitReason::Shutdown, true },
+        { QuitReason::Signal, QuitReason::Signal, false },
+        { QuitReason::Signal, QuitReason::Command, false },
+        { QuitReason::Signal, QuitReason::Logout, true },
+        { QuitReason::Shutdown, QuitReason::Logout, false },
+        { QuitReason::Logout, QuitReason::Command, false },
     };
     for (const Case& c : cases) {
-        const QString trace = QuitRequest{c.first, 0}.description() + QStringLiteral(" then ")
-            + QuitRequest{c.second, 0}.description();
+        const QString trace = QuitRequest { c.first, 0 }.description() + QStringLiteral(" then ")
+            + QuitRequest { c.second, 0 }.description();
         SCOPED_TRACE(trace.toStdString());
         router.reset();
         handled.clear();
@@ -184,11 +185,24 @@ TEST_F(QuitRouterTest, SignalsReachTheHandlerAsSignalRequests)
     router.removeTerminationSignals();
 }
 
+TEST_F(QuitRouterTest, QuitCommandEntersTheSamePath)
+{
+    ActionRouter actions;
+    actions.setApplicationResponders({ &router });
+    QAction* quit
+        = actions.addCommand({ ActionRouter::quitCommand(), QStringLiteral("Quit Velmora") });
+    EXPECT_TRUE(quit->isEnabled());
+    quit->trigger();
+    ASSERT_EQ(handled.size(), 1u);
+    EXPECT_EQ(handled[0].reason, QuitReason::Command);
+    EXPECT_TRUE(handled[0].canAskUser());
+}
+
 TEST_F(QuitRouterTest, PowerOffNotificationIsAShutdown)
 {
     NotificationCenter center;
-    Observation observation =
-        router.quitOnNotification(center, QStringLiteral("systemWillPowerOffNotification"));
+    Observation observation
+        = router.quitOnNotification(center, QStringLiteral("systemWillPowerOffNotification"));
     center.post(QStringLiteral("systemWillPowerOffNotification"));
     ASSERT_EQ(handled.size(), 1u);
     EXPECT_EQ(handled[0].reason, QuitReason::Shutdown);
@@ -205,4 +219,4 @@ TEST(QuitRouterDeathTest, WithoutAHandlerAQuitEndsTheLoop)
         },
         ::testing::ExitedWithCode(0), "");
 }
-}  // namespace
+} // namespace

@@ -47,10 +47,10 @@ void ScriptedPresenter::deliver(std::function<void()> work)
 
 void ScriptedPresenter::showAlert(const AlertRequest& request, AlertCompletion completion)
 {
-    m_alerts.push_back(ShownAlert{request, false, Presenters::sheetWindow(request.parent), {}});
+    m_alerts.push_back(ShownAlert { request, false, Presenters::sheetWindow(request.parent), {} });
     const size_t index = m_alerts.size() - 1;
     if (m_alertAnswers.empty()) {
-        m_openAlerts.push_back(OpenAlert{index, std::move(completion)});
+        m_openAlerts.push_back(OpenAlert { index, std::move(completion) });
         return;
     }
     const QString identity = checkedAnswer(request, m_alertAnswers.front());
@@ -64,7 +64,7 @@ void ScriptedPresenter::showAlert(const AlertRequest& request, AlertCompletion c
 
 QString ScriptedPresenter::runAlert(const AlertRequest& request)
 {
-    m_alerts.push_back(ShownAlert{request, true, Presenters::sheetWindow(request.parent), {}});
+    m_alerts.push_back(ShownAlert { request, true, Presenters::sheetWindow(request.parent), {} });
     QString identity;
     if (m_alertAnswers.empty()) {
         ADD_FAILURE() << "No scripted answer for the alert \"" << request.messageText.toStdString()
@@ -80,10 +80,11 @@ QString ScriptedPresenter::runAlert(const AlertRequest& request)
 
 void ScriptedPresenter::showFilePanel(const FilePanelRequest& request, FileCompletion completion)
 {
-    m_panels.push_back(ShownPanel{request, false, Presenters::sheetWindow(request.parent), false, {}});
+    m_panels.push_back(
+        ShownPanel { request, false, Presenters::sheetWindow(request.parent), false, {} });
     const size_t index = m_panels.size() - 1;
     if (m_panelAnswers.empty()) {
-        m_openPanels.push_back(OpenPanel{index, std::move(completion)});
+        m_openPanels.push_back(OpenPanel { index, std::move(completion) });
         return;
     }
     const std::optional<QString> path = m_panelAnswers.front();
@@ -98,7 +99,8 @@ void ScriptedPresenter::showFilePanel(const FilePanelRequest& request, FileCompl
 
 std::optional<QString> ScriptedPresenter::runFilePanel(const FilePanelRequest& request)
 {
-    m_panels.push_back(ShownPanel{request, true, Presenters::sheetWindow(request.parent), true, {}});
+    m_panels.push_back(
+        ShownPanel { request, true, Presenters::sheetWindow(request.parent), true, {} });
     if (m_panelAnswers.empty()) {
         ADD_FAILURE() << "No scripted answer for the file panel \"" << request.message.toStdString()
                       << "\"";
