@@ -1,0 +1,54 @@
+#pragma once
+
+#include "kit/Actionable.h"
+#include "kit/SelectionTagProvider.h"
+
+#include <QComboBox>
+#include <QPointer>
+
+class MenuItem;
+
+// A pop-up button that can call a closure when the user chooses an item, even the item that
+// was already selected. Its items may be MenuItems: choosing one that has its own action sends
+// that instead of the pop-up's. Each item has an integer tag: a MenuItem's own tag, else the
+// item's data under TagRole (the role ComboBoxTagProvider reads), 0 when unset.
+class PopUpButton : public QComboBox, public Actionable, public SelectionTagProvider {
+    Q_OBJECT
+
+public:
+    static constexpr int TagRole = Qt::UserRole;
+    static constexpr int MenuItemRole = Qt::UserRole + 0x7461; // clear of callers' roles
+
+    explicit PopUpButton(QWidget* parent = nullptr);
+    ~PopUpButton() override;
+
+    QObject* target() const override { return m_target; }
+    void setTarget(QObject* target) override { m_target = target; }
+    QByteArray action() const override { return m_action; }
+    void setAction(const QByteArray& action) override { m_action = action; }
+    const ActionHandler& actionHandler() const override { return m_actionHandler; }
+    void setActionHandler(ActionHandler handler) override;
+    Q_INVOKABLE void handleAction(QObject* sender) override;
+
+    // Appends an entry for `item` titled by its text; the pop-up takes ownership.
+    void addMenuItem(MenuItem* item);
+    void addItemWithTitle(const QString& title, int tag = 0);
+    MenuItem* menuItem(int index) const;
+    MenuItem* selectedMenuItem() const { return menuItem(currentIndex()); }
+
+    int itemTag(int index) const;
+    void setItemTag(int index, int tag);
+    // The tag of the selected item, -1 when nothing is selected.
+    int selectedTag() const override;
+    // Selects the first item with the tag without sending any action; false when none has it.
+    bool selectItemWithTag(int tag) override;
+
+    // What choosing the item at `index` does: select it, then send the item's or our action.
+    void choose(int index);
+    void sendAction();
+
+private:
+    QPointer<QObject> m_target;
+    QByteArray m_action;
+    ActionHandler m_actionHandler;
+};

@@ -1,0 +1,20 @@
+#include "platform/DesktopNotifier.h"
+
+#include "platform/DesktopNotifierDBus.h"
+
+namespace {
+DesktopNotifier* g_installed = nullptr;
+}
+
+DesktopNotifier& DesktopNotifier::shared()
+{
+    if (g_installed)
+        return *g_installed;
+    static DesktopNotifier* desktop = new DesktopNotifierDBus(); // lives as long as the process
+    return *desktop;
+}
+
+void DesktopNotifier::setShared(DesktopNotifier* notifier)
+{
+    g_installed = notifier;
+}
