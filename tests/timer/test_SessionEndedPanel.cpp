@@ -403,3 +403,41 @@ TEST_F(SessionEndedPanelTest, AHintFileWithoutLinesStopsThePanel)
 }
 
 } // namespace
+
+// --- Screenshots --------------------------------------------------------------------------------
+
+namespace {
+
+void saveArtefact(QWidget& widget, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("VELMORA_BINARY_DIR", QStringLiteral(".")) + QStringLiteral("/artefacts");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString path = dir + QLatin1Char('/') + name;
+    ASSERT_TRUE(widget.grab().save(path)) << path.toStdString();
+}
+
+} // namespace
+
+TEST_F(SessionEndedPanelTest, ScreenshotsOfTheThreeSetUps)
+{
+    session().mode = Mode::Break;
+    {
+        auto panel = makeShownPanel();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+        saveArtefact(*panel, QStringLiteral("session_ended_break_over.png"));
+    }
+    Settings::setSuggestBreakActivities(true);
+    endWork(RestFrequency::Four, 3);
+    {
+        auto panel = makeShownPanel();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+        saveArtefact(*panel, QStringLiteral("session_ended_work_ended.png"));
+    }
+    Settings::setSuggestBreakActivities(false);
+    endWork(RestFrequency::Four, 4);
+    {
+        auto panel = makeShownPanel();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+        saveArtefact(*panel, QStringLiteral("session_ended_all_over.png"));
+    }
+}

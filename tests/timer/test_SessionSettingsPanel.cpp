@@ -13,6 +13,7 @@
 
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QDir>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -327,3 +328,11 @@ TEST_F(SessionSettingsPanelTest, InvalidMenusStopTheProgram)
 }
 
 } // namespace
+
+TEST_F(SessionSettingsPanelTest, Screenshot)
+{
+    auto& p = open();
+    const QString dir = qEnvironmentVariable("VELMORA_BINARY_DIR", QStringLiteral(".")) + QStringLiteral("/artefacts");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    ASSERT_TRUE(p.grab().save(dir + QStringLiteral("/session_settings.png")));
+}

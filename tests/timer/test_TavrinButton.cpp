@@ -4,6 +4,7 @@
 #include "../platform/StoreTestSupport.h"
 
 #include "kit/SliceEditorView.h"
+#include "platform/Localization.h"
 #include "store/TavrinManager.h"
 #include "timer/TavrinSet.h"
 #include "timer/widgets/FlowingSlice.h"
@@ -17,6 +18,8 @@
 #include <QSignalSpy>
 #include <QStyleHints>
 #include <QTest>
+#include <QDir>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -463,3 +466,77 @@ TEST(TavrinButtonDeathTest, ProgressSliceMissing)
 }
 
 } // namespace
+
+// --- Screenshots --------------------------------------------------------------------------------
+
+namespace {
+
+void saveArtefact(QWidget& widget, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("VELMORA_BINARY_DIR", QStringLiteral(".")) + QStringLiteral("/artefacts");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString path = dir + QLatin1Char('/') + name;
+    ASSERT_TRUE(widget.grab().save(path)) << path.toStdString();
+}
+
+// The two buttons side by side, as the main window shows them.
+class ButtonPair : public QWidget {
+public:
+    ButtonPair()
+    {
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(16, 16, 16, 16);
+        layout->setSpacing(24);
+        work = new TavrinButton(this);
+        rest = new TavrinButton(this);
+        rest->setMode(Mode::Break);
+        rest->updateRunningTimeSliceEditor();
+        work->modeLabel()->setText(localizedName(Mode::Work));
+        rest->modeLabel()->setText(localizedName(Mode::Break));
+        layout->addWidget(work);
+        layout->addWidget(rest);
+        setAutoFillBackground(true);
+    }
+    TavrinButton* work;
+    TavrinButton* rest;
+};
+
+} // namespace
+
+TEST(TavrinButtonScreenshots, IdleRunningAndBreak)
+{
+    ScopedVirtualLoop virtualLoop;
+    {
+        ButtonPair pair;
+        pair.work->setState(Qt::Checked);
+        pair.work->showRemainingTime(3000);
+        pair.rest->setState(Qt::Unchecked);
+        pair.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&pair));
+        saveArtefact(pair, QStringLiteral("tavrin_buttons_idle.png"));
+    }
+    {
+        ButtonPair pair;
+        pair.work->setState(Qt::Checked);
+        pair.work->setTavrinWorkState(TavrinWork::State::running);
+        pair.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&pair));
+        pair.work->startPulse();
+        virtualLoop.loop.advanceInSteps(0.6, frame);
+        pair.work->showRemainingTime(1134);
+        pair.work->setRemainingPercentage(1134.0 / 3000 * 100);
+        saveArtefact(pair, QStringLiteral("tavrin_buttons_running.png"));
+    }
+    {
+        ButtonPair pair;
+        pair.rest->setState(Qt::Checked);
+        pair.rest->setTavrinWorkState(TavrinWork::State::running);
+        pair.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&pair));
+        pair.rest->startPulse();
+        virtualLoop.loop.advanceInSteps(1.4, frame);
+        pair.rest->showRemainingTime(245);
+        pair.rest->setRemainingPercentage(245.0 / 600 * 100);
+        saveArtefact(pair, QStringLiteral("tavrin_buttons_break.png"));
+    }
+}

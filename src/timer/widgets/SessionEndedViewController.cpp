@@ -76,7 +76,7 @@ SessionEndedViewController::SessionEndedViewController(QWidget* parent)
     m_informativeTextField = new QLabel(this);
     m_informativeTextField->setWordWrap(true);
     m_informativeTextField->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_informativeTextField->setMinimumWidth(300);
+    m_informativeTextField->setMinimumWidth(360);
 
     m_primaryActionButton = new QPushButton(this);
     m_primaryActionButton->setDefault(true);
