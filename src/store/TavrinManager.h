@@ -1,7 +1,9 @@
 #pragma once
 
+#include "kit/Binder.h"
 #include "platform/NotificationCenter.h"
 #include "store/TavrinManagerEvents.h"
+#include "timer/Mode.h"
 
 #include <QString>
 
@@ -12,6 +14,7 @@
 class TavrinSet;
 class TavrinTask;
 class TavrinWork;
+class Timer;
 
 // The single controller of tasks and sessions and the source of every change announcement.
 //
@@ -78,4 +81,81 @@ private:
     std::shared_ptr<TavrinSet> m_tavrinSet;
     std::shared_ptr<TavrinTask> m_activeTask;
     std::shared_ptr<TavrinWork> m_tavrinWork;
+
+    // ---- Lifecycle: launch, autosave, termination and the last save before a crash ----
+    // (TavrinManagerLifecycle.cpp; the system-event reactions in TavrinManagerSystemHooks.cpp)
+public:
+    static constexpr double autoSaveInterval = 60;
+
+    // The launch steps that shared() runs once, right after making the manager: closes the
+    // runs a dead process left running, installs the termination handlers, observes the
+    // system events, asks for notification authorization and starts the autosave. From then
+    // on a fatal signal makes its last save. Public so that tests can launch a manager of
+    // their own.
+    void launch();
+    bool isLaunched() const;
+
+    // Every stored run still marked running that is not the session's current run is closed
+    // at its stored end (the last autosave's time) and saved. Returns how many were closed.
+    // Nothing without an open store.
+    int closeInterruptedRuns();
+
+    // Power-off and application termination call handleAppTermination(); SIGABRT, SIGILL,
+    // SIGSEGV, SIGFPE, SIGBUS and SIGPIPE make the last save and end the process with status
+    // 1; SIGTERM, SIGINT and SIGHUP run terminateOnSignal() on the main loop.
+    void installTerminationHandlers();
+    // Gives the termination signals up (for the application's own quit path, which then
+    // calls handleAppTermination() itself).
+    void removeTerminationSignals();
+    bool catchesTerminationSignals() const;
+    // The termination save: stamps the recording run's end and saves the store.
+    void handleAppTermination();
+    // A termination signal arrived: the termination save, then the event loop ends with 0.
+    void terminateOnSignal(int signalNumber);
+    // The body of the fatal-signal handler: sets the recording run's end and saves the view
+    // context of the launched manager when it has changes; failures are ignored.
+    static void saveBeforeExit();
+
+    // (Re)starts the one repeating autosave timer on the main loop.
+    void startAutoSave();
+    const std::shared_ptr<Timer>& autoSaveTimer() const;
+    // One autosave: the recording run's end is set to now (invisible while it runs, the
+    // closing time should the process die), then the store is saved.
+    void autoSave();
+
+    // Activates the task whose URI is stored under "lastActiveTaskID". A missing, malformed,
+    // foreign or stale value restores nothing and posts nothing.
+    void restoreActiveTask();
+
+    // Reads and writes the session's mode; update() posts modeSwitched.
+    const RequiredBinder<Mode>& modeBinder();
+
+    // On Linux there is no permission to ask for: the request succeeds at once.
+    void requestNotificationAuthorization();
+    bool notificationsAuthorized() const { return m_notificationsAuthorized; }
+
+    // The sleep, wake and time-zone observers on the default notification centre; each calls
+    // its hook below. removeSystemObservers() drops them.
+    void observeSystemEvents();
+    void removeSystemObservers();
+    bool observesSystemEvents() const { return static_cast<bool>(m_sleepObserver); }
+    // The session control's reactions (TavrinManagerSystemHooks.cpp).
+    void systemWillSleep(const Notification& notification);
+    void systemDidWake(const Notification& notification);
+    void systemTimeZoneDidChange(const Notification& notification);
+
+private:
+    struct Lifecycle;
+    Lifecycle& lifecycle();
+    // Sets the recording run's end to now while it runs.
+    void stampRecordingRun();
+    // The store save of the autosave and the termination.
+    void saveForLifecycle();
+
+    std::shared_ptr<Lifecycle> m_lifecycle;
+    std::optional<RequiredBinder<Mode>> m_modeBinder;
+    bool m_notificationsAuthorized = false;
+    Observation m_sleepObserver;
+    Observation m_wakeObserver;
+    Observation m_timeZoneObserver;
 };
