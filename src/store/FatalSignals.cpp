@@ -42,7 +42,7 @@ extern "C" void onFatalSignal(int)
 
     // Whatever the save runs into (a lock held by the code that faulted, a loop), the alarm
     // ends the process.
-    struct sigaction alarmAction {};
+    struct sigaction alarmAction { };
     alarmAction.sa_handler = onAlarm;
     sigemptyset(&alarmAction.sa_mask);
     alarmAction.sa_flags = SA_NODEFER;
@@ -91,7 +91,7 @@ void install(SaveFunction save, BusyFunction storeBusy)
         g_altStack = nullptr;
     }
 
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = onFatalSignal;
     sigemptyset(&action.sa_mask);
     // Without SA_NODEFER a fault inside the handler would meet a blocked signal, and the

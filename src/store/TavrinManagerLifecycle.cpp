@@ -295,8 +295,8 @@ void TavrinManager::observeSystemEvents()
         [this](const Notification& n) { systemWillSleep(n); });
     m_wakeObserver = center.addObserver(SystemEvents::didWakeNotification(), nullptr,
         [this](const Notification& n) { systemDidWake(n); });
-    m_timeZoneObserver = center.addObserver(SystemEvents::timeZoneDidChangeNotification(),
-        nullptr, [this](const Notification& n) { systemTimeZoneDidChange(n); });
+    m_timeZoneObserver = center.addObserver(SystemEvents::timeZoneDidChangeNotification(), nullptr,
+        [this](const Notification& n) { systemTimeZoneDidChange(n); });
 }
 
 void TavrinManager::removeSystemObservers()

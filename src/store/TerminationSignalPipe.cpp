@@ -41,12 +41,12 @@ TerminationSignalPipe::TerminationSignalPipe(std::function<void(int)> handler)
         m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] { drain(); });
     g_writeFd.store(m_writeFd);
 
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int signalNumber : signalNumbers()) {
-        struct sigaction previous {};
+        struct sigaction previous { };
         if (::sigaction(signalNumber, &action, &previous) == 0)
             m_previous.emplace_back(signalNumber, previous);
     }

@@ -218,12 +218,25 @@ TEST_F(ManagerLifecycleTest, RestoreActivatesTheRememberedTask)
     EXPECT_EQ(log, (std::vector<std::string> { "taskModified" }));
 }
 
-enum class Stored { nothing, notAString, empty, notAURL, foreignStore, staleTask, aRun, unknownRow };
+enum class Stored {
+    nothing,
+    notAString,
+    empty,
+    notAURL,
+    foreignStore,
+    staleTask,
+    aRun,
+    unknownRow
+};
 
 struct RestoreCase {
     std::string name;
     Stored stored;
 };
+void PrintTo(const RestoreCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class RestoreNothing : public ManagerLifecycleTest,
                        public ::testing::WithParamInterface<RestoreCase> { };
@@ -267,7 +280,8 @@ TEST_P(RestoreNothing, RestoresNothingAndPostsNothing)
         defaults.setString(key, run->uri());
         break;
     case Stored::unknownRow:
-        defaults.setString(key, taskURI.left(taskURI.lastIndexOf(QLatin1Char('p'))) + QStringLiteral("p999"));
+        defaults.setString(
+            key, taskURI.left(taskURI.lastIndexOf(QLatin1Char('p'))) + QStringLiteral("p999"));
         break;
     }
     TavrinManager& manager = launched();

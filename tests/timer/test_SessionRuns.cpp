@@ -37,6 +37,10 @@ struct StartCase {
     bool leftRunning = false;
     bool resumed = true;
 };
+void PrintTo(const StartCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class StartRunTable : public SessionRunsTest, public ::testing::WithParamInterface<StartCase> { };
 
@@ -86,27 +90,42 @@ INSTANTIATE_TEST_SUITE_P(WorkLength3000, StartRunTable,
     ::testing::Values(StartCase { .name = "Ended100sAgo" },
         StartCase { .name = "Ended150sAgoIsTheEdge", .endedAgo = 150 },
         StartCase { .name = "Ended151sAgo", .endedAgo = 151, .resumed = false },
-        StartCase { .name = "Lasted7h10m", .endedAgo = 10, .lasted = maxRunDuration - 3000,
+        StartCase { .name = "Lasted7h10m",
+            .endedAgo = 10,
+            .lasted = maxRunDuration - 3000,
             .resumed = false },
         StartCase { .name = "Lasted7h9m", .endedAgo = 10, .lasted = 7 * 3600 + 9 * 60 },
-        StartCase { .name = "BreakAfterWork", .mode = Mode::Break, .endedAgo = 10,
-            .resumed = false },
-        StartCase { .name = "BreakAfterBreak", .mode = Mode::Break, .endedAgo = 30,
+        StartCase {
+            .name = "BreakAfterWork", .mode = Mode::Break, .endedAgo = 10, .resumed = false },
+        StartCase { .name = "BreakAfterBreak",
+            .mode = Mode::Break,
+            .endedAgo = 30,
             .kind = QStringLiteral("break") },
-        StartCase { .name = "BreakWindowIsATwentiethOf600", .mode = Mode::Break,
-            .endedAgo = 31, .kind = QStringLiteral("break"), .resumed = false },
+        StartCase { .name = "BreakWindowIsATwentiethOf600",
+            .mode = Mode::Break,
+            .endedAgo = 31,
+            .kind = QStringLiteral("break"),
+            .resumed = false },
         StartCase { .name = "MissingKindCountsAsWork", .kind = std::nullopt },
         StartCase { .name = "OtherKindCountsAsWork", .kind = QStringLiteral("meeting") },
-        StartCase { .name = "MissingRunDescriptionNeverResumes", .runDescription = std::nullopt,
-            .taskDescription = std::nullopt, .resumed = false },
-        StartCase { .name = "EmptyDescriptionsMatch", .runDescription = QString(),
-            .taskDescription = std::nullopt },
-        StartCase { .name = "OtherDescription", .runDescription = QStringLiteral("Chapter 2"),
+        StartCase { .name = "MissingRunDescriptionNeverResumes",
+            .runDescription = std::nullopt,
+            .taskDescription = std::nullopt,
             .resumed = false },
-        StartCase { .name = "CanonicallyEqualDescriptions", .runDescription = decomposed,
+        StartCase { .name = "EmptyDescriptionsMatch",
+            .runDescription = QString(),
+            .taskDescription = std::nullopt },
+        StartCase { .name = "OtherDescription",
+            .runDescription = QStringLiteral("Chapter 2"),
+            .resumed = false },
+        StartCase { .name = "CanonicallyEqualDescriptions",
+            .runDescription = decomposed,
             .taskDescription = composed },
-        StartCase { .name = "RunLeftRunningByADeadProcess", .endedAgo = 5000, .lasted = 600,
-            .leftRunning = true, .resumed = false },
+        StartCase { .name = "RunLeftRunningByADeadProcess",
+            .endedAgo = 5000,
+            .lasted = 600,
+            .leftRunning = true,
+            .resumed = false },
         StartCase { .name = "TaskWithoutRuns", .hasRun = false, .resumed = false }),
     [](const auto& info) { return info.param.name; });
 
@@ -198,7 +217,8 @@ TEST_F(SessionRunsTest, AFailedRunSaveIsLoggedAndKeepsEveryPendingChange)
     auto task = makeTask(QStringLiteral("Book"));
     save();
     auto other = makeTask(QStringLiteral("Unsaved edit"));
-    ASSERT_TRUE(store.container->store()->database().execute(QStringLiteral("PRAGMA query_only = 1")));
+    ASSERT_TRUE(
+        store.container->store()->database().execute(QStringLiteral("PRAGMA query_only = 1")));
 
     ScopedLogCapture log;
     session.startRun(task);
@@ -211,9 +231,11 @@ TEST_F(SessionRunsTest, AFailedRunSaveIsLoggedAndKeepsEveryPendingChange)
     EXPECT_EQ(session.currentRun()->context(), &context());
 
     // The next save succeeds with everything.
-    ASSERT_TRUE(store.container->store()->database().execute(QStringLiteral("PRAGMA query_only = 0")));
+    ASSERT_TRUE(
+        store.container->store()->database().execute(QStringLiteral("PRAGMA query_only = 0")));
     save();
-    EXPECT_EQ(storedTaskNames(storePath()), (QStringList { QStringLiteral("Book"), QStringLiteral("Unsaved edit") }));
+    EXPECT_EQ(storedTaskNames(storePath()),
+        (QStringList { QStringLiteral("Book"), QStringLiteral("Unsaved edit") }));
     EXPECT_EQ(storedRuns(storePath()).size(), 1u);
 }
 
@@ -238,6 +260,10 @@ struct StopCase {
     // For a kept run: its length afterwards.
     double length = 0;
 };
+void PrintTo(const StopCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class StopRunTable : public SessionRunsTest, public ::testing::WithParamInterface<StopCase> { };
 
@@ -276,12 +302,20 @@ TEST_P(StopRunTable, KeepsStretchesOrDeletesByTheMinimumRunTime)
 INSTANTIATE_TEST_SUITE_P(MinimumRunTime60, StopRunTable,
     ::testing::Values(StopCase { .name = "StoppedAt59sIsDeleted", .elapsed = 59, .kept = false },
         StopCase { .name = "StoppedAt60sIsKept", .elapsed = 60, .length = 60 },
-        StopCase { .name = "Completed60sSessionAt59_5sIsStretched", .elapsed = 59.5,
-            .complete = true, .workDuration = 60, .length = 60 },
-        StopCase { .name = "Uncompleted60sSessionAt59_5sIsDeleted", .elapsed = 59.5,
-            .workDuration = 60, .kept = false },
-        StopCase { .name = "Completed1500sSessionAt59sIsDeleted", .elapsed = 59,
-            .complete = true, .workDuration = 1500, .kept = false },
+        StopCase { .name = "Completed60sSessionAt59_5sIsStretched",
+            .elapsed = 59.5,
+            .complete = true,
+            .workDuration = 60,
+            .length = 60 },
+        StopCase { .name = "Uncompleted60sSessionAt59_5sIsDeleted",
+            .elapsed = 59.5,
+            .workDuration = 60,
+            .kept = false },
+        StopCase { .name = "Completed1500sSessionAt59sIsDeleted",
+            .elapsed = 59,
+            .complete = true,
+            .workDuration = 1500,
+            .kept = false },
         StopCase { .name = "LongRunIsKept", .elapsed = 2999, .length = 2999 }),
     [](const auto& info) { return info.param.name; });
 
