@@ -5,12 +5,12 @@
 #include "platform/PersistentStore.h"
 #include "platform/RunLoop.h"
 #include "platform/SystemEvents.h"
+#include "platform/TerminationSignals.h"
 #include "platform/UserDefaults.h"
+#include "store/AppDelegate.h"
 #include "store/FatalSignals.h"
-#include "store/LifecycleStore.h"
 #include "store/TavrinRun.h"
 #include "store/TavrinTask.h"
-#include "store/TerminationSignalPipe.h"
 #include "timer/TavrinSet.h"
 
 #include <QCoreApplication>
@@ -23,14 +23,40 @@
 
 namespace {
 
-// The launched manager whose last save the fatal signals make.
+// What the fatal-signal handler may touch: the launched manager, and the container of the
+// delegate it was taken from (the handler never makes one, nor reaches a delegate that went).
 std::atomic<TavrinManager*> g_signalManager { nullptr };
+std::atomic<AppDelegate*> g_signalDelegate { nullptr };
+std::atomic<PersistentContainer*> g_signalContainer { nullptr };
+
+// The application's container when the application is there, remembered for the handler.
+PersistentContainer* applicationContainer()
+{
+    if (!AppDelegate::isRegistered())
+        return nullptr;
+    AppDelegate& app = AppDelegate::shared();
+    PersistentContainer& container = app.persistentContainer();
+    g_signalDelegate.store(&app);
+    g_signalContainer.store(&container);
+    return container.isLoaded() ? &container : nullptr;
+}
+
+// The container remembered by applicationContainer(), while its delegate is still the
+// registered one. No allocation, no lock.
+PersistentContainer* signalContainer()
+{
+    AppDelegate* app = g_signalDelegate.load();
+    if (!app || !AppDelegate::isRegistered() || &AppDelegate::shared() != app)
+        return nullptr;
+    PersistentContainer* container = g_signalContainer.load();
+    return container && container->isLoaded() ? container : nullptr;
+}
 
 // Whether SQLite is in the middle of something on the store's connection: a transaction is
 // open or a statement is stepping. A save then could only fail or make things worse.
 bool storeIsInsideCall()
 {
-    PersistentContainer* container = LifecycleStore::existingContainer();
+    PersistentContainer* container = signalContainer();
     if (!container || !container->store())
         return false;
     sqlite3* db = container->store()->database().handle();
@@ -77,7 +103,7 @@ struct TavrinManager::Lifecycle {
     Observation powerOffObserver;
     // The context of the connection to the application's aboutToQuit.
     std::unique_ptr<QObject> quitGuard;
-    std::unique_ptr<TerminationSignalPipe> terminationSignals;
+    std::unique_ptr<TerminationSignals> terminationSignals;
 };
 
 TavrinManager::Lifecycle& TavrinManager::lifecycle()
@@ -111,7 +137,7 @@ bool TavrinManager::isLaunched() const
 
 int TavrinManager::closeInterruptedRuns()
 {
-    PersistentContainer* container = LifecycleStore::existingContainer();
+    PersistentContainer* container = applicationContainer();
     if (!container)
         return 0;
     ObjectContext& context = container->viewContext();
@@ -167,13 +193,14 @@ void TavrinManager::installTerminationHandlers()
     g_signalManager.store(this);
     life.fatalSignals = true;
 
-    if (!life.terminationSignals) {
-        auto pipe = std::make_unique<TerminationSignalPipe>([self](int signalNumber) {
+    // Only while nobody else (the application's quit path) has them.
+    if (!life.terminationSignals && QCoreApplication::instance()) {
+        auto catcher = std::make_unique<TerminationSignals>([self](int signalNumber) {
             if (auto manager = self.lock())
                 manager->terminateOnSignal(signalNumber);
         });
-        if (pipe->isInstalled())
-            life.terminationSignals = std::move(pipe);
+        if (catcher->isInstalled())
+            life.terminationSignals = std::move(catcher);
     }
 }
 
@@ -203,7 +230,7 @@ void TavrinManager::terminateOnSignal(int)
 void TavrinManager::saveBeforeExit()
 {
     TavrinManager* manager = g_signalManager.load();
-    PersistentContainer* container = LifecycleStore::existingContainer();
+    PersistentContainer* container = signalContainer();
     if (!manager || !container)
         return;
     manager->stampRecordingRun();
@@ -247,12 +274,10 @@ void TavrinManager::stampRecordingRun()
 
 void TavrinManager::saveForLifecycle()
 {
-    ObjectContext& context = LifecycleStore::container().viewContext();
-    if (!context.hasChanges())
-        return;
+    applicationContainer();
     FatalSignals::StoreCallScope inStore;
     // A failure keeps every pending change; the next autosave tries again.
-    (void)context.save();
+    (void)saveStore();
 }
 
 void TavrinManager::restoreActiveTask()
@@ -267,7 +292,7 @@ void TavrinManager::restoreActiveTask()
     std::shared_ptr<TavrinTask> task;
     {
         FatalSignals::StoreCallScope inStore;
-        task = TavrinTask::fromURI(LifecycleStore::container().viewContext(), uri);
+        task = TavrinTask::fromURI(AppDelegate::shared().persistentContainer().viewContext(), uri);
     }
     if (task)
         setActiveTask(std::move(task));

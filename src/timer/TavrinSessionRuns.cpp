@@ -5,8 +5,8 @@
 #include "platform/PersistentContainer.h"
 #include "platform/RunLoop.h"
 #include "platform/TextCompare.h"
+#include "store/AppDelegate.h"
 #include "store/FatalSignals.h"
-#include "store/LifecycleStore.h"
 #include "store/Settings.h"
 #include "store/TavrinRun.h"
 #include "store/TavrinTask.h"
@@ -18,7 +18,7 @@ namespace {
 
 ObjectContext& viewContext()
 {
-    return LifecycleStore::container().viewContext();
+    return AppDelegate::shared().persistentContainer().viewContext();
 }
 
 // The four tests of a resume, in their order.

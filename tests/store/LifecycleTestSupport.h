@@ -1,12 +1,12 @@
 #pragma once
 
-// A store in a temporary folder registered as the application's, with a virtual clock, fresh
-// user defaults and a fake application delegate; plus a raw reader of the file, so that a test
+// The application's store in a temporary folder, with a virtual clock and fresh user
+// defaults; plus a raw reader of the file, so that a test
 // sees what reached the disk and not what the context holds.
 
 #include "platform/ObjectContext.h"
 #include "platform/PersistentContainer.h"
-#include "store/LifecycleStore.h"
+#include "store/AppDelegate.h"
 #include "store/TavrinModel.h"
 #include "store/TavrinRun.h"
 #include "store/TavrinTask.h"
@@ -83,7 +83,8 @@ inline QStringList storedTaskNames(const QString& path)
     return out;
 }
 
-// The application's store over a folder, registered for as long as it lives.
+// The application (a FakeAppDelegate) with its store in a folder; the store opens on first
+// use, as in the program.
 class ScopedAppStore {
 public:
     explicit ScopedAppStore(const QString& folder)
@@ -91,32 +92,25 @@ public:
     {
         open();
     }
-    ~ScopedAppStore() { close(); }
 
     void open()
     {
-        container = std::make_unique<PersistentContainer>(
-            QStringLiteral("Velmora"), TavrinModel::shared());
-        const StoreResult r = container->loadPersistentStore(m_folder);
-        if (!r.ok)
-            ADD_FAILURE() << "store: " << r.message.toStdString();
-        LifecycleStore::setContainer(container.get());
+        app = std::make_unique<FakeAppDelegate>();
+        app->setStoreDirectory(m_folder);
     }
-    void close()
-    {
-        LifecycleStore::setContainer(nullptr);
-        container.reset();
-    }
-    // A new view context that knows only the file.
+    // The application is gone, and its store with it.
+    void close() { app.reset(); }
+    // A new application over the same file: a view context that knows only the file.
     void reopen()
     {
         close();
         open();
     }
-    ObjectContext& context() { return container->viewContext(); }
+    PersistentContainer& container() { return app->persistentContainer(); }
+    ObjectContext& context() { return container().viewContext(); }
     QString path() const { return QDir(m_folder).filePath(QStringLiteral("Velmora.sqlite")); }
 
-    std::unique_ptr<PersistentContainer> container;
+    std::unique_ptr<FakeAppDelegate> app;
 
 private:
     QString m_folder;
@@ -155,6 +149,5 @@ protected:
     ScopedVirtualLoop clock { 1'700'000'000.0 };
     ScopedDefaults defaults;
     QTemporaryDir dir;
-    FakeAppDelegate app;
     ScopedAppStore store { dir.path() };
 };

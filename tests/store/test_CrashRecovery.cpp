@@ -39,7 +39,6 @@ TEST(LifecycleChild, Run)
 
     ScopedVirtualLoop clock { childStart };
     ScopedDefaults defaults;
-    FakeAppDelegate app;
     ScopedAppStore store(childFolder());
     Settings::setMinimumRunTime(60);
     TavrinManager& manager = TavrinManager::shared();
@@ -82,7 +81,7 @@ TEST(LifecycleChild, Run)
             });
     } else if (scenario == QLatin1String("storeBusy")) {
         ASSERT_TRUE(
-            store.container->store()->database().executeScript(QStringLiteral("BEGIN IMMEDIATE")));
+            store.container().store()->database().executeScript(QStringLiteral("BEGIN IMMEDIATE")));
     } else if (scenario == QLatin1String("notReady")) {
         FatalSignals::setReady(false);
     } else if (scenario == QLatin1String("terminate")) {
@@ -141,7 +140,6 @@ TEST_F(CrashRecoveryTest, AKilledRecordingCostsAtMostTheLastMinute)
     // The next launch.
     ScopedVirtualLoop clock { childStart + 3600 };
     ScopedDefaults defaults;
-    FakeAppDelegate app;
     ScopedAppStore store(dir.path());
     TavrinManager::shared();
 

@@ -141,7 +141,7 @@ TEST_F(ManagerLifecycleTest, TheTerminationSaveKeepsChangesWhenTheSaveFails)
 {
     TavrinManager& manager = TavrinManager::shared();
     makeTask(QStringLiteral("Typed"));
-    auto& db = store.container->store()->database();
+    auto& db = store.container().store()->database();
     ASSERT_TRUE(db.execute(QStringLiteral("PRAGMA query_only = 1")));
     manager.handleAppTermination();
     EXPECT_TRUE(context().hasChanges());
@@ -268,7 +268,7 @@ TEST_P(RestoreNothing, RestoresNothingAndPostsNothing)
         break;
     case Stored::foreignStore: {
         QString foreign = taskURI;
-        foreign.replace(store.container->storeIdentifier(), QStringLiteral("another-store"));
+        foreign.replace(store.container().storeIdentifier(), QStringLiteral("another-store"));
         ASSERT_NE(foreign, taskURI);
         defaults.setString(key, foreign);
         break;

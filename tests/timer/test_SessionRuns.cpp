@@ -156,29 +156,6 @@ TEST_F(SessionRunsTest, AStartWithoutTheApplicationIsAFatalStop)
         "Invalid app delegate");
 }
 
-TEST_F(SessionRunsTest, AModelWithoutRunsIsAFatalStop)
-{
-    auto task = makeTask(QStringLiteral("Book"));
-    QTemporaryDir other;
-    auto note = std::make_shared<EntityDescription>(QStringLiteral("Note"),
-        std::vector<AttributeDescription> {
-            { QStringLiteral("text"), AttributeType::String, true, {} } },
-        std::vector<RelationshipDescription> {});
-    auto notes = std::make_shared<ObjectModel>(QStringLiteral("Notes"),
-        std::vector<std::shared_ptr<EntityDescription>> { note },
-        QStringList { QStringLiteral(
-            "CREATE TABLE Note (id INTEGER PRIMARY KEY AUTOINCREMENT, text TEXT);") });
-    EXPECT_DEATH(
-        {
-            PersistentContainer container(QStringLiteral("Notes"), notes);
-            if (container.loadPersistentStore(other.path()).ok) {
-                LifecycleStore::setContainer(&container);
-                session.startRun(task);
-            }
-        },
-        "invalid entity");
-}
-
 // --- the setter -----------------------------------------------------------------------------
 
 TEST_F(SessionRunsTest, TheSetterEndsTheOldRunAndStartsTheNewOneSavingEach)
@@ -218,7 +195,7 @@ TEST_F(SessionRunsTest, AFailedRunSaveIsLoggedAndKeepsEveryPendingChange)
     save();
     auto other = makeTask(QStringLiteral("Unsaved edit"));
     ASSERT_TRUE(
-        store.container->store()->database().execute(QStringLiteral("PRAGMA query_only = 1")));
+        store.container().store()->database().execute(QStringLiteral("PRAGMA query_only = 1")));
 
     ScopedLogCapture log;
     session.startRun(task);
@@ -232,7 +209,7 @@ TEST_F(SessionRunsTest, AFailedRunSaveIsLoggedAndKeepsEveryPendingChange)
 
     // The next save succeeds with everything.
     ASSERT_TRUE(
-        store.container->store()->database().execute(QStringLiteral("PRAGMA query_only = 0")));
+        store.container().store()->database().execute(QStringLiteral("PRAGMA query_only = 0")));
     save();
     EXPECT_EQ(storedTaskNames(storePath()),
         (QStringList { QStringLiteral("Book"), QStringLiteral("Unsaved edit") }));
