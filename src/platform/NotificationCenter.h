@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 // A posted notification. `object` is the sender (compared by address only); userInfo carries
@@ -16,8 +17,7 @@ struct Notification {
     const void* object = nullptr;
     std::map<QString, std::any> userInfo;
 
-    template <typename T>
-    const T* info(const QString& key) const
+    template <typename T> const T* info(const QString& key) const
     {
         auto it = userInfo.find(key);
         return it == userInfo.end() ? nullptr : std::any_cast<T>(&it->second);
@@ -27,7 +27,8 @@ struct Notification {
 class NotificationCenter;
 
 // Keeps an observation alive; destroying or resetting it removes the observer. Safe to do
-// while a notification is being delivered, also from inside the observer itself.
+// while a notification is being delivered, also from inside the observer itself, and after the
+// centre itself is gone.
 class Observation {
 public:
     Observation() = default;
@@ -42,19 +43,29 @@ public:
 
 private:
     friend class NotificationCenter;
-    Observation(NotificationCenter* center, uint64_t id) : m_center(center), m_id(id) {}
-    NotificationCenter* m_center = nullptr;
+    struct Registry;
+    Observation(std::weak_ptr<Registry> registry, uint64_t id)
+        : m_registry(std::move(registry))
+        , m_id(id)
+    {
+    }
+    std::weak_ptr<Registry> m_registry;
     uint64_t m_id = 0;
 };
 
 // Named notifications delivered synchronously on the posting thread, in registration order.
+// An observer removed during a delivery is not called any more, even later in the same
+// delivery; one added during a delivery first hears the next notification. Observers are
+// called without any lock held, so they may post, add and remove freely; the registry itself
+// is guarded, so posting from another thread is safe (the observers run on that thread).
 class NotificationCenter {
 public:
     using Handler = std::function<void(const Notification&)>;
 
     static NotificationCenter& defaultCenter();
 
-    NotificationCenter() = default;
+    NotificationCenter();
+    ~NotificationCenter();
     NotificationCenter(const NotificationCenter&) = delete;
     NotificationCenter& operator=(const NotificationCenter&) = delete;
 
@@ -62,21 +73,11 @@ public:
     // the next notification.
     [[nodiscard]] Observation addObserver(const QString& name, const void* sender, Handler handler);
     void post(const QString& name, const void* sender = nullptr,
-              std::map<QString, std::any> userInfo = {});
+        std::map<QString, std::any> userInfo = {});
     void post(const Notification& notification);
 
     int observerCount(const QString& name) const;
 
 private:
-    friend class Observation;
-    void remove(uint64_t id);
-
-    struct Entry {
-        uint64_t id;
-        QString name;
-        const void* sender;
-        std::shared_ptr<Handler> handler;
-    };
-    std::vector<Entry> m_entries;
-    uint64_t m_nextId = 1;
+    std::shared_ptr<Observation::Registry> m_registry;
 };

@@ -13,6 +13,8 @@ public:
     virtual void invalidate() = 0;
     virtual bool isValid() const = 0;
     virtual double interval() const = 0;
+    // How late the timer may fire to save power (it never fires early because of it).
+    virtual double tolerance() const { return 0; }
 };
 
 // The one source of "now" and of deferred work. Production code uses SystemLoop (wall clock,
@@ -30,11 +32,15 @@ public:
 
     // Runs on the next turn of the main queue, in posting order.
     virtual void post(std::function<void()> work) = 0;
-    // Runs once, no earlier than `seconds` from now.
+    // Runs once, no earlier than `seconds` from now on the monotonic clock (negative or NaN
+    // counts as 0; +infinity never runs).
     virtual void after(double seconds, std::function<void()> work) = 0;
-    // Fires every `interval` seconds; a late timer fires once and keeps its period.
-    virtual std::shared_ptr<Timer> repeating(double interval, double tolerance,
-                                             std::function<void()> work) = 0;
+    // Fires every `interval` seconds (at least 0.1 ms) until invalidated. A timer that fell
+    // behind fires once, not once per missed period: when it is late by less than a period
+    // it keeps its phase, otherwise its next fire is one period after now (as QTimer does).
+    virtual std::shared_ptr<Timer> repeating(
+        double interval, double tolerance, std::function<void()> work)
+        = 0;
 
     // The loop in use (a SystemLoop unless a test installed another).
     static RunLoop& main();
@@ -43,4 +49,7 @@ public:
 };
 
 // Shorthands for the main loop.
-inline Date now() { return RunLoop::main().now(); }
+inline Date now()
+{
+    return RunLoop::main().now();
+}

@@ -5,34 +5,46 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <climits>
 #include <cmath>
 #include <ctime>
 
 namespace {
+// QTimer counts whole milliseconds in an int: about 24.8 days.
+constexpr double kMaxTimerMs = static_cast<double>(INT_MAX);
+
 double clockSeconds(clockid_t id)
 {
-    timespec ts{};
+    timespec ts {};
     clock_gettime(id, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+int intervalMs(double seconds)
+{
+    if (!std::isfinite(seconds) || seconds * 1000.0 >= kMaxTimerMs)
+        return INT_MAX;
+    return std::max(1, static_cast<int>(std::llround(seconds * 1000.0)));
 }
 
 class QtTimer final : public Timer {
 public:
     QtTimer(double interval, double tolerance, std::function<void()> work)
         : m_interval(interval)
+        , m_tolerance(tolerance)
     {
         m_timer = new QTimer(QCoreApplication::instance());
-        // A tolerance of a tenth of the period or more allows the coarse (cheaper) timer.
+        // A coarse timer may fire up to 5% of its period early or late; that is allowed when
+        // the caller tolerates that much (the callers compute from the clocks, not from counts).
         m_timer->setTimerType(tolerance >= interval / 20.0 ? Qt::CoarseTimer : Qt::PreciseTimer);
-        m_timer->setInterval(static_cast<int>(std::llround(interval * 1000.0)));
+        m_timer->setInterval(intervalMs(interval));
         QObject::connect(m_timer, &QTimer::timeout, m_timer, std::move(work));
         m_timer->start();
     }
-    ~QtTimer() override
-    {
-        // The handle is gone: nothing can invalidate the timer any more, so it keeps firing
-        // for the life of the application, as a scheduled platform timer does.
-    }
+    // Dropping the handle does not stop the timer: nothing could invalidate it any more, so it
+    // keeps firing for the life of the application, as a scheduled platform timer does.
+    ~QtTimer() override = default;
+
     void invalidate() override
     {
         if (m_timer) {
@@ -43,16 +55,42 @@ public:
     }
     bool isValid() const override { return m_timer != nullptr; }
     double interval() const override { return m_interval; }
+    double tolerance() const override { return m_tolerance; }
 
 private:
     QPointer<QTimer> m_timer;
     double m_interval;
+    double m_tolerance;
 };
-}  // namespace
 
-Date SystemLoop::now() const { return clockSeconds(CLOCK_REALTIME); }
-double SystemLoop::monotonic() const { return clockSeconds(CLOCK_MONOTONIC); }
-double SystemLoop::bootTime() const { return clockSeconds(CLOCK_BOOTTIME); }
+void singleShot(double ms, std::function<void()> work)
+{
+    // Longer than one QTimer can wait: wait the longest it can, then the rest.
+    if (ms > kMaxTimerMs) {
+        QTimer::singleShot(INT_MAX, Qt::PreciseTimer, QCoreApplication::instance(),
+            [rest = ms - kMaxTimerMs, work = std::move(work)]() mutable {
+                singleShot(rest, std::move(work));
+            });
+        return;
+    }
+    // Precise: a coarse single shot may fire up to 5% early, and after() promises "no earlier".
+    QTimer::singleShot(static_cast<int>(std::ceil(ms)), Qt::PreciseTimer,
+        QCoreApplication::instance(), std::move(work));
+}
+} // namespace
+
+Date SystemLoop::now() const
+{
+    return clockSeconds(CLOCK_REALTIME);
+}
+double SystemLoop::monotonic() const
+{
+    return clockSeconds(CLOCK_MONOTONIC);
+}
+double SystemLoop::bootTime() const
+{
+    return clockSeconds(CLOCK_BOOTTIME);
+}
 
 void SystemLoop::post(std::function<void()> work)
 {
@@ -61,13 +99,18 @@ void SystemLoop::post(std::function<void()> work)
 
 void SystemLoop::after(double seconds, std::function<void()> work)
 {
-    QTimer::singleShot(static_cast<int>(std::ceil(std::max(0.0, seconds) * 1000.0)),
-                       QCoreApplication::instance(), std::move(work));
+    if (seconds == INFINITY)
+        return;
+    singleShot(seconds > 0 ? seconds * 1000.0 : 0.0, std::move(work));
 }
 
-std::shared_ptr<Timer> SystemLoop::repeating(double interval, double tolerance,
-                                             std::function<void()> work)
+std::shared_ptr<Timer> SystemLoop::repeating(
+    double interval, double tolerance, std::function<void()> work)
 {
+    if (!std::isfinite(interval) || interval < 0.0001)
+        interval = 0.0001;
+    if (!std::isfinite(tolerance) || tolerance < 0)
+        tolerance = 0;
     return std::make_shared<QtTimer>(interval, tolerance, std::move(work));
 }
 
@@ -81,4 +124,7 @@ RunLoop& RunLoop::main()
     return g_main ? *g_main : system;
 }
 
-void RunLoop::setMain(RunLoop* loop) { g_main = loop; }
+void RunLoop::setMain(RunLoop* loop)
+{
+    g_main = loop;
+}

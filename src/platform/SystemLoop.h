@@ -10,6 +10,6 @@ public:
     double bootTime() const override;
     void post(std::function<void()> work) override;
     void after(double seconds, std::function<void()> work) override;
-    std::shared_ptr<Timer> repeating(double interval, double tolerance,
-                                     std::function<void()> work) override;
+    std::shared_ptr<Timer> repeating(
+        double interval, double tolerance, std::function<void()> work) override;
 };

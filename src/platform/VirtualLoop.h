@@ -10,9 +10,12 @@
 // A RunLoop for tests: time moves only when the test says so.
 //
 // advance(dt) behaves like an event loop that was busy for dt: the clocks move to the end at
-// once, then everything that fell due runs in order of due time (posting order for ties). A
-// repeating timer that missed several periods fires once, as a late QTimer does, and its next
-// fire is one period after now.
+// once, then everything that fell due runs in order of due time (posting order for ties), so
+// posted work and after(0.5) run after what was due before them. Work posted while this runs is
+// due "now" and runs in the same pass, after what was already overdue. A repeating timer that
+// missed several periods fires once, as a late QTimer does, and its next fire is one period
+// after now; one late by less than a period keeps its phase (next fire = due + period).
+// Nothing runs except inside advance(), advanceInSteps() and drain().
 class VirtualLoop : public RunLoop {
 public:
     explicit VirtualLoop(Date start = 1'700'000'000.0);
@@ -24,8 +27,8 @@ public:
 
     void post(std::function<void()> work) override;
     void after(double seconds, std::function<void()> work) override;
-    std::shared_ptr<Timer> repeating(double interval, double tolerance,
-                                     std::function<void()> work) override;
+    std::shared_ptr<Timer> repeating(
+        double interval, double tolerance, std::function<void()> work) override;
 
     // Moves every clock by dt and runs what fell due (see above).
     void advance(double dt);
@@ -35,8 +38,10 @@ public:
     void drain();
     // The machine slept: wall and boot clocks move, the monotonic clock does not, nothing runs.
     void suspend(double dt);
-    // Someone set the wall clock.
+    // Someone set the wall clock: moves it by dt (either way), nothing else.
     void jumpWall(double dt);
+    // Someone set the wall clock to `date`.
+    void setWall(Date date) { m_wall = date; }
 
     // Pending one-shot and posted work (repeating timers not counted).
     int pendingCount() const;

@@ -14,7 +14,7 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     if (!std::getenv("VELMORA_KEEP_XDG")) {
         const QByteArray base = home.path().toUtf8();
-        for (const char* sub : {"config", "data", "cache", "state"}) {
+        for (const char* sub : { "config", "data", "cache", "state" }) {
             QDir().mkpath(home.path() + QLatin1Char('/') + QLatin1String(sub));
         }
         setenv("XDG_CONFIG_HOME", QByteArray(base + "/config").constData(), 1);

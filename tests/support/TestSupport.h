@@ -1,9 +1,11 @@
 #pragma once
 
+#include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"
 #include "platform/VirtualLoop.h"
 
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -12,7 +14,11 @@
 // Installs a VirtualLoop as the main loop for the life of the fixture object.
 class ScopedVirtualLoop {
 public:
-    explicit ScopedVirtualLoop(Date start = 1'700'000'000.0) : loop(start) { RunLoop::setMain(&loop); }
+    explicit ScopedVirtualLoop(Date start = 1'700'000'000.0)
+        : loop(start)
+    {
+        RunLoop::setMain(&loop);
+    }
     ~ScopedVirtualLoop() { RunLoop::setMain(nullptr); }
     VirtualLoop loop;
 };
@@ -47,4 +53,35 @@ public:
     ScopedDefaults() { UserDefaults::resetStandard(dir.path()); }
     ~ScopedDefaults() { UserDefaults::resetStandard(); }
     QTemporaryDir dir;
+};
+
+// Collects what is logged through logMessage() while it lives (stderr still gets it too).
+class ScopedLogCapture {
+public:
+    ScopedLogCapture()
+    {
+        m_previous = setLogSink([this](const QString& text) {
+            m_messages.append(text);
+            if (m_previous)
+                m_previous(text);
+        });
+    }
+    ~ScopedLogCapture() { setLogSink(m_previous); }
+    ScopedLogCapture(const ScopedLogCapture&) = delete;
+    ScopedLogCapture& operator=(const ScopedLogCapture&) = delete;
+
+    const QStringList& messages() const { return m_messages; }
+    // True when some message contains `part`.
+    bool contains(const QString& part) const
+    {
+        for (const QString& m : m_messages)
+            if (m.contains(part))
+                return true;
+        return false;
+    }
+    void clear() { m_messages.clear(); }
+
+private:
+    LogSink m_previous;
+    QStringList m_messages;
 };

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "platform/FetchRequest.h"
+#include "platform/ManagedObject.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ObjectModel.h"
+#include "platform/ObjectSet.h"
+#include "platform/StoreResult.h"
+
+#include <QString>
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class PersistentStore;
+class UndoManager;
+
+// A scratch pad of managed objects over a store (the root context) or over another context
+// (a child context, whose save merges into its parent). Main thread only.
+//
+// The context keeps one object per row, tracks inserted, updated and deleted objects, and
+// writes only those when it saves, in one transaction. A failed save keeps every change in
+// memory so that a later save can succeed. While its undo manager has registration enabled,
+// every insert, delete, attribute and relationship change registers its inverse.
+class ObjectContext {
+public:
+    using ObjectList = ManagedObject::ObjectList;
+
+    // Posted (sender: the context) by processPendingChanges() with ObjectList values under
+    // insertedKey, updatedKey and deletedKey; by refreshAllObjects() under refreshedKey; by
+    // reset() with invalidatedAllKey (a bool); by rollback() with the objects it dropped under
+    // deletedKey, those it brought back under insertedKey and those it reverted under
+    // updatedKey.
+    static const QString objectsDidChangeNotification;
+    // Posted after a successful save, with the saved sets under the same keys.
+    static const QString didSaveNotification;
+    static const QString insertedKey;
+    static const QString updatedKey;
+    static const QString deletedKey;
+    static const QString refreshedKey;
+    static const QString invalidatedAllKey;
+
+    explicit ObjectContext(PersistentStore* store);
+    ~ObjectContext();
+    ObjectContext(const ObjectContext&) = delete;
+    ObjectContext& operator=(const ObjectContext&) = delete;
+
+    // A context whose save() moves its changes into this one (nothing reaches the file until
+    // this context saves). It sees this context's objects, saved or not.
+    std::unique_ptr<ObjectContext> makeChildContext();
+    ObjectContext* parent() const { return m_parent; }
+    PersistentStore* store() const { return m_store; }
+    const ObjectModel& model() const { return *m_model; }
+
+    // A new object with the model's default values; nullptr for an unknown entity.
+    std::shared_ptr<ManagedObject> insertObject(const QString& entityName);
+    std::shared_ptr<ManagedObject> insertObject(const EntityDescription& entity);
+    // Marks the object deleted: cascades along the cascade relationships and takes it out of
+    // every relationship. Deleting an unsaved insert just drops it.
+    void deleteObject(const std::shared_ptr<ManagedObject>& object);
+
+    // The registered object or the stored row; nullptr when there is none or it is deleted.
+    std::shared_ptr<ManagedObject> objectWithID(const EntityDescription& entity, qint64 rowId);
+    QString uriFor(const ManagedObject& object) const;
+    // nullptr for a malformed, foreign (other store) or unknown URI.
+    std::shared_ptr<ManagedObject> objectForURI(const QString& uri);
+
+    ObjectList fetch(const FetchRequest& request, StoreResult* error = nullptr);
+
+    bool hasChanges() const;
+    ObjectList insertedObjects() const { return m_inserted.items(); }
+    ObjectList updatedObjects() const { return m_updated.items(); }
+    ObjectList deletedObjects() const { return m_deleted.items(); }
+
+    StoreResult save();
+    // Drops every unsaved change; clears the undo stack.
+    void rollback();
+    // Forgets every object (they become detached); clears the undo stack.
+    void reset();
+    // Reloads every object without changes; objects with changes keep them.
+    void refreshAllObjects();
+    // Announces the changes since the last call (objectsDidChangeNotification).
+    void processPendingChanges();
+
+    // After an undo or redo the changes it made are announced at once.
+    void setUndoManager(std::shared_ptr<UndoManager> undoManager);
+    UndoManager* undoManager() const { return m_undoManager.get(); }
+    std::shared_ptr<UndoManager> sharedUndoManager() const { return m_undoManager; }
+
+    // Registered objects of an entity (tests and diagnostics).
+    std::size_t registeredCount(const EntityDescription& entity) const;
+
+private:
+    friend class ManagedObject;
+
+    explicit ObjectContext(ObjectContext* parent);
+
+    void registerObject(const std::shared_ptr<ManagedObject>& object);
+    void unregister(ManagedObject& object);
+    void detach(ManagedObject& object);
+    std::shared_ptr<ManagedObject> registered(const EntityDescription& entity, qint64 id) const;
+    std::shared_ptr<ManagedObject> materialize(const EntityDescription& entity,
+        const std::vector<QVariant>& values, const std::vector<qint64>& oneIds, qint64 id);
+    std::shared_ptr<ManagedObject> copyFromParent(const ManagedObject& parentObject);
+    std::shared_ptr<ManagedObject> insertWithID(const EntityDescription& entity, qint64 id);
+    void loadRelation(const ManagedObject& object, int relationship);
+    void undelete(const std::shared_ptr<ManagedObject>& object);
+    StoreResult saveToStore();
+    StoreResult saveToParent();
+    void committed();
+
+    // Called by ManagedObject before it changes.
+    void willChange(ManagedObject& object, bool row);
+    void registerUndo(std::function<void()> action);
+    void setToOne(
+        ManagedObject& object, int relationship, const std::shared_ptr<ManagedObject>& target);
+    void addToMany(
+        ManagedObject& object, int relationship, const std::shared_ptr<ManagedObject>& target);
+    void removeFromMany(
+        ManagedObject& object, int relationship, const std::shared_ptr<ManagedObject>& target);
+    static void addMember(
+        ManagedObject& owner, int relationship, const std::shared_ptr<ManagedObject>& member);
+    static void removeMember(ManagedObject& owner, int relationship, const ManagedObject* member);
+
+    PersistentStore* m_store = nullptr;
+    ObjectContext* m_parent = nullptr;
+    std::shared_ptr<const ObjectModel> m_model;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    std::vector<std::unordered_map<qint64, std::shared_ptr<ManagedObject>>> m_registry;
+    ObjectSet m_inserted;
+    ObjectSet m_updated;
+    ObjectSet m_deleted;
+    ObjectSet m_pendingInserted;
+    ObjectSet m_pendingUpdated;
+    ObjectSet m_pendingDeleted;
+    std::shared_ptr<UndoManager> m_undoManager;
+    Observation m_undoObservation;
+};

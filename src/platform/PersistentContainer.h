@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/ObjectContext.h"
+#include "platform/ObjectModel.h"
+#include "platform/PersistentStore.h"
+#include "platform/StoreResult.h"
+#include "platform/UndoManager.h"
+
+#include <QString>
+
+#include <memory>
+
+// The store file "<name>.sqlite" of a model, its main-thread view context and that context's
+// undo manager (nothing grouped by event, registration disabled).
+class PersistentContainer {
+public:
+    PersistentContainer(QString name, std::shared_ptr<const ObjectModel> model);
+    ~PersistentContainer();
+    PersistentContainer(const PersistentContainer&) = delete;
+    PersistentContainer& operator=(const PersistentContainer&) = delete;
+
+    // The XDG data folder of the application (~/.local/share/Velmora).
+    static QString defaultDirectory();
+
+    // Opens or creates the store in `directory` (default: defaultDirectory()), creating the
+    // folder when needed. A file that is damaged or not a store fails with a message and
+    // leaves the container without a store, so that the caller can put a backup in place and
+    // try again.
+    StoreResult loadPersistentStore(const QString& directory = {});
+    bool isLoaded() const { return m_store != nullptr; }
+    // Closes the store; the view context is gone with it.
+    void close();
+
+    QString name() const { return m_name; }
+    const ObjectModel& model() const { return *m_model; }
+    // The store file's path; empty before loading.
+    QString storePath() const;
+    QString storeIdentifier() const;
+
+    // Fatal stop when no store is loaded.
+    ObjectContext& viewContext();
+    std::shared_ptr<UndoManager> undoManager() const { return m_undoManager; }
+    PersistentStore* store() const { return m_store.get(); }
+
+    // A copy of the saved state of the store (online backup API) at `destination`, written to
+    // a temporary file and renamed into place.
+    StoreResult copyStore(const QString& destination);
+    // Puts the database at `source` in place of the store's contents (online backup API) and
+    // resets the view context; a damaged source changes nothing.
+    StoreResult replaceStore(const QString& source);
+
+private:
+    QString m_name;
+    std::shared_ptr<const ObjectModel> m_model;
+    std::unique_ptr<PersistentStore> m_store;
+    std::unique_ptr<ObjectContext> m_viewContext;
+    std::shared_ptr<UndoManager> m_undoManager = std::make_shared<UndoManager>();
+};

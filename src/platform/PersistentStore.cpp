@@ -1,0 +1,457 @@
+#include "platform/PersistentStore.h"
+
+#include "platform/ManagedObject.h"
+
+#include <QUuid>
+
+namespace {
+QString quoted(const QString& identifier)
+{
+    QString escaped = identifier;
+    escaped.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+QVariant columnValue(AttributeType type, SqliteStatement& statement, int column)
+{
+    if (statement.isNull(column))
+        return {};
+    switch (type) {
+    case AttributeType::Integer16:
+    case AttributeType::Integer32:
+    case AttributeType::Integer64:
+        return QVariant::fromValue<qint64>(statement.int64(column));
+    case AttributeType::Boolean:
+        return QVariant(statement.int64(column) != 0);
+    case AttributeType::Decimal:
+    case AttributeType::Double:
+    case AttributeType::Float:
+    case AttributeType::Date:
+        return QVariant(statement.real(column));
+    case AttributeType::String:
+        return QVariant(statement.text(column));
+    case AttributeType::Binary:
+        return QVariant(statement.blob(column));
+    }
+    return {};
+}
+
+bool isToOne(const RelationshipDescription& r)
+{
+    return !r.toMany;
+}
+
+// The storage rules: a to-one owns a column, a to-many with a link table owns that table.
+bool ownsLinks(const RelationshipDescription& r)
+{
+    return r.toMany && !r.linkTable.isEmpty();
+}
+
+class Transaction {
+public:
+    explicit Transaction(SqliteDatabase& db)
+        : m_db(db)
+    {
+    }
+    ~Transaction()
+    {
+        if (m_open)
+            m_db.executeScript(QStringLiteral("ROLLBACK"));
+    }
+    StoreResult begin()
+    {
+        StoreResult r = m_db.executeScript(QStringLiteral("BEGIN IMMEDIATE"));
+        m_open = r.ok;
+        return r;
+    }
+    StoreResult commit()
+    {
+        StoreResult r = m_db.executeScript(QStringLiteral("COMMIT"));
+        if (r)
+            m_open = false;
+        return r;
+    }
+
+private:
+    SqliteDatabase& m_db;
+    bool m_open = false;
+};
+} // namespace
+
+PersistentStore::PersistentStore(std::shared_ptr<const ObjectModel> model)
+    : m_model(std::move(model))
+{
+}
+
+PersistentStore::~PersistentStore() = default;
+
+std::unique_ptr<PersistentStore> PersistentStore::open(
+    const QString& path, std::shared_ptr<const ObjectModel> model, StoreResult* error)
+{
+    std::unique_ptr<PersistentStore> store(new PersistentStore(std::move(model)));
+    StoreResult result = store->m_db.open(path, true);
+    if (result)
+        result = store->configure();
+    if (result)
+        result = store->migrate();
+    if (result)
+        result = store->loadMetadata();
+    if (!result) {
+        if (error)
+            *error = result;
+        return nullptr;
+    }
+    return store;
+}
+
+StoreResult PersistentStore::configure()
+{
+    // A file that is not a database, or is damaged, fails here before anything writes to it.
+    StoreResult error;
+    const QString check = m_db.integrityCheck(true);
+    if (check != QLatin1String("ok"))
+        return StoreResult::failure(
+            QStringLiteral("The store %1 is damaged: %2").arg(m_db.path(), check));
+
+    StoreResult r = m_db.executeScript(QStringLiteral("PRAGMA foreign_keys=ON"));
+    if (!r)
+        return r;
+    if (m_db.queryValue(QStringLiteral("PRAGMA foreign_keys")).toInt() != 1)
+        return StoreResult::failure(QStringLiteral("Foreign keys cannot be turned on"));
+
+    // The write-ahead log leaves the main file untouched until a checkpoint, so a crash or a
+    // full disk in the middle of a save never damages it; FULL syncs the log at every commit.
+    m_journalMode = m_db.queryValue(QStringLiteral("PRAGMA journal_mode=WAL"), {}, &error)
+                        .toString()
+                        .toLower();
+    if (!error)
+        return StoreResult::failure(QStringLiteral("Cannot set the journal mode of %1: %2")
+                                        .arg(m_db.path(), error.message));
+    if (m_journalMode != QLatin1String("wal")) {
+        // Some file systems cannot share the log's memory map; a synced rollback journal is
+        // just as durable.
+        m_journalMode
+            = m_db.queryValue(QStringLiteral("PRAGMA journal_mode=DELETE")).toString().toLower();
+        if (m_journalMode != QLatin1String("delete"))
+            return StoreResult::failure(
+                QStringLiteral("Cannot set a durable journal mode for %1").arg(m_db.path()));
+    }
+    r = m_db.executeScript(QStringLiteral("PRAGMA synchronous=FULL"));
+    if (!r)
+        return r;
+    if (m_db.queryValue(QStringLiteral("PRAGMA synchronous")).toInt() != 2)
+        return StoreResult::failure(QStringLiteral("Cannot set synchronous=FULL"));
+    // Checkpoints happen at commit; a bounded log keeps opening fast.
+    return m_db.executeScript(QStringLiteral("PRAGMA journal_size_limit=4194304"));
+}
+
+StoreResult PersistentStore::migrate()
+{
+    StoreResult error;
+    const int version = m_db.queryValue(QStringLiteral("PRAGMA user_version"), {}, &error).toInt();
+    if (!error)
+        return error;
+    const QStringList& steps = m_model->schemaSteps();
+    if (version > steps.size())
+        return StoreResult::failure(
+            QStringLiteral("The store %1 has schema version %2, newer than this program's %3")
+                .arg(m_db.path())
+                .arg(version)
+                .arg(steps.size()));
+    for (int v = version; v < steps.size(); ++v) {
+        Transaction transaction(m_db);
+        StoreResult r = transaction.begin();
+        if (r && v == 0)
+            r = m_db.executeScript(QStringLiteral(
+                "CREATE TABLE IF NOT EXISTS Z_METADATA (key TEXT PRIMARY KEY, value TEXT)"));
+        if (r)
+            r = m_db.executeScript(steps[v]);
+        if (r)
+            r = m_db.executeScript(QStringLiteral("PRAGMA user_version=%1").arg(v + 1));
+        if (r)
+            r = transaction.commit();
+        if (!r)
+            return StoreResult::failure(
+                QStringLiteral("Cannot upgrade the store %1 to version %2: %3")
+                    .arg(m_db.path())
+                    .arg(v + 1)
+                    .arg(r.message));
+    }
+    return StoreResult::success();
+}
+
+StoreResult PersistentStore::loadMetadata()
+{
+    StoreResult error;
+    m_identifier = m_db.queryValue(QStringLiteral("SELECT value FROM Z_METADATA WHERE key = ?"),
+                           { QStringLiteral("storeIdentifier") }, &error)
+                       .toString();
+    if (!error)
+        return error;
+    if (m_identifier.isEmpty()) {
+        m_identifier = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        StoreResult r = m_db.execute(
+            QStringLiteral("INSERT OR REPLACE INTO Z_METADATA (key, value) VALUES (?, ?)"),
+            { QStringLiteral("storeIdentifier"), m_identifier });
+        if (!r)
+            return r;
+    }
+    // Row ids are never reused, so a URI kept in the settings cannot come to name another row.
+    m_nextId.assign(m_model->entities().size(), 1);
+    for (const auto& entity : m_model->entities()) {
+        const qint64 maxId
+            = m_db.queryValue(
+                      QStringLiteral("SELECT MAX(id) FROM ") + quoted(entity->name()), {}, &error)
+                  .toLongLong();
+        if (!error)
+            return error;
+        const qint64 sequence
+            = m_db.queryValue(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"),
+                      { entity->name() })
+                  .toLongLong();
+        m_nextId[entity->index()] = std::max(maxId, sequence) + 1;
+    }
+    return StoreResult::success();
+}
+
+qint64 PersistentStore::allocateRowId(const EntityDescription& entity)
+{
+    return m_nextId[entity.index()]++;
+}
+
+QString PersistentStore::selectSql(const EntityDescription& entity) const
+{
+    QString sql = QStringLiteral("SELECT \"id\"");
+    for (const auto& a : entity.attributes())
+        sql += QStringLiteral(", ") + quoted(a.name);
+    for (const auto& r : entity.relationships()) {
+        if (isToOne(r))
+            sql += QStringLiteral(", ") + quoted(r.name);
+    }
+    return sql + QStringLiteral(" FROM ") + quoted(entity.name());
+}
+
+PersistentStore::Row PersistentStore::readRow(
+    const EntityDescription& entity, SqliteStatement& statement) const
+{
+    Row row;
+    row.id = statement.int64(0);
+    int column = 1;
+    row.values.reserve(entity.attributes().size());
+    for (const auto& a : entity.attributes())
+        row.values.push_back(columnValue(a.type, statement, column++));
+    row.oneIds.assign(entity.relationships().size(), 0);
+    for (int r = 0; r < int(entity.relationships().size()); ++r) {
+        if (isToOne(entity.relationships()[r]))
+            row.oneIds[r] = statement.int64(column++);
+    }
+    return row;
+}
+
+std::optional<PersistentStore::Row> PersistentStore::row(
+    const EntityDescription& entity, qint64 id, StoreResult* error)
+{
+    auto found = rows(entity, QStringLiteral("\"id\" = ?"), { QVariant::fromValue(id) }, error);
+    if (found.empty())
+        return std::nullopt;
+    return std::move(found.front());
+}
+
+std::vector<PersistentStore::Row> PersistentStore::rows(const EntityDescription& entity,
+    const QString& where, const QVariantList& arguments, StoreResult* error)
+{
+    std::vector<Row> out;
+    QString sql = selectSql(entity);
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where;
+    StoreResult prepared;
+    SqliteStatement* statement = m_db.cached(sql, &prepared);
+    if (!statement) {
+        if (error)
+            *error = prepared;
+        return out;
+    }
+    statement->bindAll(arguments);
+    while (statement->next())
+        out.push_back(readRow(entity, *statement));
+    if (error && !statement->result())
+        *error = statement->result();
+    statement->reset();
+    return out;
+}
+
+std::vector<qint64> PersistentStore::links(
+    const EntityDescription& entity, int relationship, qint64 sourceId, StoreResult* error)
+{
+    std::vector<qint64> out;
+    const auto& r = entity.relationships()[relationship];
+    StoreResult prepared;
+    SqliteStatement* statement = m_db.cached(QStringLiteral("SELECT target FROM ")
+            + quoted(r.linkTable) + QStringLiteral(" WHERE source = ?"),
+        &prepared);
+    if (!statement) {
+        if (error)
+            *error = prepared;
+        return out;
+    }
+    statement->bindInt64(1, sourceId);
+    while (statement->next())
+        out.push_back(statement->int64(0));
+    if (error && !statement->result())
+        *error = statement->result();
+    statement->reset();
+    return out;
+}
+
+void PersistentStore::bindRow(
+    SqliteStatement& statement, const ManagedObject& object, int first) const
+{
+    const auto& entity = object.entity();
+    int position = first;
+    for (int a = 0; a < int(entity.attributes().size()); ++a)
+        statement.bind(position++, object.primitiveValue(a));
+    for (int r = 0; r < int(entity.relationships().size()); ++r) {
+        if (!isToOne(entity.relationships()[r]))
+            continue;
+        const qint64 id = object.relatedRowId(r);
+        if (id)
+            statement.bindInt64(position++, id);
+        else
+            statement.bindNull(position++);
+    }
+}
+
+StoreResult PersistentStore::write(const Changes& changes)
+{
+    Transaction transaction(m_db);
+    StoreResult r = transaction.begin();
+    if (!r)
+        return r;
+    // Rows may refer to rows written later in the same transaction.
+    r = m_db.executeScript(QStringLiteral("PRAGMA defer_foreign_keys=ON"));
+    if (!r)
+        return r;
+
+    auto statementFor
+        = [&](const QString& sql, StoreResult& failure) { return m_db.cached(sql, &failure); };
+
+    for (ManagedObject* object : changes.deleted) {
+        SqliteStatement* s = statementFor(QStringLiteral("DELETE FROM ")
+                + quoted(object->entity().name()) + QStringLiteral(" WHERE \"id\" = ?"),
+            r);
+        if (!s)
+            return r;
+        s->bindInt64(1, object->rowId());
+        if (!(r = s->run()))
+            return r;
+    }
+
+    for (ManagedObject* object : changes.inserted) {
+        const auto& entity = object->entity();
+        QString columns = QStringLiteral("\"id\"");
+        QString marks = QStringLiteral("?");
+        for (const auto& a : entity.attributes()) {
+            columns += QStringLiteral(", ") + quoted(a.name);
+            marks += QStringLiteral(", ?");
+        }
+        for (const auto& rel : entity.relationships()) {
+            if (isToOne(rel)) {
+                columns += QStringLiteral(", ") + quoted(rel.name);
+                marks += QStringLiteral(", ?");
+            }
+        }
+        SqliteStatement* s = statementFor(QStringLiteral("INSERT INTO ") + quoted(entity.name())
+                + QStringLiteral(" (") + columns + QStringLiteral(") VALUES (") + marks
+                + QLatin1Char(')'),
+            r);
+        if (!s)
+            return r;
+        s->bindInt64(1, object->rowId());
+        bindRow(*s, *object, 2);
+        if (!(r = s->run()))
+            return r;
+    }
+
+    for (ManagedObject* object : changes.updated) {
+        const auto& entity = object->entity();
+        QString assignments;
+        int count = 0;
+        for (const auto& a : entity.attributes()) {
+            assignments += (count++ ? QStringLiteral(", ") : QString()) + quoted(a.name)
+                + QStringLiteral(" = ?");
+        }
+        for (const auto& rel : entity.relationships()) {
+            if (isToOne(rel))
+                assignments += (count++ ? QStringLiteral(", ") : QString()) + quoted(rel.name)
+                    + QStringLiteral(" = ?");
+        }
+        if (count == 0)
+            continue;
+        SqliteStatement* s = statementFor(QStringLiteral("UPDATE ") + quoted(entity.name())
+                + QStringLiteral(" SET ") + assignments + QStringLiteral(" WHERE \"id\" = ?"),
+            r);
+        if (!s)
+            return r;
+        bindRow(*s, *object, 1);
+        s->bindInt64(count + 1, object->rowId());
+        if (!(r = s->run()))
+            return r;
+    }
+
+    // Link tables: the owners whose to-many changed get their rows rewritten.
+    auto writeLinks = [&](ManagedObject* object, bool inserted) -> StoreResult {
+        const auto& entity = object->entity();
+        for (int i = 0; i < int(entity.relationships().size()); ++i) {
+            const auto& rel = entity.relationships()[i];
+            if (!ownsLinks(rel) || !object->isRelationshipLoaded(i))
+                continue;
+            StoreResult failure;
+            if (!inserted) {
+                SqliteStatement* s = statementFor(QStringLiteral("DELETE FROM ")
+                        + quoted(rel.linkTable) + QStringLiteral(" WHERE source = ?"),
+                    failure);
+                if (!s)
+                    return failure;
+                s->bindInt64(1, object->rowId());
+                if (!(failure = s->run()))
+                    return failure;
+            }
+            for (const auto& target : object->relatedObjects(i)) {
+                if (target->isDeleted())
+                    continue;
+                SqliteStatement* s = statementFor(QStringLiteral("INSERT OR IGNORE INTO ")
+                        + quoted(rel.linkTable) + QStringLiteral(" (source, target) VALUES (?, ?)"),
+                    failure);
+                if (!s)
+                    return failure;
+                s->bindInt64(1, object->rowId());
+                s->bindInt64(2, target->rowId());
+                if (!(failure = s->run()))
+                    return failure;
+            }
+        }
+        return StoreResult::success();
+    };
+    for (ManagedObject* object : changes.inserted) {
+        if (!(r = writeLinks(object, true)))
+            return r;
+    }
+    for (ManagedObject* object : changes.relinked) {
+        if (!(r = writeLinks(object, false)))
+            return r;
+    }
+    return transaction.commit();
+}
+
+StoreResult PersistentStore::replaceContents(const QString& source)
+{
+    StoreResult r = m_db.restoreFrom(source);
+    if (!r)
+        return r;
+    r = configure();
+    if (r)
+        r = migrate();
+    if (r)
+        r = loadMetadata();
+    return r;
+}

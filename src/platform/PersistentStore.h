@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/ObjectModel.h"
+#include "platform/SqliteDatabase.h"
+#include "platform/StoreResult.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+class ManagedObject;
+
+// The SQLite file behind a root ObjectContext: schema, row ids and the rows themselves.
+//
+// Opening sets foreign keys on, the write-ahead log with synchronous=FULL (an acknowledged
+// save survives a power cut) and checks both, checks the file (a damaged file is an error, so
+// that the caller can put a backup in its place) and runs the model's schema steps from the
+// file's PRAGMA user_version on.
+class PersistentStore {
+public:
+    struct Row {
+        qint64 id = 0;
+        std::vector<QVariant> values; // one per attribute, in-memory form
+        std::vector<qint64> oneIds; // one per relationship; 0 for none or a to-many
+    };
+    struct Changes {
+        std::vector<ManagedObject*> inserted;
+        std::vector<ManagedObject*> updated; // rows whose columns changed
+        std::vector<ManagedObject*> relinked; // stored owners whose link-table to-many changed
+        std::vector<ManagedObject*> deleted;
+    };
+
+    static std::unique_ptr<PersistentStore> open(
+        const QString& path, std::shared_ptr<const ObjectModel> model, StoreResult* error);
+    ~PersistentStore();
+
+    const ObjectModel& model() const { return *m_model; }
+    std::shared_ptr<const ObjectModel> sharedModel() const { return m_model; }
+    QString path() const { return m_db.path(); }
+    QString identifier() const { return m_identifier; }
+    QString journalMode() const { return m_journalMode; }
+    SqliteDatabase& database() { return m_db; }
+
+    qint64 allocateRowId(const EntityDescription& entity);
+
+    std::optional<Row> row(const EntityDescription& entity, qint64 id, StoreResult* error);
+    // Rows of `entity`, all of them or those that `where` (SQL over its columns, with ?
+    // placeholders for `arguments`) selects.
+    std::vector<Row> rows(const EntityDescription& entity, const QString& where,
+        const QVariantList& arguments, StoreResult* error);
+    // Row ids stored in the link table of `relationship` for `sourceId`.
+    std::vector<qint64> links(
+        const EntityDescription& entity, int relationship, qint64 sourceId, StoreResult* error);
+
+    // Writes the changes in one transaction; on failure nothing of them is in the file.
+    StoreResult write(const Changes& changes);
+
+    // Puts the contents of the database at `source` in place of this one's.
+    StoreResult replaceContents(const QString& source);
+
+private:
+    PersistentStore(std::shared_ptr<const ObjectModel> model);
+    StoreResult configure();
+    StoreResult migrate();
+    StoreResult loadMetadata();
+    QString selectSql(const EntityDescription& entity) const;
+    Row readRow(const EntityDescription& entity, SqliteStatement& statement) const;
+    void bindRow(SqliteStatement& statement, const ManagedObject& object, int first) const;
+
+    std::shared_ptr<const ObjectModel> m_model;
+    SqliteDatabase m_db;
+    QString m_identifier;
+    QString m_journalMode;
+    std::vector<qint64> m_nextId;
+};

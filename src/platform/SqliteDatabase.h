@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/SqliteStatement.h"
+#include "platform/StoreResult.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+struct sqlite3;
+
+// A connection to one SQLite file over the C API.
+class SqliteDatabase {
+public:
+    SqliteDatabase() = default;
+    ~SqliteDatabase();
+    SqliteDatabase(const SqliteDatabase&) = delete;
+    SqliteDatabase& operator=(const SqliteDatabase&) = delete;
+
+    // Opens (and with `create`, creates) the file. A file that is not a database fails here or
+    // at the first statement that reads it.
+    StoreResult open(const QString& path, bool create = true);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    QString path() const { return m_path; }
+    sqlite3* handle() const { return m_db; }
+
+    // Runs SQL text without parameters (may hold several statements).
+    StoreResult executeScript(const QString& sql);
+    // Runs one statement with bound arguments.
+    StoreResult execute(const QString& sql, const QVariantList& arguments = {});
+    // The first column of the first row, or an invalid QVariant when there is no row.
+    QVariant queryValue(
+        const QString& sql, const QVariantList& arguments = {}, StoreResult* error = nullptr);
+
+    std::unique_ptr<SqliteStatement> prepare(const QString& sql, StoreResult* error = nullptr);
+    // A prepared statement kept for the life of the connection, reset and unbound.
+    SqliteStatement* cached(const QString& sql, StoreResult* error = nullptr);
+
+    // "ok", or the first problem PRAGMA integrity_check (quick_check with `quick`) reports.
+    QString integrityCheck(bool quick = false);
+
+    // Copies this database into `destination` with the online backup API, through a temporary
+    // file beside it that is renamed into place; the destination is whole or untouched.
+    StoreResult backupTo(const QString& destination);
+    // Replaces the contents of this database by the database in `source` (online backup API).
+    StoreResult restoreFrom(const QString& source);
+
+    QString lastError() const;
+
+private:
+    sqlite3* m_db = nullptr;
+    QString m_path;
+    QHash<QString, std::shared_ptr<SqliteStatement>> m_cache;
+};
