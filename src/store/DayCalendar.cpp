@@ -1,5 +1,7 @@
 #include "store/DayCalendar.h"
 
+#include "platform/RunLoop.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QTimeZone>
@@ -23,11 +25,19 @@ constexpr double listedLast = 2147483647.0;
 constexpr double margin = 4 * 366 * day;
 
 // What identifies the zone in force: TZ, or the zone link and its target as they are on disk.
-// Cheaper than Calendar's own check, which reads the link through QFileInfo on every call.
+// Cheaper than Calendar's own check, which reads the link through QFileInfo on every call;
+// the link is looked at no more than once a second (a new zone reaches the manager later
+// than that anyway).
 QByteArray zoneKey()
 {
     if (const char* tz = std::getenv("TZ"); tz && *tz)
         return QByteArray("env:") + tz;
+    static QByteArray linkKey;
+    static double linkCheckedAt = 0;
+    const double at = RunLoop::main().monotonic();
+    if (!linkKey.isEmpty() && at >= linkCheckedAt && at < linkCheckedAt + 1.0)
+        return linkKey;
+    linkCheckedAt = at;
     QByteArray key("sys:");
     struct stat info {};
     if (::lstat("/etc/localtime", &info) == 0)
@@ -38,6 +48,7 @@ QByteArray zoneKey()
         key += ':' + QByteArray::number(qulonglong(info.st_ino)) + ':'
             + QByteArray::number(qlonglong(info.st_mtim.tv_sec)) + ':'
             + QByteArray::number(qlonglong(info.st_mtim.tv_nsec));
+    linkKey = key;
     return key;
 }
 
