@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/NotificationCenter.h"
+#include "platform/StoreResult.h"
 #include "platform/Time.h"
 #include "store/RunsManager.h"
+#include "store/StoreBackupResult.h"
 #include "store/TavrinManagerEvents.h"
 #include "store/TavrinTaskState.h"
 
@@ -160,6 +162,19 @@ public:
     // runDeleted once per task, then calls `completion`. A recording run among them is closed
     // first as for deleteTask().
     void deleteRuns(RunList runs, EventSender sender = {}, std::function<void()> completion = {});
+
+    // ---- Saving the store (TavrinManagerStore.cpp) ----
+
+    // The autosave and the save at termination and power-off: when the view context of
+    // AppDelegate::shared() has changes, saves it and then makes the daily copy. A failed
+    // save logs "Error during save: " + the reason and keeps every change in the context for
+    // the next autosave (nothing is rolled back or refreshed, and no copy is made). Stops
+    // with "Invalid app delegate" without a registered delegate.
+    StoreResult saveStore();
+    // Copies the store to "Velmora.backup.sqlite" beside it, at most once a calendar day
+    // (see StoreBackup::makeDailyCopy); a failure leaves the old copy and "LastBackupDate"
+    // as they were and is not logged. Called by saveStore() after a successful save.
+    StoreBackupResult dailyBackup();
 
 private:
     explicit TavrinManager(std::shared_ptr<TavrinSet> tavrinSet);
