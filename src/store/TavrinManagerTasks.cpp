@@ -140,8 +140,8 @@ std::shared_ptr<TavrinTask> TavrinManager::newTask()
             : QStringLiteral("General Activity"));
     controller.addObject(task);
 
-    // A failed save keeps the task pending for the autosave.
-    (void)context.save();
+    // A failed save is logged and keeps the task pending for the autosave.
+    (void)saveStore();
 
     controller.setContent(fetchTasks());
     controller.rearrangeObjects();
