@@ -96,8 +96,7 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.iterations > 0)
-                seconds[run.benchmark_name()]
-                    = run.real_accumulated_time / double(run.iterations);
+                seconds[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
         }
     }
     std::map<std::string, double> seconds;

@@ -39,7 +39,7 @@ QByteArray zoneKey()
         return linkKey;
     linkCheckedAt = at;
     QByteArray key("sys:");
-    struct stat info {};
+    struct stat info { };
     if (::lstat("/etc/localtime", &info) == 0)
         key += QByteArray::number(qulonglong(info.st_ino)) + ':'
             + QByteArray::number(qlonglong(info.st_mtim.tv_sec)) + ':'

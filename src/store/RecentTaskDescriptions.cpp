@@ -83,8 +83,8 @@ void RecentTaskDescriptions::reset()
 
 QStringList RecentTaskDescriptions::defaultDescriptions()
 {
-    return localized("defaultTaskDescriptionsList",
-        "Comma-separated list of default task descriptions")
+    return localized(
+        "defaultTaskDescriptionsList", "Comma-separated list of default task descriptions")
         .split(QLatin1Char(','), Qt::KeepEmptyParts);
 }
 

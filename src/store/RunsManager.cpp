@@ -59,8 +59,8 @@ void sortRunsByEndDescending(RunList& runs)
     keyed.reserve(runs.size());
     for (auto& run : runs)
         keyed.emplace_back(run->end(), std::move(run));
-    std::stable_sort(keyed.begin(), keyed.end(),
-        [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::stable_sort(
+        keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (std::size_t i = 0; i < keyed.size(); ++i)
         runs[i] = std::move(keyed[i].second);
 }

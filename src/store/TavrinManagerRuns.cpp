@@ -117,8 +117,7 @@ void TavrinManager::createRun(Mode mode, Date start, Date end,
     change.close();
 }
 
-void TavrinManager::deleteRuns(
-    RunList runs, EventSender sender, std::function<void()> completion)
+void TavrinManager::deleteRuns(RunList runs, EventSender sender, std::function<void()> completion)
 {
     // Each run once, and only runs that are still there to delete.
     std::unordered_set<const TavrinRun*> seen;

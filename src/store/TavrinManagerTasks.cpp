@@ -128,7 +128,8 @@ std::shared_ptr<TavrinTask> TavrinManager::newTask()
         });
         const int count = int(all.size());
         for (int i = 0; i < count; ++i)
-            all[i]->setIndex(int16_t(std::min<int>(count - i, std::numeric_limits<int16_t>::max())));
+            all[i]->setIndex(
+                int16_t(std::min<int>(count - i, std::numeric_limits<int16_t>::max())));
         controller.rearrangeObjects();
         top = highest();
     }

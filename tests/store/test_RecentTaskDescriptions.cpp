@@ -39,8 +39,7 @@ protected:
     ScopedDefaults m_defaults;
     int m_posts = 0;
     Observation m_observation = NotificationCenter::defaultCenter().addObserver(
-        RecentTaskDescriptions::updatedNotification(), nullptr,
-        [this](const Notification& n) {
+        RecentTaskDescriptions::updatedNotification(), nullptr, [this](const Notification& n) {
             EXPECT_EQ(n.object, nullptr);
             EXPECT_TRUE(n.userInfo.empty());
             ++m_posts;
@@ -94,8 +93,8 @@ TEST_F(RecentTaskDescriptionsTest, WhatIsStoredDecidesTheStartingList)
 
 TEST_F(RecentTaskDescriptionsTest, AddingPutsTheTextFirstOnceAndStoresIt)
 {
-    store(QVariantList { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
-        QStringLiteral("d") });
+    store(QVariantList {
+        QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d") });
     RecentTaskDescriptions recent;
     recent.add(QStringLiteral("c"));
     const QStringList expected { QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b"),

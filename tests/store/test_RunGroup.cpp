@@ -19,8 +19,8 @@ protected:
         return makeRun(task ? task : taskA, rome(2024, 3, day, h1, m1),
             rome(2024, 3, endDay ? endDay : day, h2, m2));
     }
-    std::shared_ptr<RunGroup> groupOf(int month, int day, RunList runs = {},
-        std::shared_ptr<TavrinTask> task = nullptr)
+    std::shared_ptr<RunGroup> groupOf(
+        int month, int day, RunList runs = {}, std::shared_ptr<TavrinTask> task = nullptr)
     {
         return std::make_shared<RunGroup>(rome(2024, month, day), std::move(runs), std::move(task));
     }
@@ -51,26 +51,25 @@ TEST_F(RunGroupTest, DurationCountsThePartInsideTheCalendarDay)
             { { rome(2024, 3, 2, 8, 0, 0.2), rome(2024, 3, 2, 8, 30, 0.2) },
                 { rome(2024, 3, 2, 9, 0, 0.7), rome(2024, 3, 2, 9, 10, 0.7) } },
             2400 },
-        { "only touching the day", 3, 2,
-            { { rome(2024, 3, 1, 22), rome(2024, 3, 2, 0) } }, 0 },
+        { "only touching the day", 3, 2, { { rome(2024, 3, 1, 22), rome(2024, 3, 2, 0) } }, 0 },
         // 30 March to 31 March: the clocks go forward at 02:00 on the 31st (a 23-hour day).
-        { "spring night, first day", 3, 30,
-            { { rome(2024, 3, 30, 23), rome(2024, 3, 31, 1) } }, 3600 },
-        { "spring night, second day", 3, 31,
-            { { rome(2024, 3, 30, 23), rome(2024, 3, 31, 1) } }, 3600 },
+        { "spring night, first day", 3, 30, { { rome(2024, 3, 30, 23), rome(2024, 3, 31, 1) } },
+            3600 },
+        { "spring night, second day", 3, 31, { { rome(2024, 3, 30, 23), rome(2024, 3, 31, 1) } },
+            3600 },
         { "spring day through the skipped hour", 3, 31,
             { { rome(2024, 3, 31, 1, 30), rome(2024, 3, 31, 3, 30) } }, 3600 },
-        { "spring day whole", 3, 31,
-            { { rome(2024, 3, 30, 20), rome(2024, 4, 1, 4) } }, 23 * 3600 },
+        { "spring day whole", 3, 31, { { rome(2024, 3, 30, 20), rome(2024, 4, 1, 4) } },
+            23 * 3600 },
         { "spring day: 23:30 to 00:30", 3, 31,
             { { rome(2024, 3, 31, 23, 30), rome(2024, 4, 1, 0, 30) } }, 1800 },
         // 27 October: the clocks go back at 03:00 (a 25-hour day).
-        { "autumn night, first day", 10, 26,
-            { { rome(2024, 10, 26, 23), rome(2024, 10, 27, 1) } }, 3600 },
-        { "autumn night, second day", 10, 27,
-            { { rome(2024, 10, 26, 23), rome(2024, 10, 27, 1) } }, 3600 },
-        { "autumn day whole", 10, 27,
-            { { rome(2024, 10, 26, 20), rome(2024, 10, 28, 4) } }, 25 * 3600 },
+        { "autumn night, first day", 10, 26, { { rome(2024, 10, 26, 23), rome(2024, 10, 27, 1) } },
+            3600 },
+        { "autumn night, second day", 10, 27, { { rome(2024, 10, 26, 23), rome(2024, 10, 27, 1) } },
+            3600 },
+        { "autumn day whole", 10, 27, { { rome(2024, 10, 26, 20), rome(2024, 10, 28, 4) } },
+            25 * 3600 },
     };
     setNow(rome(2024, 11, 1));
     for (const Case& c : cases) {
@@ -126,9 +125,10 @@ TEST_F(RunGroupTest, AcceptsUsesTheTaskAndTheFixedWindow)
     auto spring = groupOf(3, 31);
     EXPECT_TRUE(spring->accepts(*makeRun(taskA, rome(2024, 4, 1, 0, 30), rome(2024, 4, 1, 0, 50))));
     EXPECT_FALSE(spring->accepts(*makeRun(taskA, rome(2024, 4, 1, 1, 30), rome(2024, 4, 1, 2))));
-    EXPECT_TRUE(groupDayIntersects(*spring, DateInterval(rome(2024, 4, 1, 1), rome(2024, 4, 1, 2))));
-    EXPECT_FALSE(groupDayIntersects(
-        *spring, DateInterval(rome(2024, 4, 1, 1, 0, 1), rome(2024, 4, 1, 2))));
+    EXPECT_TRUE(
+        groupDayIntersects(*spring, DateInterval(rome(2024, 4, 1, 1), rome(2024, 4, 1, 2))));
+    EXPECT_FALSE(
+        groupDayIntersects(*spring, DateInterval(rome(2024, 4, 1, 1, 0, 1), rome(2024, 4, 1, 2))));
 }
 
 TEST_F(RunGroupTest, InsertionPositionsAndRefusals)
@@ -256,7 +256,8 @@ TEST_F(RunGroupTest, RunOverMidnightInTwoGroupsWithSplitDurations)
     const std::pair<int, int> nights[] = { { 3, 2 }, { 3, 30 }, { 10, 26 } };
     for (const auto& [month, day] : nights) {
         SCOPED_TRACE(day);
-        auto run = makeRun(taskA, rome(2024, month, day, 23), rome(2024, month, day + 1, 1, 0, 0.4));
+        auto run
+            = makeRun(taskA, rome(2024, month, day, 23), rome(2024, month, day + 1, 1, 0, 0.4));
         RunGroupList groups;
         appendToDayGroups(groups, run, taskA, std::nullopt);
         ASSERT_EQ(groups.size(), 2u);

@@ -14,7 +14,8 @@ public:
 
 class RunsManagerTest : public RomeStoreTest {
 protected:
-    std::shared_ptr<TavrinRun> run(int h1, int m1, int h2, int m2, const QString& kind = QStringLiteral("work"))
+    std::shared_ptr<TavrinRun> run(
+        int h1, int m1, int h2, int m2, const QString& kind = QStringLiteral("work"))
     {
         return makeRun(task, rome(2024, 3, 2, h1, m1), rome(2024, 3, 2, h2, m2), kind);
     }
@@ -53,12 +54,14 @@ TEST_F(RunsManagerTest, WhatLimitsARun)
             [this](const auto&) { return RunList { run(10, 0, 10, 30) }; }, nullptr, std::nullopt,
             std::nullopt },
         { "running run: no latest end",
-            [this](const auto&) { return RunList { run(9, 0, 10, 0), run(11, 0, 12, 0) }; },
+            [this](const auto&) {
+                return RunList { run(9, 0, 10, 0), run(11, 0, 12, 0) };
+            },
             [](TavrinRun& r) { r.setIsRunning(true); }, rome(2024, 3, 2, 10, 0, 0.5),
             std::nullopt },
         { "a neighbour ending exactly at the start",
-            [this](const auto&) { return RunList { run(9, 0, 10, 15) }; }, nullptr,
-            start + 0.5, std::nullopt },
+            [this](const auto&) { return RunList { run(9, 0, 10, 15) }; }, nullptr, start + 0.5,
+            std::nullopt },
         { "a running neighbour never limits the start, its start limits the end",
             [this](const auto&) {
                 auto running = run(11, 0, 11, 0);
@@ -67,8 +70,10 @@ TEST_F(RunsManagerTest, WhatLimitsARun)
             },
             nullptr, std::nullopt, rome(2024, 3, 2, 10, 59, 59.5) },
         { "the same run twice is still the run itself",
-            [](const auto& r) { return RunList { r, r }; }, nullptr, std::nullopt,
-            std::nullopt },
+            [](const auto& r) {
+                return RunList { r, r };
+            },
+            nullptr, std::nullopt, std::nullopt },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -91,8 +96,8 @@ TEST_F(RunsManagerTest, FirstRunMeetingAnInterval)
     // Ends exactly at the later run's start: touching counts.
     EXPECT_EQ(holder.firstRun(DateInterval(rome(2024, 3, 2, 10, 30), rome(2024, 3, 2, 11))), late);
     EXPECT_EQ(holder.firstRun(DateInterval(rome(2024, 3, 2, 8), rome(2024, 3, 2, 13))), early);
-    EXPECT_EQ(holder.firstRun(DateInterval(rome(2024, 3, 2, 10, 1), rome(2024, 3, 2, 10, 59))),
-        nullptr);
+    EXPECT_EQ(
+        holder.firstRun(DateInterval(rome(2024, 3, 2, 10, 1), rome(2024, 3, 2, 10, 59))), nullptr);
 
     // A running run reaches into the future; a reversed one spans its start only.
     auto running = run(16, 0, 16, 0);
@@ -100,8 +105,8 @@ TEST_F(RunsManagerTest, FirstRunMeetingAnInterval)
     auto reversed = run(15, 0, 14, 0);
     holder.list = { reversed, running };
     EXPECT_EQ(holder.firstRun(DateInterval(rome(2024, 3, 5), rome(2024, 3, 6))), running);
-    EXPECT_EQ(holder.firstRun(DateInterval(rome(2024, 3, 2, 14, 30), rome(2024, 3, 2, 14, 40))),
-        nullptr);
+    EXPECT_EQ(
+        holder.firstRun(DateInterval(rome(2024, 3, 2, 14, 30), rome(2024, 3, 2, 14, 40))), nullptr);
     EXPECT_EQ(holder.firstRun(DateInterval(rome(2024, 3, 2, 15), rome(2024, 3, 2, 15))), reversed);
 }
 

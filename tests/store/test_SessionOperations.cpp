@@ -18,8 +18,8 @@ protected:
         other = makeTask(QStringLiteral("other"), 2);
         task = makeTask(QStringLiteral("task"), 1);
     }
-    std::shared_ptr<TavrinRun> at(int h1, int m1, int h2, int m2,
-        const QString& kind = QStringLiteral("work"))
+    std::shared_ptr<TavrinRun> at(
+        int h1, int m1, int h2, int m2, const QString& kind = QStringLiteral("work"))
     {
         return makeRun(task, rome(2024, 3, 2, h1, m1), rome(2024, 3, 2, h2, m2), kind);
     }
@@ -224,7 +224,8 @@ TEST_F(SessionOperationsTest, DeleteFiveSessionsUndoAndRedo)
         drain();
         // Every listed task hears runAdded, two turns after the undo.
         EXPECT_EQ(taskEvents(),
-            (std::vector<TaskEvent> { TaskEvent::runAdded(other, 0), TaskEvent::runAdded(task, 1) }));
+            (std::vector<TaskEvent> {
+                TaskEvent::runAdded(other, 0), TaskEvent::runAdded(task, 1) }));
 
         clearEvents();
         undo().redo();

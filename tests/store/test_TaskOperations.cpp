@@ -89,9 +89,12 @@ TEST_F(TaskOperationsTest, FilterSettings)
         qint64 storedTag;
     };
     const std::vector<Case> cases = {
-        { "all", 1, {}, { QStringLiteral("Plain"), QStringLiteral("Other"), QStringLiteral("Écrire") }, 1 },
-        { "tag 0 is all", 0, {}, { QStringLiteral("Plain"), QStringLiteral("Other"), QStringLiteral("Écrire") }, 1 },
-        { "tag 7 is all", 7, {}, { QStringLiteral("Plain"), QStringLiteral("Other"), QStringLiteral("Écrire") }, 1 },
+        { "all", 1, {},
+            { QStringLiteral("Plain"), QStringLiteral("Other"), QStringLiteral("Écrire") }, 1 },
+        { "tag 0 is all", 0, {},
+            { QStringLiteral("Plain"), QStringLiteral("Other"), QStringLiteral("Écrire") }, 1 },
+        { "tag 7 is all", 7, {},
+            { QStringLiteral("Plain"), QStringLiteral("Other"), QStringLiteral("Écrire") }, 1 },
         { "in progress", 2, {}, { QStringLiteral("Plain"), QStringLiteral("Other") }, 2 },
         { "completed", 3, {}, { QStringLiteral("Écrire") }, 3 },
         // One accented lower-case letter finds the upper-case letter without the accent.
@@ -127,7 +130,8 @@ TEST_F(TaskOperationsTest, ActivateRemembersTheTask)
     manager->activate(a);
     manager->activate(b);
     manager->activate(nullptr);
-    EXPECT_EQ(log, (Strings { "activated", "deactivated", "activated", "deactivated", "activated" }));
+    EXPECT_EQ(
+        log, (Strings { "activated", "deactivated", "activated", "deactivated", "activated" }));
     EXPECT_FALSE(UserDefaults::standard().contains(QStringLiteral("lastActiveTaskID")));
     EXPECT_EQ(manager->cachedTaskWorkedTime(), std::nullopt);
 }
