@@ -83,7 +83,7 @@ public:
     // The task's row in the task list; none when the list does not show it.
     std::optional<int> indexOfTask(const std::shared_ptr<TavrinTask>& task) const;
 
-    // ---- Tasks, their list and their sessions (TavrinManagerTasks.cpp, TavrinManagerRuns.cpp) ----
+    // ---- Tasks and sessions (TavrinManagerTasks.cpp, TavrinManagerRuns.cpp) ----
     //
     // Every operation works on the view context of AppDelegate::shared() (no delegate: the
     // fatal stop "Invalid app delegate"). The undoable ones ("Delete Task", "Reset Task",
@@ -111,7 +111,10 @@ public:
     // Worked time of the active task as it was when it became active; the session control
     // clears and refreshes it.
     std::optional<double> cachedTaskWorkedTime() const { return m_cachedTaskWorkedTime; }
-    void setCachedTaskWorkedTime(std::optional<double> seconds) { m_cachedTaskWorkedTime = seconds; }
+    void setCachedTaskWorkedTime(std::optional<double> seconds)
+    {
+        m_cachedTaskWorkedTime = seconds;
+    }
 
     // A new task "Task <n>" (n = the highest index in the task list + 1) described "General
     // Activity" ("Attività varie" in Italian); saved, listed and made active. When the
@@ -137,8 +140,8 @@ public:
     void applyFilter();
     // The session control's deferred start: runs `start` after `delay` seconds unless the
     // task was deleted or reset in between (a task deleted in that half second gets no run).
-    void scheduleSessionStart(std::shared_ptr<TavrinTask> task, double delay,
-        std::function<void()> start);
+    void scheduleSessionStart(
+        std::shared_ptr<TavrinTask> task, double delay, std::function<void()> start);
 
     // The neighbour rules over every stored run (earliest start first), fetched on each call.
     RunList runs() const { return fetchRuns(); }
