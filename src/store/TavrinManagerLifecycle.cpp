@@ -3,9 +3,9 @@
 #include "platform/ObjectContext.h"
 #include "platform/PersistentContainer.h"
 #include "platform/PersistentStore.h"
+#include "platform/QuitRouter.h"
 #include "platform/RunLoop.h"
 #include "platform/SystemEvents.h"
-#include "platform/TerminationSignals.h"
 #include "platform/UserDefaults.h"
 #include "store/AppDelegate.h"
 #include "store/FatalSignals.h"
@@ -103,7 +103,7 @@ struct TavrinManager::Lifecycle {
     Observation powerOffObserver;
     // The context of the connection to the application's aboutToQuit.
     std::unique_ptr<QObject> quitGuard;
-    std::unique_ptr<TerminationSignals> terminationSignals;
+    bool terminationSignals = false;
 };
 
 TavrinManager::Lifecycle& TavrinManager::lifecycle()
@@ -141,7 +141,7 @@ int TavrinManager::closeInterruptedRuns()
     if (!container)
         return 0;
     ObjectContext& context = container->viewContext();
-    const std::shared_ptr<TavrinRun>& current = m_tavrinSet->session->currentRun();
+    const std::shared_ptr<TavrinRun>& current = m_tavrinSet->session->currentRun;
     int closed = 0;
     std::vector<std::shared_ptr<TavrinRun>> running;
     {
@@ -193,21 +193,8 @@ void TavrinManager::installTerminationHandlers()
     g_signalManager.store(this);
     life.fatalSignals = true;
 
-    // Only while nobody else (the application's quit path) has them.
-    if (!life.terminationSignals && QCoreApplication::instance()) {
-        auto catcher = std::make_unique<TerminationSignals>([self](int signalNumber) {
-            if (auto manager = self.lock())
-                manager->terminateOnSignal(signalNumber);
-        });
-        if (catcher->isInstalled())
-            life.terminationSignals = std::move(catcher);
-    }
-}
-
-void TavrinManager::removeTerminationSignals()
-{
-    if (m_lifecycle)
-        m_lifecycle->terminationSignals.reset();
+    if (QCoreApplication::instance())
+        life.terminationSignals = QuitRouter::shared().installTerminationSignals();
 }
 
 bool TavrinManager::catchesTerminationSignals() const
@@ -219,12 +206,6 @@ void TavrinManager::handleAppTermination()
 {
     stampRecordingRun();
     saveForLifecycle();
-}
-
-void TavrinManager::terminateOnSignal(int)
-{
-    handleAppTermination();
-    QCoreApplication::exit(0);
 }
 
 void TavrinManager::saveBeforeExit()
@@ -267,7 +248,7 @@ void TavrinManager::autoSave()
 
 void TavrinManager::stampRecordingRun()
 {
-    const std::shared_ptr<TavrinRun>& run = m_tavrinSet->session->currentRun();
+    const std::shared_ptr<TavrinRun>& run = m_tavrinSet->session->currentRun;
     if (run && run->isRunning() && !run->isDeleted() && run->context())
         run->setEnd(now());
 }
@@ -295,7 +276,7 @@ void TavrinManager::restoreActiveTask()
         task = TavrinTask::fromURI(AppDelegate::shared().persistentContainer().viewContext(), uri);
     }
     if (task)
-        setActiveTask(std::move(task));
+        activate(std::move(task));
 }
 
 const RequiredBinder<Mode>& TavrinManager::modeBinder()

@@ -28,7 +28,7 @@ bool canResume(const TavrinRun& run, const TavrinTask& task, const TavrinSession
     if (run.isRunning()) {
         // A run marked running that is not the one being recorded was left by a process that
         // died; going on with it would count the time the program was not running.
-        if (session.currentRun().get() != &run)
+        if (session.currentRun.get() != &run)
             return false;
     } else if (!(at - run.end() <= sessionLength / 20)) {
         return false;
@@ -47,13 +47,13 @@ bool canResume(const TavrinRun& run, const TavrinTask& task, const TavrinSession
 
 void TavrinSession::setCurrentRun(std::shared_ptr<TavrinRun> run)
 {
-    if (std::shared_ptr<TavrinRun> old = m_currentRun) {
+    if (std::shared_ptr<TavrinRun> old = currentRun) {
         old->setIsRunning(false);
         old->setEnd(now());
         saveRunContext(old);
     }
-    m_currentRun = std::move(run);
-    if (std::shared_ptr<TavrinRun> current = m_currentRun) {
+    currentRun = std::move(run);
+    if (std::shared_ptr<TavrinRun> current = currentRun) {
         current->setIsRunning(true);
         saveRunContext(current);
     }
@@ -67,7 +67,7 @@ void TavrinSession::startRun(const std::shared_ptr<TavrinTask>& task)
     if (length / 20 > 0) {
         const auto runs = task->sortedRuns();
         if (!runs.empty() && canResume(*runs.back(), *task, *this, length, now())) {
-            // Copied first: the setter replaces what currentRun() refers to.
+            // Copied first: the setter replaces what currentRun refers to.
             std::shared_ptr<TavrinRun> last = runs.back();
             setCurrentRun(std::move(last));
             return;
@@ -86,9 +86,9 @@ void TavrinSession::startRun(const std::shared_ptr<TavrinTask>& task)
 
 std::shared_ptr<TavrinTask> TavrinSession::stopRun(bool complete)
 {
-    if (!m_currentRun)
+    if (!currentRun)
         return nullptr;
-    std::shared_ptr<TavrinRun> run = m_currentRun;
+    std::shared_ptr<TavrinRun> run = currentRun;
     std::shared_ptr<TavrinTask> task = run->task();
     const Date at = now();
     const double elapsed = at - run->startDate().value_or(at);

@@ -99,7 +99,7 @@ TEST_F(ManagerLifecycleTest, TheAutosaveStoresNowAsTheEndOfTheRecordingRun)
     auto task = makeTask(QStringLiteral("Book"));
     const Date start = t();
     manager.tavrinSet()->session->startRun(task);
-    const auto run = manager.tavrinSet()->session->currentRun();
+    const auto run = manager.tavrinSet()->session->currentRun;
 
     clock.loop.advanceInSteps(150, 1);
 
@@ -216,6 +216,9 @@ TEST_F(ManagerLifecycleTest, RestoreActivatesTheRememberedTask)
 
     EXPECT_EQ(manager.activeTask(), task);
     EXPECT_EQ(log, (std::vector<std::string> { "taskModified" }));
+    EXPECT_EQ(manager.cachedTaskWorkedTime(), 0.0);
+    EXPECT_EQ(
+        UserDefaults::standard().stringForKey(QStringLiteral("lastActiveTaskID")), task->uri());
 }
 
 enum class Stored {

@@ -61,7 +61,7 @@ TEST_P(StartRunTable, ResumesOnlyWhenAllFourTestsPass)
 
     session.startRun(task);
 
-    const auto& current = session.currentRun();
+    const auto& current = session.currentRun;
     ASSERT_TRUE(current);
     EXPECT_TRUE(current->isRunning());
     EXPECT_FALSE(context().hasChanges()) << "the started run is saved";
@@ -133,13 +133,13 @@ TEST_F(SessionRunsTest, TheCurrentRunResumesItselfAndKeepsItsStart)
 {
     auto task = makeTask(QStringLiteral("Book"));
     session.startRun(task);
-    const auto run = session.currentRun();
+    const auto run = session.currentRun;
     const Date start = t();
     clock.loop.advance(2000);
 
     session.startRun(task);
 
-    EXPECT_EQ(session.currentRun(), run);
+    EXPECT_EQ(session.currentRun, run);
     EXPECT_EQ(run->startDate(), start);
     EXPECT_TRUE(run->isRunning());
     EXPECT_EQ(task->sessions().size(), 1u);
@@ -204,8 +204,8 @@ TEST_F(SessionRunsTest, AFailedRunSaveIsLoggedAndKeepsEveryPendingChange)
     EXPECT_TRUE(context().hasChanges());
     EXPECT_FALSE(other->isDeleted());
     EXPECT_EQ(other->context(), &context()) << "no rollback of the other edits";
-    ASSERT_TRUE(session.currentRun());
-    EXPECT_EQ(session.currentRun()->context(), &context());
+    ASSERT_TRUE(session.currentRun);
+    EXPECT_EQ(session.currentRun->context(), &context());
 
     // The next save succeeds with everything.
     ASSERT_TRUE(
@@ -251,13 +251,13 @@ TEST_P(StopRunTable, KeepsStretchesOrDeletesByTheMinimumRunTime)
     auto task = makeTask(QStringLiteral("Book"));
     save();
     session.startRun(task);
-    const auto run = session.currentRun();
+    const auto run = session.currentRun;
     ASSERT_TRUE(run);
     clock.loop.advance(c.elapsed);
 
     EXPECT_EQ(session.stopRun(c.complete), task) << "the task is known even for a deleted run";
 
-    EXPECT_FALSE(session.currentRun());
+    EXPECT_FALSE(session.currentRun);
     EXPECT_FALSE(run->isRunning());
     EXPECT_FALSE(context().hasChanges());
     const auto stored = storedRuns(storePath());

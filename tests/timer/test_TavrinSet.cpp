@@ -44,7 +44,7 @@ void expectDefault(const TavrinSet& set)
     EXPECT_EQ(set.session->endBreakSound, Sound::Coin);
     EXPECT_EQ(set.session->startRestSound, Sound::Clapping);
     EXPECT_EQ(set.session->restFrequency, RestFrequency::Six);
-    EXPECT_FALSE(set.session->currentRun());
+    EXPECT_FALSE(set.session->currentRun);
 }
 
 } // namespace
