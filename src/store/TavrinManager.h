@@ -98,8 +98,8 @@ public:
     // task) with the filter of the stored settings.
     TasksController& tasksController() const;
     // The task list: the filtered tasks, highest `index` first. Rows of task events are
-    // positions in it.
-    const std::vector<std::shared_ptr<TavrinTask>>& tasks() const;
+    // positions in it. A copy, so that callers may change tasks while they walk it.
+    std::vector<std::shared_ptr<TavrinTask>> tasks() const;
     // Every stored task, highest `index` first; a failed fetch is a fatal stop.
     std::vector<std::shared_ptr<TavrinTask>> fetchTasks() const;
     // Every stored run, earliest start first; a failed fetch is a fatal stop.
