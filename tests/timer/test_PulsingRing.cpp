@@ -80,7 +80,8 @@ TEST_F(PulsingRingTest, StartPulseTwiceLeavesOneLoop)
     ring->startPulse();
     virtualLoop.loop.advanceInSteps(0.3, frame);
     const double before = ring->pulse();
-    const AnimationLoop::DirectedAnimation running = ring->animationLoop().loop().runningAnimation();
+    const AnimationLoop::DirectedAnimation running
+        = ring->animationLoop().loop().runningAnimation();
     ring->startPulse();
     EXPECT_EQ(ring->animationLoop().loop().runningAnimation().animation, running.animation);
     EXPECT_EQ(ring->pulse(), before);
@@ -181,8 +182,8 @@ TEST(FlowingSliceTest, GradientAngleTurnsBackWithTheFlow)
         double flow;
         double angle;
     };
-    const Case cases[] = { { 0, 90 }, { 0.25, 0 }, { 0.5, 270 }, { 1.0, 90 }, { 0.1, 54 },
-        { -0.3, 90 } };
+    const Case cases[]
+        = { { 0, 90 }, { 0.25, 0 }, { 0.5, 270 }, { 1.0, 90 }, { 0.1, 54 }, { -0.3, 90 } };
     FlowingSlice slice(0, 360);
     ASSERT_EQ(slice.gradientAngle(), 90);
     for (const Case& c : cases) {

@@ -247,7 +247,8 @@ TEST_F(SessionEndedPanelTest, WorkEndedButtonsStartABreakOrWork)
     QTest::mouseClick(panel->primaryActionButton(), Qt::LeftButton);
     panel = makeShownPanel();
     QTest::mouseClick(panel->secondaryActionButton(), Qt::LeftButton);
-    EXPECT_EQ(control.calls, (QStringList { QStringLiteral("startBreak"), QStringLiteral("startWork") }));
+    EXPECT_EQ(
+        control.calls, (QStringList { QStringLiteral("startBreak"), QStringLiteral("startWork") }));
 }
 
 TEST_F(SessionEndedPanelTest, StartRestResetsTheCountAndStartsNothing)
@@ -346,7 +347,8 @@ TEST_F(SessionEndedPanelTest, WithAMainWindowThePanelIsItsSheet)
 TEST(SessionEndedHints, LinesWithoutTheEmptyOnes)
 {
     using P = SessionEndedViewController;
-    EXPECT_EQ(P::hintLines(QStringLiteral("a\n\nb\n")), (QStringList { QStringLiteral("a"), QStringLiteral("b") }));
+    EXPECT_EQ(P::hintLines(QStringLiteral("a\n\nb\n")),
+        (QStringList { QStringLiteral("a"), QStringLiteral("b") }));
     EXPECT_EQ(P::hintLines(QStringLiteral("  \nx\r\n")),
         (QStringList { QStringLiteral("  "), QStringLiteral("x\r") }));
     EXPECT_TRUE(P::hintLines(QStringLiteral("\n\n")).isEmpty());
@@ -361,7 +363,8 @@ TEST(SessionEndedHints, FilesByLanguageWithEnglishBehind)
     writeFile(dir.filePath(QStringLiteral("it/HintsForRest.txt")), "riposo\n");
     using P = SessionEndedViewController;
     Localization::setLanguage(QStringLiteral("en"));
-    EXPECT_EQ(P::loadHints(false, dir.path()), (QStringList { QStringLiteral("a"), QStringLiteral("b") }));
+    EXPECT_EQ(P::loadHints(false, dir.path()),
+        (QStringList { QStringLiteral("a"), QStringLiteral("b") }));
     EXPECT_EQ(P::loadHints(true, dir.path()), QStringList { QStringLiteral("rest") });
     Localization::setLanguage(QStringLiteral("it"));
     EXPECT_EQ(P::loadHints(true, dir.path()), QStringList { QStringLiteral("riposo") });
@@ -386,9 +389,11 @@ TEST(SessionEndedHints, OurOwnHintsInBothLanguages)
 TEST(SessionEndedHintsDeathTest, MissingOrUnreadableHintsStopTheProgram)
 {
     QTemporaryDir dir;
-    EXPECT_DEATH(SessionEndedViewController::loadHints(false, dir.path()), "No hints in the bundle");
+    EXPECT_DEATH(
+        SessionEndedViewController::loadHints(false, dir.path()), "No hints in the bundle");
     writeFile(dir.filePath(QStringLiteral("en/HintsForBreak.txt")), "caf\xe9\n");
-    EXPECT_DEATH(SessionEndedViewController::loadHints(false, dir.path()), "No hints in the bundle");
+    EXPECT_DEATH(
+        SessionEndedViewController::loadHints(false, dir.path()), "No hints in the bundle");
 }
 
 TEST_F(SessionEndedPanelTest, AHintFileWithoutLinesStopsThePanel)
@@ -410,7 +415,8 @@ namespace {
 
 void saveArtefact(QWidget& widget, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("VELMORA_BINARY_DIR", QStringLiteral(".")) + QStringLiteral("/artefacts");
+    const QString dir = qEnvironmentVariable("VELMORA_BINARY_DIR", QStringLiteral("."))
+        + QStringLiteral("/artefacts");
     ASSERT_TRUE(QDir().mkpath(dir));
     const QString path = dir + QLatin1Char('/') + name;
     ASSERT_TRUE(widget.grab().save(path)) << path.toStdString();

@@ -34,7 +34,10 @@ public:
     void startBreak(std::shared_ptr<TavrinTask>) override { }
     void resumeSession(std::shared_ptr<TavrinTask>) override { }
     void requestPause() override { }
-    void applyDuration(double seconds, Mode mode) override { durations.push_back({ seconds, mode }); }
+    void applyDuration(double seconds, Mode mode) override
+    {
+        durations.push_back({ seconds, mode });
+    }
     void playSound(Sound sound) override
     {
         played.push_back({ rawValue(sound), TavrinManager::shared().tavrinSet()->session->volume });
@@ -322,9 +325,11 @@ TEST_F(SessionSettingsPanelTest, InvalidMenusStopTheProgram)
     auto& p = open();
     p.restFrequencyPopup()->addItem(QStringLiteral("broken"));
     p.restFrequencyPopup()->setCurrentIndex(p.restFrequencyPopup()->count() - 1);
-    EXPECT_DEATH(p.restFrequencyPopupAction(p.restFrequencyPopup()), "invaild rest frequency object");
+    EXPECT_DEATH(
+        p.restFrequencyPopupAction(p.restFrequencyPopup()), "invaild rest frequency object");
     p.workDurationPopup()->setCurrentIndex(-1);
-    EXPECT_DEATH(p.workDurationPopupAction(p.workDurationPopup()), "invalid session length item -1");
+    EXPECT_DEATH(
+        p.workDurationPopupAction(p.workDurationPopup()), "invalid session length item -1");
 }
 
 } // namespace
@@ -332,7 +337,8 @@ TEST_F(SessionSettingsPanelTest, InvalidMenusStopTheProgram)
 TEST_F(SessionSettingsPanelTest, Screenshot)
 {
     auto& p = open();
-    const QString dir = qEnvironmentVariable("VELMORA_BINARY_DIR", QStringLiteral(".")) + QStringLiteral("/artefacts");
+    const QString dir = qEnvironmentVariable("VELMORA_BINARY_DIR", QStringLiteral("."))
+        + QStringLiteral("/artefacts");
     ASSERT_TRUE(QDir().mkpath(dir));
     ASSERT_TRUE(p.grab().save(dir + QStringLiteral("/session_settings.png")));
 }

@@ -13,13 +13,13 @@
 #include "timer/widgets/RunningTimeStackView.h"
 #include "timer/widgets/SessionControl.h"
 
+#include <QDir>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QStyleHints>
 #include <QTest>
-#include <QDir>
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -130,8 +130,8 @@ TEST_F(TavrinButtonTest, RemainingTimeShowsMinutesAndSeconds)
         const char* secs;
     };
     const Case cases[] = { { 65, "01", "05" }, { 0, "00", "00" }, { 3000, "50", "00" },
-        { 3600, "1:00", "00" }, { 2999.3, "49", "59" }, { 600, "10", "00" },
-        { 7265, "2:01", "05" }, { 59.9, "00", "59" }, { 36000, "10:00", "00" },
+        { 3600, "1:00", "00" }, { 2999.3, "49", "59" }, { 600, "10", "00" }, { 7265, "2:01", "05" },
+        { 59.9, "00", "59" }, { 36000, "10:00", "00" },
         // The last tick may come a little after the end: nothing left, not a negative time.
         { -0.4, "00", "00" }, { std::nan(""), "00", "" } };
     for (const Case& c : cases) {
@@ -173,7 +173,8 @@ TEST_F(TavrinButtonTest, RingSetUp)
     EXPECT_DOUBLE_EQ(ring.thickness(), 100 * 0.12);
     EXPECT_DOUBLE_EQ(ring.animationLoop().value(), 100 * 0.12 * 0.2);
     EXPECT_EQ(ring.crownGradientStyle(), GradientStyle::linear);
-    EXPECT_EQ(ring.crownGradient()->startColor(), QColor::fromRgbF(0.71224135f, 0.71224135f, 0.71224135f, 1));
+    EXPECT_EQ(ring.crownGradient()->startColor(),
+        QColor::fromRgbF(0.71224135f, 0.71224135f, 0.71224135f, 1));
     EXPECT_EQ(ring.tavrinButton(), button);
     EXPECT_EQ(ring.pulseListener(), button);
     // The 64-point picture is held to 30 % of the ring.
@@ -473,7 +474,8 @@ namespace {
 
 void saveArtefact(QWidget& widget, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("VELMORA_BINARY_DIR", QStringLiteral(".")) + QStringLiteral("/artefacts");
+    const QString dir = qEnvironmentVariable("VELMORA_BINARY_DIR", QStringLiteral("."))
+        + QStringLiteral("/artefacts");
     ASSERT_TRUE(QDir().mkpath(dir));
     const QString path = dir + QLatin1Char('/') + name;
     ASSERT_TRUE(widget.grab().save(path)) << path.toStdString();

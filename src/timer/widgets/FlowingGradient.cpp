@@ -15,7 +15,7 @@ std::optional<FlowingGradient> FlowingGradient::make(
     for (qsizetype i = 0; i < n; ++i) {
         const double at = locations.size() == n ? locations[i]
             : n == 1                            ? 0.0
-                                                : static_cast<double>(i) / static_cast<double>(n - 1);
+                     : static_cast<double>(i) / static_cast<double>(n - 1);
         stops.append({ at, colors[i] });
     }
     return FlowingGradient(std::move(stops), colors.first(), colors.last());

@@ -81,7 +81,8 @@ SessionEndedViewController::SessionEndedViewController(QWidget* parent)
     m_primaryActionButton = new QPushButton(this);
     m_primaryActionButton->setDefault(true);
     m_secondaryActionButton = new QPushButton(this);
-    m_pauseButton = new QPushButton(localized("Not Now", "Closes the session-ended panel without starting a session"), this);
+    m_pauseButton = new QPushButton(
+        localized("Not Now", "Closes the session-ended panel without starting a session"), this);
     m_pauseButton->setAutoDefault(false);
     m_secondaryActionButton->setAutoDefault(false);
 
@@ -89,8 +90,8 @@ SessionEndedViewController::SessionEndedViewController(QWidget* parent)
         [this] { primaryButtonAction(m_primaryActionButton); });
     connect(m_secondaryActionButton, &QPushButton::clicked, this,
         [this] { secondaryButtonAction(m_secondaryActionButton); });
-    connect(m_pauseButton, &QPushButton::clicked, this,
-        [this] { pauseButtonAction(m_pauseButton); });
+    connect(
+        m_pauseButton, &QPushButton::clicked, this, [this] { pauseButtonAction(m_pauseButton); });
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(6);
@@ -177,8 +178,9 @@ void SessionEndedViewController::setUpBreakOver()
     m_secondaryActionButton->setText(localized("Start Break", "Start Break"));
     secondaryAction = startBreak;
     m_subTitleTextField->setText(localized("The break is over", "Break ended"));
-    m_informativeTextField->setText(localized(
-        "Use the buttons to start the work or to continue the break.", "Start Work Buttons usage."));
+    m_informativeTextField->setText(
+        localized("Use the buttons to start the work or to continue the break.",
+            "Start Work Buttons usage."));
 }
 
 void SessionEndedViewController::setUpWorkEnded()
@@ -250,7 +252,8 @@ QStringList SessionEndedViewController::hintLines(const QString& text)
 
 QStringList SessionEndedViewController::loadHints(bool rest, const QString& folder)
 {
-    const QString name = rest ? QStringLiteral("HintsForRest.txt") : QStringLiteral("HintsForBreak.txt");
+    const QString name
+        = rest ? QStringLiteral("HintsForRest.txt") : QStringLiteral("HintsForBreak.txt");
     QString path = folder + QLatin1Char('/') + Localization::language() + QLatin1Char('/') + name;
     if (!QFile::exists(path))
         path = folder + QStringLiteral("/en/") + name;

@@ -86,13 +86,20 @@ SessionSettingsViewController::SessionSettingsViewController(QWidget* parent)
         if (!m_volumeSlider->isSliderDown())
             volumeAction(m_volumeSlider);
     });
-    connect(m_volumeSlider, &QSlider::sliderReleased, this, [this] { volumeAction(m_volumeSlider); });
-    m_workDurationPopup->setActionHandler([this](Actionable&) { workDurationPopupAction(m_workDurationPopup); });
-    m_breakDurationPopup->setActionHandler([this](Actionable&) { breakDurationPopupAction(m_breakDurationPopup); });
-    m_restFrequencyPopup->setActionHandler([this](Actionable&) { restFrequencyPopupAction(m_restFrequencyPopup); });
-    m_workSoundsPopup->setActionHandler([this](Actionable&) { workSoundsPopupAction(m_workSoundsPopup); });
-    m_breakSoundsPopup->setActionHandler([this](Actionable&) { breakSoundsPopupAction(m_breakSoundsPopup); });
-    m_restSoundsPopup->setActionHandler([this](Actionable&) { restSoundsPopupAction(m_restSoundsPopup); });
+    connect(
+        m_volumeSlider, &QSlider::sliderReleased, this, [this] { volumeAction(m_volumeSlider); });
+    m_workDurationPopup->setActionHandler(
+        [this](Actionable&) { workDurationPopupAction(m_workDurationPopup); });
+    m_breakDurationPopup->setActionHandler(
+        [this](Actionable&) { breakDurationPopupAction(m_breakDurationPopup); });
+    m_restFrequencyPopup->setActionHandler(
+        [this](Actionable&) { restFrequencyPopupAction(m_restFrequencyPopup); });
+    m_workSoundsPopup->setActionHandler(
+        [this](Actionable&) { workSoundsPopupAction(m_workSoundsPopup); });
+    m_breakSoundsPopup->setActionHandler(
+        [this](Actionable&) { breakSoundsPopupAction(m_breakSoundsPopup); });
+    m_restSoundsPopup->setActionHandler(
+        [this](Actionable&) { restSoundsPopupAction(m_restSoundsPopup); });
     connect(m_resetButton, &QPushButton::clicked, this, [this] { resetToDefault(m_resetButton); });
     connect(m_okButton, &QPushButton::clicked, this, [this] { okAction(m_okButton); });
 
@@ -151,7 +158,9 @@ const RequiredBinder<bool>* SessionSettingsViewController::autostartBinder()
     if (!m_autostartBinder && !m_bindersReleased)
         m_autostartBinder.emplace([] { return model().autostart; },
             [](const bool& v) { model().autostart = v; },
-            [this](const bool& v) { m_autostartCheckbox->setCheckState(v ? Qt::Checked : Qt::Unchecked); });
+            [this](const bool& v) {
+                m_autostartCheckbox->setCheckState(v ? Qt::Checked : Qt::Unchecked);
+            });
     return m_autostartBinder ? &*m_autostartBinder : nullptr;
 }
 
@@ -186,7 +195,8 @@ const RequiredBinder<double>* SessionSettingsViewController::workDurationBinder(
                 session().workDuration = v;
                 SessionControl::shared().applyDuration(v, Mode::Work);
             },
-            [this](const double& v) { m_workDurationPopup->setCurrentIndex(durationPopupIndex(v)); });
+            [this](
+                const double& v) { m_workDurationPopup->setCurrentIndex(durationPopupIndex(v)); });
     return m_workDurationBinder ? &*m_workDurationBinder : nullptr;
 }
 
@@ -198,7 +208,8 @@ const RequiredBinder<double>* SessionSettingsViewController::breakDurationBinder
                 session().breakDuration = v;
                 SessionControl::shared().applyDuration(v, Mode::Break);
             },
-            [this](const double& v) { m_breakDurationPopup->setCurrentIndex(durationPopupIndex(v)); });
+            [this](
+                const double& v) { m_breakDurationPopup->setCurrentIndex(durationPopupIndex(v)); });
     return m_breakDurationBinder ? &*m_breakDurationBinder : nullptr;
 }
 
@@ -346,7 +357,8 @@ void SessionSettingsViewController::viewDidDisappear()
 
 // --- Actions ------------------------------------------------------------------------------------
 
-void SessionSettingsViewController::checkboxAction(QCheckBox* box, const RequiredBinder<bool>* binder)
+void SessionSettingsViewController::checkboxAction(
+    QCheckBox* box, const RequiredBinder<bool>* binder)
 {
     // A box in the mixed state has no Boolean to give.
     if (!binder || box->checkState() == Qt::PartiallyChecked)
@@ -373,7 +385,8 @@ void SessionSettingsViewController::volumeAction(QObject*)
     SessionControl::shared().playSound(session().endWorkSound.value_or(Sound::Temple));
 }
 
-void SessionSettingsViewController::durationAction(PopUpButton* popup, const RequiredBinder<double>* binder)
+void SessionSettingsViewController::durationAction(
+    PopUpButton* popup, const RequiredBinder<double>* binder)
 {
     if (!binder)
         return;

@@ -34,8 +34,10 @@ namespace {
 SliceGradient progressGradient(Mode mode)
 {
     if (mode == Mode::Break)
-        return { QColor::fromRgbF(0.6f, 0.333f, 0.733f, 1), QColor::fromRgbF(0.749f, 0.352f, 0.949f, 1) };
-    return { QColor::fromRgbF(0.137f, 0.47f, 0.745f, 1), QColor::fromRgbF(0.184f, 0.58f, 0.819f, 1) };
+        return { QColor::fromRgbF(0.6f, 0.333f, 0.733f, 1),
+            QColor::fromRgbF(0.749f, 0.352f, 0.949f, 1) };
+    return { QColor::fromRgbF(0.137f, 0.47f, 0.745f, 1),
+        QColor::fromRgbF(0.184f, 0.58f, 0.819f, 1) };
 }
 
 QString imageName(Mode mode)
@@ -209,9 +211,9 @@ QString TavrinButton::minutesText(double seconds)
     const double t = std::max(0.0, seconds);
     const auto hours = static_cast<qint64>(std::floor(t / 3600.0));
     const auto minutes = static_cast<qint64>(std::floor(std::fmod(t, 3600.0) / 60.0));
-    QString text = hours > 0
-        ? QString::number(hours) + QLatin1Char(':') + QStringLiteral("%1").arg(minutes, 2, 10, QLatin1Char('0'))
-        : QString::number(minutes);
+    QString text = hours > 0 ? QString::number(hours) + QLatin1Char(':')
+            + QStringLiteral("%1").arg(minutes, 2, 10, QLatin1Char('0'))
+                             : QString::number(minutes);
     if (text.size() < 2)
         text.prepend(QLatin1Char('0'));
     return text;
