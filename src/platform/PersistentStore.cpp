@@ -303,7 +303,7 @@ std::vector<qint64> PersistentStore::links(
     return out;
 }
 
-void PersistentStore::bindRow(
+int PersistentStore::bindRow(
     SqliteStatement& statement, const ManagedObject& object, int first) const
 {
     const auto& entity = object.entity();
@@ -319,6 +319,46 @@ void PersistentStore::bindRow(
         else
             statement.bindNull(position++);
     }
+    return position;
+}
+
+SqliteStatement* PersistentStore::prepared(
+    std::shared_ptr<SqliteStatement>& slot, const QString& sql, StoreResult& error)
+{
+    if (!slot)
+        slot = m_db.prepare(sql, &error);
+    else
+        slot->reset();
+    return slot.get();
+}
+
+PersistentStore::EntitySql& PersistentStore::sqlFor(const EntityDescription& entity)
+{
+    if (m_sql.size() < m_model->entities().size())
+        m_sql.resize(m_model->entities().size());
+    auto& slot = m_sql[entity.index()];
+    if (slot)
+        return *slot;
+    QStringList columns;
+    for (const auto& a : entity.attributes())
+        columns.push_back(quoted(a.name));
+    for (const auto& rel : entity.relationships()) {
+        if (isToOne(rel))
+            columns.push_back(quoted(rel.name));
+    }
+    EntitySql sql;
+    const QString table = quoted(entity.name());
+    sql.insert = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (\"id\"")
+        + (columns.isEmpty() ? QString()
+                             : QStringLiteral(", ") + columns.join(QStringLiteral(", ")))
+        + QStringLiteral(") VALUES (?") + QStringLiteral(", ?").repeated(columns.size())
+        + QLatin1Char(')');
+    if (!columns.isEmpty())
+        sql.update = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ")
+            + columns.join(QStringLiteral(" = ?, ")) + QStringLiteral(" = ? WHERE \"id\" = ?");
+    sql.remove = QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE \"id\" = ?");
+    slot = std::move(sql);
+    return *slot;
 }
 
 StoreResult PersistentStore::write(const Changes& changes)
@@ -336,9 +376,8 @@ StoreResult PersistentStore::write(const Changes& changes)
         = [&](const QString& sql, StoreResult& failure) { return m_db.cached(sql, &failure); };
 
     for (ManagedObject* object : changes.deleted) {
-        SqliteStatement* s = statementFor(QStringLiteral("DELETE FROM ")
-                + quoted(object->entity().name()) + QStringLiteral(" WHERE \"id\" = ?"),
-            r);
+        SqliteStatement* s = prepared(
+            sqlFor(object->entity()).removeStatement, sqlFor(object->entity()).remove, r);
         if (!s)
             return r;
         s->bindInt64(1, object->rowId());
@@ -347,23 +386,8 @@ StoreResult PersistentStore::write(const Changes& changes)
     }
 
     for (ManagedObject* object : changes.inserted) {
-        const auto& entity = object->entity();
-        QString columns = QStringLiteral("\"id\"");
-        QString marks = QStringLiteral("?");
-        for (const auto& a : entity.attributes()) {
-            columns += QStringLiteral(", ") + quoted(a.name);
-            marks += QStringLiteral(", ?");
-        }
-        for (const auto& rel : entity.relationships()) {
-            if (isToOne(rel)) {
-                columns += QStringLiteral(", ") + quoted(rel.name);
-                marks += QStringLiteral(", ?");
-            }
-        }
-        SqliteStatement* s = statementFor(QStringLiteral("INSERT INTO ") + quoted(entity.name())
-                + QStringLiteral(" (") + columns + QStringLiteral(") VALUES (") + marks
-                + QLatin1Char(')'),
-            r);
+        SqliteStatement* s = prepared(
+            sqlFor(object->entity()).insertStatement, sqlFor(object->entity()).insert, r);
         if (!s)
             return r;
         s->bindInt64(1, object->rowId());
@@ -373,27 +397,14 @@ StoreResult PersistentStore::write(const Changes& changes)
     }
 
     for (ManagedObject* object : changes.updated) {
-        const auto& entity = object->entity();
-        QString assignments;
-        int count = 0;
-        for (const auto& a : entity.attributes()) {
-            assignments += (count++ ? QStringLiteral(", ") : QString()) + quoted(a.name)
-                + QStringLiteral(" = ?");
-        }
-        for (const auto& rel : entity.relationships()) {
-            if (isToOne(rel))
-                assignments += (count++ ? QStringLiteral(", ") : QString()) + quoted(rel.name)
-                    + QStringLiteral(" = ?");
-        }
-        if (count == 0)
+        EntitySql& sql = sqlFor(object->entity());
+        if (sql.update.isEmpty())
             continue;
-        SqliteStatement* s = statementFor(QStringLiteral("UPDATE ") + quoted(entity.name())
-                + QStringLiteral(" SET ") + assignments + QStringLiteral(" WHERE \"id\" = ?"),
-            r);
+        SqliteStatement* s = prepared(sql.updateStatement, sql.update, r);
         if (!s)
             return r;
-        bindRow(*s, *object, 1);
-        s->bindInt64(count + 1, object->rowId());
+        const int last = bindRow(*s, *object, 1);
+        s->bindInt64(last, object->rowId());
         if (!(r = s->run()))
             return r;
     }
@@ -445,6 +456,7 @@ StoreResult PersistentStore::write(const Changes& changes)
 
 StoreResult PersistentStore::replaceContents(const QString& source)
 {
+    m_sql.clear();
     StoreResult r = m_db.restoreFrom(source);
     if (!r)
         return r;

@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ManagedObject;
@@ -66,12 +67,26 @@ private:
     StoreResult migrate();
     StoreResult loadMetadata();
     QString selectSql(const EntityDescription& entity) const;
+    struct EntitySql {
+        QString insert;
+        QString update;
+        QString remove;
+        std::shared_ptr<SqliteStatement> insertStatement;
+        std::shared_ptr<SqliteStatement> updateStatement;
+        std::shared_ptr<SqliteStatement> removeStatement;
+    };
+    // The statement of `sql`, prepared once and kept in `slot`.
+    SqliteStatement* prepared(
+        std::shared_ptr<SqliteStatement>& slot, const QString& sql, StoreResult& error);
+    EntitySql& sqlFor(const EntityDescription& entity);
     Row readRow(const EntityDescription& entity, SqliteStatement& statement) const;
-    void bindRow(SqliteStatement& statement, const ManagedObject& object, int first) const;
+    // Binds the attributes and to-one ids from `first` on; returns the next position.
+    int bindRow(SqliteStatement& statement, const ManagedObject& object, int first) const;
 
     std::shared_ptr<const ObjectModel> m_model;
     SqliteDatabase m_db;
     QString m_identifier;
     QString m_journalMode;
     std::vector<qint64> m_nextId;
+    std::vector<std::optional<EntitySql>> m_sql;
 };
