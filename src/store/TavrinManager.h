@@ -8,10 +8,17 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
+class ImportReport;
+class Importer;
+class ObjectContext;
+class TasksXMLDocument;
+class TasksXMLElement;
 class TavrinSet;
 class TavrinTask;
 class TavrinWork;
+struct ImportError;
 
 // The single controller of tasks and sessions and the source of every change announcement.
 //
@@ -72,10 +79,33 @@ public:
     // The task's row in the task list; none when the list does not show it.
     std::optional<int> indexOfTask(const std::shared_ptr<TavrinTask>& task) const;
 
+    // ---- The tasks XML file (TavrinManagerXML.cpp) ----
+    // "Tasks", the root element's name.
+    static const QString& xmlRootName();
+    // The document of `tasks` in the given order (the export command passes the task list):
+    // per task its values, then its "sessions" with all of its runs. Write it with
+    // TasksXMLDocument::write().
+    TasksXMLDocument exportXML(const std::vector<std::shared_ptr<TavrinTask>>& tasks) const;
+    // A document whose root "Tasks" holds `children` in order (both writers build on it).
+    static TasksXMLDocument xmlDocument(const std::vector<TasksXMLElement>& children);
+    // Imports the tasks XML file at `path` into `viewContext`: opens a new import panel
+    // (importPanel(), shown through AppDelegate::presentImportPanel), reads the whole file and
+    // answers as the importer's delegate before returning.
+    void importFile(const QString& path, ObjectContext& viewContext);
+    // The report of the last import; null before the first.
+    const std::shared_ptr<ImportReport>& importPanel() const { return m_importPanel; }
+    // The importer's answers: the outcome goes into the panel; after a finished import every
+    // observer and every open log is brought up to date.
+    void importerDidFinish(Importer& importer);
+    void importerDidFail(Importer& importer, const ImportError& error);
+
 private:
     explicit TavrinManager(std::shared_ptr<TavrinSet> tavrinSet);
 
     std::shared_ptr<TavrinSet> m_tavrinSet;
     std::shared_ptr<TavrinTask> m_activeTask;
     std::shared_ptr<TavrinWork> m_tavrinWork;
+
+    // The tasks XML file.
+    std::shared_ptr<ImportReport> m_importPanel;
 };

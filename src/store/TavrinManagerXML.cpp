@@ -1,0 +1,113 @@
+#include "store/TavrinManager.h"
+
+#include "platform/Localization.h"
+#include "store/AppDelegate.h"
+#include "store/ImportReport.h"
+#include "store/Importer.h"
+#include "store/ImporterDelegate.h"
+#include "store/TaskLogView.h"
+#include "store/TasksXMLDocument.h"
+#include "store/TavrinRun.h"
+#include "store/TavrinTask.h"
+
+#include <QFileInfo>
+
+namespace {
+// The manager answers the importer through this, so that its own class stays as it is.
+class ManagerImporterDelegate : public ImporterDelegate {
+public:
+    explicit ManagerImporterDelegate(TavrinManager& manager)
+        : m_manager(manager)
+    {
+    }
+    void importerDidFinish(Importer& importer) override { m_manager.importerDidFinish(importer); }
+    void importerDidFail(Importer& importer, const ImportError& error) override
+    {
+        m_manager.importerDidFail(importer, error);
+    }
+
+private:
+    TavrinManager& m_manager;
+};
+} // namespace
+
+const QString& TavrinManager::xmlRootName()
+{
+    static const QString name = QStringLiteral("Tasks");
+    return name;
+}
+
+TasksXMLDocument TavrinManager::exportXML(
+    const std::vector<std::shared_ptr<TavrinTask>>& tasks) const
+{
+    // Built straight into the root: a whole store is written with one copy of its bytes.
+    TasksXMLDocument document(xmlRootName());
+    QByteArray& out = document.rootElement().content();
+    for (const auto& task : tasks) {
+        if (!task)
+            continue;
+        const TasksXMLElement values = TasksXML::taskElement(*task);
+        out.append("<task>", 6);
+        out.append(values.content());
+        TasksXML::sessionsElement(*task).appendTo(out);
+        out.append("</task>", 7);
+    }
+    return document;
+}
+
+TasksXMLDocument TavrinManager::xmlDocument(const std::vector<TasksXMLElement>& children)
+{
+    return TasksXMLDocument(xmlRootName(), children);
+}
+
+void TavrinManager::importFile(const QString& path, ObjectContext& viewContext)
+{
+    Importer importer(path, viewContext);
+    ManagerImporterDelegate delegate(*this);
+    importer.setDelegate(&delegate);
+
+    m_importPanel = std::make_shared<ImportReport>();
+    m_importPanel->begin(formatted(
+        localized("Importing from “%@”", "Importing message"), { QFileInfo(path).fileName() }));
+    AppDelegate::shared().presentImportPanel(m_importPanel);
+
+    importer.parse();
+}
+
+void TavrinManager::importerDidFinish(Importer& importer)
+{
+    postEvent(Event::sessionModified());
+    for (TaskLogView* log : AppDelegate::shared().openTaskLogControllers()) {
+        log->updateTaskHeader();
+        log->reloadRuns();
+    }
+    if (!m_importPanel)
+        return;
+
+    QString informative = formatted(localized("%ld task(s) processed.", "Import complete info"),
+        { QVariant::fromValue(qint64(importer.tasks().size())) });
+    const auto& errors = importer.errors();
+    if (errors.empty()) {
+        m_importPanel->finish(ImportReport::Style::Informational,
+            localized("Import complete.", "Import complete"), informative);
+        return;
+    }
+    informative += QStringLiteral("\n\n")
+        + localized("Some imported activities were discarded.", "Some activities were discarded");
+    QStringList messages;
+    messages.reserve(qsizetype(errors.size()));
+    for (const ImportError& error : errors)
+        messages << error.localizedMessage();
+    m_importPanel->finish(ImportReport::Style::Warning,
+        localized("Import only partially complete.", "Import only partially complete."),
+        informative, messages.join(QStringLiteral("\n\n")));
+}
+
+void TavrinManager::importerDidFail(Importer& importer, const ImportError& error)
+{
+    (void)importer;
+    if (!m_importPanel)
+        return;
+    const QString message = error.localizedMessage();
+    m_importPanel->finish(ImportReport::Style::Warning, message, message);
+}
