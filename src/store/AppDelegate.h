@@ -1,12 +1,16 @@
 #pragma once
 
+#include "platform/StoreResult.h"
+
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class ImportReport;
+class PersistentContainer;
 class QObject;
 class TavrinTask;
 class TaskLogView;
@@ -20,7 +24,7 @@ class TaskLogView;
 // library never sees a widget type. Everything here runs on the main thread.
 class AppDelegate {
 public:
-    AppDelegate() = default;
+    AppDelegate();
     virtual ~AppDelegate();
     AppDelegate(const AppDelegate&) = delete;
     AppDelegate& operator=(const AppDelegate&) = delete;
@@ -75,4 +79,60 @@ public:
     {
         (void)report;
     }
+
+    // ---- The store container, the application's save and the copies of the store ----
+
+    // The container "Velmora" over the model "Tavrin", made and loaded on first use and kept
+    // for the life of the delegate; its view context carries the one undo manager (nothing
+    // grouped by event, registration disabled). A store file that cannot be opened because
+    // it is damaged is set aside with its side files and the newest sound copy is put in its
+    // place ("Automatic restore completed successfully"); without one the store starts empty
+    // ("Automatic restore failed - continuing with empty state") and the damaged file stays
+    // aside. A store that cannot be opened or created otherwise is the fatal stop
+    // "Unresolved error " + the reason; a model that cannot be made is "model not found".
+    PersistentContainer& persistentContainer();
+    // The store's folder (PersistentContainer::defaultDirectory() unless set). Tests set
+    // their own before the first use of persistentContainer().
+    QString storeDirectory() const;
+    void setStoreDirectory(const QString& folder);
+    // The folder of the time-stamped copies: "VelmoraBackups" in the store's folder.
+    QString backupsDirectory() const;
+    // The store's file, from persistentContainer() (so made on first use); empty when no
+    // store is loaded there (the steps that need it are skipped).
+    QString storeFilePath();
+
+    // The save command and the quit: commits pending edits (a refusal is logged as
+    // qualifiedClassName() + " unable to commit editing before saving"), and when the view
+    // context has changes makes a time-stamped copy ("Backup completed successfully" or
+    // "Warning: Backup failed") and saves. A failed save logs "Error during save: " + the
+    // reason and keeps every pending change in memory for the next save: nothing is rolled
+    // back, reset or replaced. Always ends with savePreferences(). The result is the save's:
+    // success also when there was nothing to save.
+    StoreResult saveContext();
+    // Copies the store at `storePath` to backupsDirectory() as "Velmora-" + local
+    // "yyyy-MM-dd-HH-mm-ss" + ".sqlite" and prunes the folder to the five newest ".sqlite"
+    // files. A failure is logged as "Backup fallito: " + the reason (a missing store file is
+    // not logged) and gives false. A copy of the same name (a second copy within the second)
+    // fails the copy and is left alone.
+    bool backupStore(const QString& storePath);
+    // Only while the store at `storePath` is not open: sets the file and its side files aside
+    // ("<name>.damaged-<time stamp>") and puts the newest sound copy (time-stamped or daily)
+    // in its place. Logs "Ripristino fallito: " + the reason for every copy that cannot be
+    // used and "Nessun backup trovato" when none could; true when a copy now stands there.
+    bool restoreLatestBackup(const QString& storePath);
+
+    // Called on the main queue's next turn after persistentContainer() replaced a damaged
+    // store by the copy `restoredFrom`; the damaged file is kept at `damagedKeptAt`. Tells
+    // the user once. Does nothing unless the application overrides it.
+    virtual void notifyStoreRestored(const QString& restoredFrom, const QString& damagedKeptAt);
+    // As above when no copy could be used and the store started empty.
+    virtual void notifyStoreRestoreFailed(const QString& damagedKeptAt);
+
+private:
+    std::optional<QString> restoreLatestBackup(const QString& storePath,
+        const std::function<StoreResult()>& accept, QString* damagedKeptAt);
+
+    QString m_storeDirectory;
+    std::unique_ptr<PersistentContainer> m_container;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/NotificationCenter.h"
+#include "platform/StoreResult.h"
+#include "store/StoreBackupResult.h"
 #include "store/TavrinManagerEvents.h"
 
 #include <QString>
@@ -78,6 +80,19 @@ public:
 
     // The task's row in the task list; none when the list does not show it.
     std::optional<int> indexOfTask(const std::shared_ptr<TavrinTask>& task) const;
+
+    // ---- Saving the store (TavrinManagerStore.cpp) ----
+
+    // The autosave and the save at termination and power-off: when the view context of
+    // AppDelegate::shared() has changes, saves it and then makes the daily copy. A failed
+    // save logs "Error during save: " + the reason and keeps every change in the context for
+    // the next autosave (nothing is rolled back or refreshed, and no copy is made). Stops
+    // with "Invalid app delegate" without a registered delegate.
+    StoreResult saveStore();
+    // Copies the store to "Velmora.backup.sqlite" beside it, at most once a calendar day
+    // (see StoreBackup::makeDailyCopy); a failure leaves the old copy and "LastBackupDate"
+    // as they were and is not logged. Called by saveStore() after a successful save.
+    StoreBackupResult dailyBackup();
 
     // ---- The tasks XML file (TavrinManagerXML.cpp) ----
     // "Tasks", the root element's name.
