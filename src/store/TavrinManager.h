@@ -107,6 +107,8 @@ public:
     // (importPanel(), shown through AppDelegate::presentImportPanel), reads the whole file and
     // answers as the importer's delegate before returning.
     void importFile(const QString& path, ObjectContext& viewContext);
+    // The import command's entry: into the view context of AppDelegate::persistentContainer().
+    void importFile(const QString& path);
     // The report of the last import; null before the first.
     const std::shared_ptr<ImportReport>& importPanel() const { return m_importPanel; }
     // The importer's answers: the outcome goes into the panel; after a finished import every

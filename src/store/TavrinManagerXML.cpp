@@ -1,6 +1,7 @@
 #include "store/TavrinManager.h"
 
 #include "platform/Localization.h"
+#include "platform/PersistentContainer.h"
 #include "store/AppDelegate.h"
 #include "store/ImportReport.h"
 #include "store/Importer.h"
@@ -72,6 +73,11 @@ void TavrinManager::importFile(const QString& path, ObjectContext& viewContext)
     AppDelegate::shared().presentImportPanel(m_importPanel);
 
     importer.parse();
+}
+
+void TavrinManager::importFile(const QString& path)
+{
+    importFile(path, AppDelegate::shared().persistentContainer().viewContext());
 }
 
 void TavrinManager::importerDidFinish(Importer& importer)
