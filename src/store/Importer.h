@@ -46,6 +46,7 @@ public:
     Importer& operator=(const Importer&) = delete;
 
     const QString& path() const { return m_path; }
+    ObjectContext& viewContext() const { return m_viewContext; }
     // Not owned; must outlive parse().
     void setDelegate(ImporterDelegate* delegate) { m_delegate = delegate; }
     ImporterDelegate* delegate() const { return m_delegate; }

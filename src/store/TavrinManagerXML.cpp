@@ -7,6 +7,7 @@
 #include "store/Importer.h"
 #include "store/ImporterDelegate.h"
 #include "store/TaskLogView.h"
+#include "store/TasksController.h"
 #include "store/TasksXMLDocument.h"
 #include "store/TavrinRun.h"
 #include "store/TavrinTask.h"
@@ -82,6 +83,11 @@ void TavrinManager::importFile(const QString& path)
 
 void TavrinManager::importerDidFinish(Importer& importer)
 {
+    // A list not made yet fetches the imported tasks when it is first asked for.
+    if (m_tasksController && &m_tasksController->context() == &importer.viewContext()) {
+        m_tasksController->setContent(fetchTasks());
+        m_tasksController->rearrangeObjects();
+    }
     postEvent(Event::sessionModified());
     for (TaskLogView* log : AppDelegate::shared().openTaskLogControllers()) {
         log->updateTaskHeader();

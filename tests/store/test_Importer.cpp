@@ -37,6 +37,7 @@ TEST_F(ImporterTest, IntoAnEmptyStoreEverythingIsAdded)
 {
     FakeTaskLogView log;
     app.addLogView(&log);
+    EXPECT_TRUE(manager->tasks().empty());
     std::vector<QString> events;
     const Observation observing = manager->observeEvents([&](const TavrinManager::Event& e) {
         events.push_back(QString::fromLatin1(e.name()));
@@ -77,6 +78,10 @@ TEST_F(ImporterTest, IntoAnEmptyStoreEverythingIsAdded)
     EXPECT_EQ(sorted[0]->runDescription(), QStringLiteral("Outline"));
     EXPECT_EQ(sorted[1]->runDescription(), QStringLiteral("Edit"));
     EXPECT_TRUE(task(QStringLiteral("Reading"))->sessions().empty());
+
+    // The task list shows them at once.
+    ASSERT_EQ(manager->tasks().size(), 2u);
+    EXPECT_EQ(manager->tasks()[0], writing) << "highest index first";
 
     // In the view context, not yet on disk; the observers and the open logs were told.
     EXPECT_TRUE(context().hasChanges());

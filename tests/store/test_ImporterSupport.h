@@ -1,6 +1,16 @@
 #pragma once
 
-#include "../platform/StoreTestSupport.h"
+#include "platform/ObjectContext.h"
+#include "platform/PersistentContainer.h"
+#include "store/TavrinModel.h"
+#include "store/TavrinRun.h"
+#include "store/TavrinTask.h"
+
+#include "TestSupport.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include "FakeAppDelegate.h"
 #include "FakeTaskLogView.h"
@@ -61,18 +71,45 @@ inline QByteArray document(const QByteArray& children)
 }
 } // namespace xml
 
-class ImportTest : public StoreTest {
+// A manager over the application's store in a temporary folder, with a virtual clock.
+class ImportTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        StoreTest::SetUp();
         Localization::setLanguage(QStringLiteral("en"));
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        app.setStoreDirectory(dir.path());
     }
     void TearDown() override
     {
         Localization::setLanguage(QString());
         QLocale::setDefault(QLocale::system());
+    }
+
+    ObjectContext& context() { return app.persistentContainer().viewContext(); }
+    void save()
+    {
+        const StoreResult r = context().save();
+        ASSERT_TRUE(r.ok) << r.message.toStdString();
+    }
+    std::shared_ptr<TavrinTask> makeTask(const QString& name, int16_t index = 0)
+    {
+        auto task = TavrinTask::create(context());
+        task->setName(name);
+        task->setIndex(index);
+        return task;
+    }
+    std::shared_ptr<TavrinRun> makeRun(const std::shared_ptr<TavrinTask>& task, Date start,
+        Date end, const QString& kind = QStringLiteral("work"), const QString& description = {})
+    {
+        auto run = TavrinRun::create(context());
+        run->setStartDate(start);
+        run->setEndDate(end);
+        run->setKind(kind);
+        run->setRunDescription(description);
+        if (task)
+            run->setTask(task);
+        return run;
     }
 
     QString file(const QString& name, const QByteArray& bytes)
@@ -83,10 +120,10 @@ protected:
         f.write(bytes);
         return path;
     }
-    // Imports and returns the panel of that import.
+    // Imports into the application's store and returns the panel of that import.
     ImportReport& importFile(const QString& path)
     {
-        manager->importFile(path, context());
+        manager->importFile(path);
         EXPECT_TRUE(manager->importPanel());
         return *manager->importPanel();
     }
@@ -102,7 +139,10 @@ protected:
         return TavrinTask::fetchNamed(context(), name);
     }
 
+    ScopedVirtualLoop clock { 1'700'000'000.0 };
+    ScopedDefaults defaults;
+    QTemporaryDir dir;
+    QTemporaryDir files;
     ImportAppDelegate app;
     std::shared_ptr<TavrinManager> manager = TavrinManager::create(nullptr);
-    QTemporaryDir files;
 };
