@@ -3,8 +3,10 @@
 #include "platform/Time.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
+#include <vector>
 
 class TavrinRun;
 
@@ -61,4 +63,7 @@ struct ImportError {
     static ImportError storeFailed(QString message);
 
     QString localizedMessage() const;
+    // The messages of `errors` in order. A batch shares its formats and its time-zone
+    // lookups, so the report of a hundred thousand discarded runs is made quickly.
+    static QStringList localizedMessages(const std::vector<ImportError>& errors);
 };

@@ -37,11 +37,16 @@ StoreResult TasksXMLDocument::write(const QString& path) const
     if (!file.open(QIODevice::WriteOnly))
         return StoreResult::failure(
             QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
-    const QByteArray data = xmlData();
-    if (file.write(data) != data.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return StoreResult::failure(QStringLiteral("Cannot write %1: %2").arg(path, reason));
+    // In pieces: the content of a big export is not copied once more.
+    const TasksXMLElement& root = m_root;
+    const QByteArray head = QByteArray(declaration, sizeof declaration - 1) + root.startTag();
+    const QByteArray tail = root.endTag();
+    for (const QByteArray* piece : { &head, &root.content(), &tail }) {
+        if (file.write(*piece) != piece->size()) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            return StoreResult::failure(QStringLiteral("Cannot write %1: %2").arg(path, reason));
+        }
     }
     if (!file.commit())
         return StoreResult::failure(

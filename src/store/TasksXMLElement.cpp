@@ -7,6 +7,7 @@
 #include "store/TavrinTask.h"
 
 #include <charconv>
+#include <vector>
 
 namespace {
 void appendName(QByteArray& out, const QString& name)
@@ -60,6 +61,19 @@ void TasksXMLElement::appendTo(QByteArray& out) const
     out.append('>');
 }
 
+QByteArray TasksXMLElement::startTag() const
+{
+    return m_start + '>';
+}
+
+QByteArray TasksXMLElement::endTag() const
+{
+    QByteArray out("</", 2);
+    appendName(out, m_name);
+    out.append('>');
+    return out;
+}
+
 QByteArray TasksXMLElement::xmlData() const
 {
     QByteArray out;
@@ -71,14 +85,33 @@ QByteArray TasksXMLElement::xmlData() const
 namespace TasksXML {
 
 namespace {
+// '<value name="…" type="…">' of one attribute, made once: an export writes the same dozen
+// heads hundreds of thousands of times.
+const QByteArray& valueHead(const QString& name, AttributeType type)
+{
+    struct Head {
+        QString name;
+        AttributeType type;
+        QByteArray bytes;
+    };
+    thread_local std::vector<Head> heads;
+    for (const Head& head : heads) {
+        if (head.type == type && head.name == name)
+            return head.bytes;
+    }
+    QByteArray bytes("<value name=\"");
+    appendEscapedAttribute(bytes, name);
+    bytes.append("\" type=\"", 8);
+    appendCode(bytes, type);
+    bytes.append("\">", 2);
+    heads.push_back({ name, type, bytes });
+    return heads.back().bytes;
+}
+
 void appendValue(QByteArray& out, const QString& name, const AttributeDescription& attribute,
     const ManagedObject& object)
 {
-    out.append("<value name=\"", 13);
-    appendEscapedAttribute(out, name);
-    out.append("\" type=\"", 8);
-    appendCode(out, attribute.type);
-    out.append("\">", 2);
+    out.append(valueHead(name, attribute.type));
     appendValueText(out, attribute.type, object.value(name));
     out.append("</value>", 8);
 }
@@ -127,16 +160,31 @@ TasksXMLElement runElement(const TavrinRun& run)
     return element;
 }
 
-TasksXMLElement sessionsElement(const TavrinTask& task)
+namespace {
+void appendRuns(QByteArray& out, const TavrinTask& task)
 {
-    TasksXMLElement element(QString::fromUtf16(sessionsElementName));
-    QByteArray& out = element.content();
     for (const auto& run : task.sessions()) {
         out.append("<run>", 5);
         appendValues(out, *run);
         out.append("</run>", 6);
     }
+}
+} // namespace
+
+TasksXMLElement sessionsElement(const TavrinTask& task)
+{
+    TasksXMLElement element(QString::fromUtf16(sessionsElementName));
+    appendRuns(element.content(), task);
     return element;
+}
+
+void appendTask(QByteArray& out, const TavrinTask& task)
+{
+    out.append("<task>", 6);
+    appendValues(out, task);
+    out.append("<sessions>", 10);
+    appendRuns(out, task);
+    out.append("</sessions></task>", 18);
 }
 
 } // namespace TasksXML

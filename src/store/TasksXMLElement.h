@@ -28,6 +28,9 @@ public:
     const QByteArray& content() const { return m_content; }
     bool hasContent() const { return !m_content.isEmpty(); }
 
+    // "<name attributes>" and "</name>".
+    QByteArray startTag() const;
+    QByteArray endTag() const;
     // "<name attributes>content</name>" in UTF-8.
     void appendTo(QByteArray& out) const;
     QByteArray xmlData() const;
@@ -58,6 +61,8 @@ void appendValueElements(TasksXMLElement& parent, const ManagedObject& object);
 TasksXMLElement taskElement(const TavrinTask& task);
 // A "sessions" element with one "run" element per run of the task's sessions.
 TasksXMLElement sessionsElement(const TavrinTask& task);
+// The task's whole element, values and sessions, written straight into an export.
+void appendTask(QByteArray& out, const TavrinTask& task);
 // A "run" element with the run's values (its task is expressed by nesting, not written).
 TasksXMLElement runElement(const TavrinRun& run);
 } // namespace TasksXML

@@ -46,13 +46,8 @@ TasksXMLDocument TavrinManager::exportXML(
     TasksXMLDocument document(xmlRootName());
     QByteArray& out = document.rootElement().content();
     for (const auto& task : tasks) {
-        if (!task)
-            continue;
-        const TasksXMLElement values = TasksXML::taskElement(*task);
-        out.append("<task>", 6);
-        out.append(values.content());
-        TasksXML::sessionsElement(*task).appendTo(out);
-        out.append("</task>", 7);
+        if (task)
+            TasksXML::appendTask(out, *task);
     }
     return document;
 }
@@ -106,10 +101,7 @@ void TavrinManager::importerDidFinish(Importer& importer)
     }
     informative += QStringLiteral("\n\n")
         + localized("Some imported activities were discarded.", "Some activities were discarded");
-    QStringList messages;
-    messages.reserve(qsizetype(errors.size()));
-    for (const ImportError& error : errors)
-        messages << error.localizedMessage();
+    const QStringList messages = ImportError::localizedMessages(errors);
     m_importPanel->finish(ImportReport::Style::Warning,
         localized("Import only partially complete.", "Import only partially complete."),
         informative, messages.join(QStringLiteral("\n\n")));
