@@ -45,6 +45,13 @@ TasksXMLDocument TavrinManager::exportXML(
     // Built straight into the root: a whole store is written with one copy of its bytes.
     TasksXMLDocument document(xmlRootName());
     QByteArray& out = document.rootElement().content();
+    // A run takes about 330 bytes, a task's values about 450: one allocation for the whole.
+    qsizetype estimate = 0;
+    for (const auto& task : tasks) {
+        if (task)
+            estimate += 512 + qsizetype(task->sessions().size()) * 352;
+    }
+    out.reserve(estimate);
     for (const auto& task : tasks) {
         if (task)
             TasksXML::appendTask(out, *task);

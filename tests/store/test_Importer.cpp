@@ -1,5 +1,6 @@
 #include "test_ImporterSupport.h"
 
+#include "kit/DistantDateFormatter.h"
 #include "store/Importer.h"
 
 #include <QDir>
@@ -514,4 +515,28 @@ TEST_F(ImporterTest, PanelTextsInItalian)
     ImportReport& report = importBytes(xml::document(xml::task("A")));
     EXPECT_NE(report.messageText(), QStringLiteral("Import complete."));
     EXPECT_FALSE(report.messageText().isEmpty());
+}
+
+TEST_F(ImporterTest, BatchMessagesMatchTheDateFormatterAcrossDaylightSaving)
+{
+    ScopedTimeZone zone("Europe/Rome");
+    Calendar::current().refreshTimeZone();
+    auto stored = makeTask(QStringLiteral("Stored"));
+    // Around the spring and autumn changes of 2024 and far from both.
+    const Date starts[] = { 1711846800.0 - 1800, 1711846800.0, 1711846800.0 + 1800,
+        1729990800.0 - 1, 1729990800.0, 1729990800.0 + 3600, 1714814100.0, 946684800.0 };
+    std::vector<ImportError> errors;
+    for (const Date start : starts) {
+        auto run = makeRun(stored, start, start + 90);
+        errors.push_back(ImportError::overlappingRuns(ImportDummyRun(*run), run));
+    }
+    const QStringList batch = ImportError::localizedMessages(errors);
+    ASSERT_EQ(batch.size(), qsizetype(errors.size()));
+    for (std::size_t i = 0; i < errors.size(); ++i) {
+        EXPECT_EQ(batch[qsizetype(i)], errors[i].localizedMessage());
+        const QString expected = DistantDateFormatter::plainStringFromDate(
+            starts[i], DistantDateFormatter::Style::Short, DistantDateFormatter::Style::Medium);
+        EXPECT_TRUE(batch[qsizetype(i)].contains(QStringLiteral("starting at ") + expected))
+            << batch[qsizetype(i)].toStdString() << " / " << expected.toStdString();
+    }
 }
