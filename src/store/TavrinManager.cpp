@@ -2,6 +2,8 @@
 
 #include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"
+#include "store/AppDelegate.h"
+#include "store/TasksController.h"
 #include "timer/TavrinSet.h"
 #include "timer/TavrinWork.h"
 
@@ -116,8 +118,10 @@ Observation TavrinManager::observeEvents(std::function<void(const Event&)> handl
         });
 }
 
-std::optional<int> TavrinManager::indexOfTask(const std::shared_ptr<TavrinTask>&) const
+std::optional<int> TavrinManager::indexOfTask(const std::shared_ptr<TavrinTask>& task) const
 {
-    // No task list is kept yet, so no task has a row.
-    return std::nullopt;
+    // Without the application there is no store, so nothing lists the task.
+    if (!task || (!m_tasksController && !AppDelegate::isRegistered()))
+        return std::nullopt;
+    return tasksController().indexOf(task.get());
 }

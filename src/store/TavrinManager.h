@@ -2,15 +2,24 @@
 
 #include "platform/NotificationCenter.h"
 #include "platform/StoreResult.h"
+#include "platform/Time.h"
+#include "store/RunsManager.h"
 #include "store/StoreBackupResult.h"
 #include "store/TavrinManagerEvents.h"
+#include "store/TavrinTaskState.h"
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
+class ObjectContext;
+class TasksController;
+class TavrinRun;
 class TavrinSet;
 class TavrinTask;
 class TavrinWork;
@@ -74,6 +83,89 @@ public:
     // The task's row in the task list; none when the list does not show it.
     std::optional<int> indexOfTask(const std::shared_ptr<TavrinTask>& task) const;
 
+    // ---- Tasks and sessions (TavrinManagerTasks.cpp, TavrinManagerRuns.cpp) ----
+    //
+    // Every operation works on the view context of AppDelegate::shared() (no delegate: the
+    // fatal stop "Invalid app delegate"). The undoable ones ("Delete Task", "Reset Task",
+    // "%d Add Session(s)", "%d Delete Session(s)") open one named group on the context's undo
+    // manager ("undo manager is missing" without one) and refresh the views after the undo
+    // and after the redo. Only newTask() saves.
+
+    // The task list's controller, made on first use (which deletes the runs left without a
+    // task) with the filter of the stored settings.
+    TasksController& tasksController() const;
+    // The task list: the filtered tasks, highest `index` first. Rows of task events are
+    // positions in it.
+    const std::vector<std::shared_ptr<TavrinTask>>& tasks() const;
+    // Every stored task, highest `index` first; a failed fetch is a fatal stop.
+    std::vector<std::shared_ptr<TavrinTask>> fetchTasks() const;
+    // Every stored run, earliest start first; a failed fetch is a fatal stop.
+    RunList fetchRuns() const;
+    // running (the session's current run is the task's), else done (complete), else active
+    // (the active task), else idle.
+    TavrinTaskState taskState(const TavrinTask& task) const;
+
+    // Makes the task (or none) the active task: caches its worked time, posts the change and
+    // remembers it under "lastActiveTaskID". Nothing when it is already the active task.
+    void activate(std::shared_ptr<TavrinTask> task);
+    // Worked time of the active task as it was when it became active; the session control
+    // clears and refreshes it.
+    std::optional<double> cachedTaskWorkedTime() const { return m_cachedTaskWorkedTime; }
+    void setCachedTaskWorkedTime(std::optional<double> seconds)
+    {
+        m_cachedTaskWorkedTime = seconds;
+    }
+
+    // A new task "Task <n>" (n = the highest index in the task list + 1) described "General
+    // Activity" ("Attività varie" in Italian); saved, listed and made active. When the
+    // highest index is 32767 the tasks are first renumbered 1...n in their order.
+    std::shared_ptr<TavrinTask> newTask();
+    // Deletes the task, undoably, and closes its log window. When one of its runs is being
+    // recorded the countdown is stopped and the run closed first; the deletion follows once
+    // the stop was handled (a later turn).
+    void deleteTask(std::shared_ptr<TavrinTask> task);
+    // Deletes every run of the task, undoably; a recording run is closed first as above.
+    void resetTask(std::shared_ptr<TavrinTask> task);
+    void renameTask(const std::shared_ptr<TavrinTask>& task, const QString& name);
+    // A row outside the task list does nothing.
+    void renameTask(int row, const QString& name);
+    void setTaskDescription(int row, const QString& description);
+    // True when the description changed; the recording run takes it too, and it joins the
+    // recent descriptions.
+    bool setTaskDescription(const std::shared_ptr<TavrinTask>& task, const QString& description);
+    // Completing the task that is being recorded stops the countdown.
+    void setTask(const std::shared_ptr<TavrinTask>& task, bool complete);
+    // Filters the task list by the stored "filterString" and "filterTag", writes them back in
+    // normal form and posts searchPerformed.
+    void applyFilter();
+    // The session control's deferred start: runs `start` after `delay` seconds unless the
+    // task was deleted or reset in between (a task deleted in that half second gets no run).
+    void scheduleSessionStart(
+        std::shared_ptr<TavrinTask> task, double delay, std::function<void()> start);
+
+    // The neighbour rules over every stored run (earliest start first), fetched on each call.
+    RunList runs() const { return fetchRuns(); }
+    double runGap() const { return RunsManager::defaultRunGap; }
+    std::optional<Date> minimumStartDate(const TavrinRun& run) const;
+    std::optional<Date> maximumEndDate(const TavrinRun& run) const;
+
+    // Lengthens the task's latest finished work run that has more than `seconds` of room
+    // before the task's next run (less the 0.5 s gap); nothing when none has. Not undoable.
+    void addTime(const std::shared_ptr<TavrinTask>& task, double seconds);
+    // Shortens the task's latest finished work run (with an end date) that lasts longer than
+    // `seconds`. Not undoable.
+    void subtractTime(const std::shared_ptr<TavrinTask>& task, double seconds);
+    // Adds one session to the task, undoably ("1 Add Session(s)"); the day dial and the log
+    // call it (isBreak ? Mode::Break : Mode::Work). runAdded arrives after this call, and
+    // after `completion` had the new run.
+    void createRun(Mode mode, Date start, Date end, const std::shared_ptr<TavrinTask>& task,
+        EventSender sender = {},
+        std::function<void(const std::shared_ptr<TavrinRun>&)> completion = {});
+    // Deletes the runs, undoably ("<n> Delete Session(s)", each run counted once), posts
+    // runDeleted once per task, then calls `completion`. A recording run among them is closed
+    // first as for deleteTask().
+    void deleteRuns(RunList runs, EventSender sender = {}, std::function<void()> completion = {});
+
     // ---- Saving the store (TavrinManagerStore.cpp) ----
 
     // The autosave and the save at termination and power-off: when the view context of
@@ -89,6 +181,22 @@ public:
 
 private:
     explicit TavrinManager(std::shared_ptr<TavrinSet> tavrinSet);
+
+    // ---- Tasks and sessions, private (TavrinManagerTasks.cpp, TavrinManagerRuns.cpp) ----
+    static ObjectContext& viewContext();
+    // Whether the session's current run is one of the task's.
+    bool isRecording(const TavrinTask& task) const;
+    // Stops the countdown and closes the recording run, then calls `then` (at once, or once
+    // the session control handled the stop).
+    void stopRecordingThen(std::function<void()> then);
+    // Without the session control's stopRun: ends the current run now and clears it.
+    void closeRecordingRunWithoutSessionControl();
+    void cancelSessionStart(const TavrinTask& task);
+
+    // shared_ptr: the manager's own file need not know the type to destroy it.
+    mutable std::shared_ptr<TasksController> m_tasksController;
+    std::optional<double> m_cachedTaskWorkedTime;
+    std::unordered_map<const TavrinTask*, uint64_t> m_sessionStartCancels;
 
     std::shared_ptr<TavrinSet> m_tavrinSet;
     std::shared_ptr<TavrinTask> m_activeTask;
