@@ -16,6 +16,7 @@
 #include "platform/SceneRegistry.h"
 #include "platform/SystemEvents.h"
 #include "platform/UserDefaults.h"
+#include "store/RecentTaskDescriptions.h"
 #include "store/Settings.h"
 #include "store/TaskLogView.h"
 #include "store/TavrinManager.h"
@@ -97,6 +98,7 @@ void ApplicationDelegate::registerCommands()
             return true;
         });
     on(Command::unhideMe, [this](QObject*) { unhideMe(); });
+    on(Command::resetTaskDescriptions, [this](QObject*) { confirmResetRecentDescriptions(); });
     on(
         Command::performClose,
         [this](QObject*) {
@@ -432,6 +434,27 @@ void ApplicationDelegate::unhideMe()
         return;
     }
     showMainWindow();
+}
+
+void ApplicationDelegate::confirmResetRecentDescriptions()
+{
+    AlertRequest alert;
+    alert.style = AlertStyle::Warning;
+    alert.messageText = localized("alertResetRecentDescriptionsTitle",
+        "Title of the alert when resetting recent descriptions");
+    alert.informativeText = localized("alertResetRecentDescriptionsMessage",
+        "Message of the alert when resetting recent descriptions");
+    alert.buttons = {
+        { QStringLiteral("reset"),
+            localized("alertResetRecentDescriptionsReset", "Reset button in the alert") },
+        { QStringLiteral("cancel"),
+            localized("alertResetRecentDescriptionsCancel", "Cancel button in the alert"), true },
+    };
+    alert.parent = sheetParent();
+    Presenters::current().showAlert(alert, [](const QString& answer) {
+        if (answer == QLatin1String("reset"))
+            RecentTaskDescriptions::shared().reset();
+    });
 }
 
 // ---- Update timer ----

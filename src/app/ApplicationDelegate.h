@@ -87,6 +87,9 @@ public:
     // ---- Menu commands ----
     void toggleMainWindow(QObject* sender = nullptr);
     void unhideMe();
+    // Asks first (a sheet on the visible main window); "Reset" puts the default recent
+    // descriptions back.
+    void confirmResetRecentDescriptions();
 
     // ---- Update timer ----
     // Creates (true) or invalidates (false) the repeating 60 s timer of the update check.
