@@ -226,22 +226,25 @@ void ApplicationDelegate::presentSessionEnded()
         = SceneRegistry::main().tryInstantiate<QWidget>(QStringLiteral("SessionEndedView"));
     if (!panel)
         return;
-    QWidget* parent = QApplication::activeWindow();
+    // The window that is main now (a log window, say), else the main window while visible.
+    QWidget* parent = Presenters::sheetWindow(QApplication::activeWindow());
     if (!parent || (parent->windowFlags() & Qt::Popup) == Qt::Popup)
         parent = sheetParent();
-    if (!parent) {
-        panel->setWindowTitle(localized("BreakAdviceTitle", "Title for the break advice window"));
-        panel->setWindowFlags(
+    QWidget* shown = panel.release();
+    if (!parent)
+        shown->setWindowFlags(
             Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-        panel->adjustSize();
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect frame = panel->frameGeometry();
+    // No nested loop: the session's save goes on at once, the panel answers later.
+    Presenters::presentPanel(shown, parent);
+    if (!parent) {
+        shown->setWindowTitle(localized("BreakAdviceTitle", "Title for the break advice window"));
+        shown->adjustSize();
+        if (QScreen* screen = shown->screen()) {
+            QRect frame = shown->frameGeometry();
             frame.moveCenter(screen->availableGeometry().center());
-            panel->move(frame.topLeft());
+            shown->move(frame.topLeft());
         }
     }
-    // No nested loop: the session's save goes on at once, the panel answers later.
-    Presenters::presentPanel(panel.release(), parent);
 }
 
 std::vector<TaskLogView*> ApplicationDelegate::openTaskLogControllers() const
