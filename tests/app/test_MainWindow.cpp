@@ -1,10 +1,12 @@
 #include "test_ApplicationLaunchSupport.h"
 
+#include "FakeAppDelegate.h"
 #include "app/MainMenu.h"
 #include "app/MainWindow.h"
 #include "app/WindowController.h"
 #include "platform/ActionRouter.h"
 #include "platform/Localization.h"
+#include "platform/MenuBarModel.h"
 #include "platform/SceneRegistry.h"
 #include "platform/UndoManager.h"
 
@@ -226,4 +228,17 @@ TEST_F(MainWindowTest, TheSessionEndedPanelGoesOnTheActiveWindowWhicheverItIs)
     EXPECT_EQ(panel->parentWidget(), &log);
     EXPECT_EQ(panel->windowModality(), Qt::WindowModal);
     delete panel;
+}
+
+TEST(MainWindowDeathTest, TheWindowNeedsTheApplicationsDelegate)
+{
+    EXPECT_DEATH(
+        {
+            FakeAppDelegate other;
+            ActionRouter router;
+            MenuBarModel menus(router);
+            MainMenu::build(router, menus);
+            WindowController controller(router, menus);
+        },
+        "Invalid app delegate");
 }
