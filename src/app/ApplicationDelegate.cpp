@@ -161,7 +161,7 @@ void ApplicationDelegate::finishLaunching()
 
     // The store opens here, once this process holds the single-instance lock.
     persistentContainer();
-    TavrinManager::shared();
+    TavrinManager::shared().restoreActiveTask();
 }
 
 // ---- AppDelegate ----

@@ -7,6 +7,7 @@
 #include "platform/Localization.h"
 #include "platform/MenuBarModel.h"
 #include "store/Settings.h"
+#include "store/TavrinTask.h"
 
 #include <QAction>
 
@@ -168,4 +169,20 @@ TEST(ResetCommandInsertion, WithoutASecondMenuNothingIsInserted)
     model.setMenus({ MenuEntry::submenu(QStringLiteral("One"), {}), MenuEntry::separator() });
     EXPECT_FALSE(MainMenu::insertResetCommand(router, model, nullptr));
     EXPECT_TRUE(model.items(0).empty());
+}
+
+TEST_F(AppTest, TheLaunchRestoresTheActiveTask)
+{
+    launch();
+    auto task = TavrinTask::create(context());
+    task->setName(QStringLiteral("remembered"));
+    ASSERT_TRUE(app->saveContext().ok);
+    TavrinManager::shared().activate(task);
+    TavrinManager::replaceShared(nullptr);
+    app.reset();
+
+    launch();
+    const auto& active = TavrinManager::shared().activeTask();
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(active->name(), QStringLiteral("remembered"));
 }
