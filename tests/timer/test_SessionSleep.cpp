@@ -246,3 +246,26 @@ TEST(TavrinWorkBeforeTick, RunsBeforeTheCountAndADutyItInstallsRunsAtThatTick)
     EXPECT_EQ(work->state(), State::paused) << "the duty ran at the same tick";
     EXPECT_EQ(delegate->remainings.size(), 12u);
 }
+
+TEST_F(SessionSleepTest, AZoneChangeFoundByTheTickPollPausesAtThatTickAndResumes)
+{
+    ScopedTimeZone rome("Europe/Rome");
+    QTemporaryDir zones;
+    SystemEventsLinux linuxEvents(QDBusConnection(QStringLiteral("velmora-no-such-bus")),
+        NotificationCenter::defaultCenter(), zones.path());
+    SystemEvents::setShared(&linuxEvents);
+    auto a = runFor(5);
+    const double before = log->lastRemaining();
+    const auto recorded = session().currentRun;
+    log->clear();
+    {
+        ScopedTimeZone tokyo("Asia/Tokyo");
+        loop().advanceInSteps(3, 0.1);
+    }
+    SystemEvents::setShared(&events);
+    EXPECT_EQ(log->session(),
+        (Texts { "paused(A)", "stateChanged(paused)", "resumed(A)", "stateChanged(running)" }));
+    EXPECT_EQ(session().currentRun, recorded) << "the same run goes on";
+    EXPECT_EQ(a->sessions().size(), 1u);
+    EXPECT_NEAR(log->lastRemaining(), before - 3, 1.1);
+}
