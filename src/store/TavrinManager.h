@@ -9,7 +9,6 @@
 #include "store/TavrinManagerEvents.h"
 #include "store/TavrinTaskState.h"
 #include "timer/Mode.h"
-
 #include "timer/Sound.h"
 #include "timer/TavrinWork.h"
 
@@ -22,13 +21,18 @@
 #include <unordered_map>
 #include <vector>
 
+class ImportReport;
+class Importer;
 class ObjectContext;
 class TasksController;
+class TasksXMLDocument;
+class TasksXMLElement;
 class TavrinRun;
 class TavrinSet;
 class TavrinTask;
 class TavrinWork;
 class Timer;
+struct ImportError;
 
 // The single controller of tasks and sessions and the source of every change announcement.
 //
@@ -185,6 +189,28 @@ public:
     // (see StoreBackup::makeDailyCopy); a failure leaves the old copy and "LastBackupDate"
     // as they were and is not logged. Called by saveStore() after a successful save.
     StoreBackupResult dailyBackup();
+
+    // ---- The tasks XML file (TavrinManagerXML.cpp) ----
+    // "Tasks", the root element's name.
+    static const QString& xmlRootName();
+    // The document of `tasks` in the given order (the export command passes the task list):
+    // per task its values, then its "sessions" with all of its runs. Write it with
+    // TasksXMLDocument::write().
+    TasksXMLDocument exportXML(const std::vector<std::shared_ptr<TavrinTask>>& tasks) const;
+    // A document whose root "Tasks" holds `children` in order (both writers build on it).
+    static TasksXMLDocument xmlDocument(const std::vector<TasksXMLElement>& children);
+    // Imports the tasks XML file at `path` into `viewContext`: opens a new import panel
+    // (importPanel(), shown through AppDelegate::presentImportPanel), reads the whole file and
+    // answers as the importer's delegate before returning.
+    void importFile(const QString& path, ObjectContext& viewContext);
+    // The import command's entry: into the view context of AppDelegate::persistentContainer().
+    void importFile(const QString& path);
+    // The report of the last import; null before the first.
+    const std::shared_ptr<ImportReport>& importPanel() const { return m_importPanel; }
+    // The importer's answers: the outcome goes into the panel; after a finished import every
+    // observer and every open log is brought up to date.
+    void importerDidFinish(Importer& importer);
+    void importerDidFail(Importer& importer, const ImportError& error);
 
 private:
     explicit TavrinManager(std::shared_ptr<TavrinSet> tavrinSet);
@@ -400,4 +426,7 @@ private:
     // Lives exactly as long as the engine holds the duty of m_pendingPause.
     std::weak_ptr<void> m_pendingPauseDuty;
     bool m_holdsSleepLock = false;
+
+    // The tasks XML file.
+    std::shared_ptr<ImportReport> m_importPanel;
 };
