@@ -1,13 +1,12 @@
 // The session-ended panel: its three set-ups, its hints, its buttons and how it is shown.
 #include "timer/widgets/SessionEndedViewController.h"
 
-#include "../platform/StoreTestSupport.h"
+#include "test_SessionSupport.h"
 
 #include "platform/Localization.h"
 #include "store/Settings.h"
 #include "store/TavrinManager.h"
 #include "timer/TavrinSet.h"
-#include "timer/widgets/SessionControl.h"
 
 #include <QApplication>
 #include <QFile>
@@ -21,23 +20,6 @@
 
 namespace {
 
-class RecordingControl : public SessionControl {
-public:
-    QStringList calls;
-    std::vector<std::shared_ptr<TavrinTask>> tasks;
-    void startWork(std::shared_ptr<TavrinTask> task) override { record("startWork", task); }
-    void startBreak(std::shared_ptr<TavrinTask> task) override { record("startBreak", task); }
-    void resumeSession(std::shared_ptr<TavrinTask> task) override { record("resume", task); }
-    void requestPause() override { calls << QStringLiteral("requestPause"); }
-    void applyDuration(double, Mode) override { calls << QStringLiteral("applyDuration"); }
-    void playSound(Sound) override { calls << QStringLiteral("playSound"); }
-    void record(const char* name, std::shared_ptr<TavrinTask> task)
-    {
-        calls << QString::fromUtf8(name);
-        tasks.push_back(std::move(task));
-    }
-};
-
 void writeFile(const QString& path, const QByteArray& data)
 {
     QDir().mkpath(QFileInfo(path).path());
@@ -46,34 +28,21 @@ void writeFile(const QString& path, const QByteArray& data)
     file.write(data);
 }
 
-class SessionEndedPanelTest : public StoreTest {
+// The panel over the real session control on the virtual loop.
+class SessionEndedPanelTest : public SessionTest {
 protected:
-    void SetUp() override
-    {
-        StoreTest::SetUp();
-        manager = TavrinManager::create(nullptr);
-        TavrinManager::replaceShared(manager);
-        SessionControl::setShared(&control);
-        events = manager->observeEvents([this](const TavrinManager::Event& e) {
-            if (const SessionEvent* s = e.sessionEvent())
-                posted << QString::fromUtf8(s->name());
-        });
-        Settings::setSuggestBreakActivities(false);
-    }
-    void TearDown() override
+    SessionEndedPanelTest() { Settings::setSuggestBreakActivities(false); }
+    ~SessionEndedPanelTest() override
     {
         Localization::setLanguage({});
         SessionEndedViewController::setHintsFolder({});
-        SessionControl::setShared(nullptr);
-        TavrinManager::replaceShared(nullptr);
     }
 
-    TavrinSession& session() { return *manager->tavrinSet()->session; }
     void endWork(RestFrequency frequency, int completed)
     {
         session().mode = Mode::Work;
         session().restFrequency = frequency;
-        manager->tavrinSet()->sessionsCompleted = completed;
+        set->sessionsCompleted = completed;
     }
     std::unique_ptr<SessionEndedViewController> makeShownPanel()
     {
@@ -81,19 +50,23 @@ protected:
         panel->show();
         return panel;
     }
-
-    ScopedDefaults defaults;
-    RecordingControl control;
-    std::shared_ptr<TavrinManager> manager;
-    Observation events;
-    QStringList posted;
+    // Session events only, after whatever the buttons started has had its half second.
+    Texts sessionEvents()
+    {
+        loop().advance(0.5);
+        Texts out;
+        for (const std::string& e : log->session())
+            if (e.rfind("stateChanged", 0) != 0)
+                out.push_back(e);
+        return out;
+    }
 };
 
-struct Texts {
+struct PanelTexts {
     QString setUp, title, subtitle, informative, primary, secondary;
 };
 
-Texts textsOf(const SessionEndedViewController& panel)
+PanelTexts textsOf(const SessionEndedViewController& panel)
 {
     return { panel.setUpName(), panel.titleTextField()->text(), panel.subTitleTextField()->text(),
         panel.informativeTextField()->text(), panel.primaryActionButton()->text(),
@@ -106,7 +79,7 @@ TEST_F(SessionEndedPanelTest, BreakOverWhateverTheSuggestionsSay)
         Settings::setSuggestBreakActivities(suggestions);
         session().mode = Mode::Break;
         SessionEndedViewController panel;
-        const Texts t = textsOf(panel);
+        const PanelTexts t = textsOf(panel);
         EXPECT_EQ(t.setUp, QStringLiteral("breakOver"));
         EXPECT_EQ(t.title, QStringLiteral("The break is over"));
         EXPECT_EQ(t.subtitle, QStringLiteral("The break is over"));
@@ -141,7 +114,7 @@ TEST_F(SessionEndedPanelTest, SetUpFollowsTheCountAndTheRestFrequency)
     for (const Case& c : cases) {
         endWork(c.frequency, c.completed);
         SessionEndedViewController panel;
-        const Texts t = textsOf(panel);
+        const PanelTexts t = textsOf(panel);
         EXPECT_EQ(t.setUp, QLatin1String(c.setUp)) << c.completed;
         EXPECT_EQ(t.title, QLatin1String(c.title));
         EXPECT_EQ(t.primary, QLatin1String(c.primary));
@@ -229,14 +202,17 @@ TEST_F(SessionEndedPanelTest, BreakOverButtonsStartWorkOrABreakOnTheActiveTask)
 
     auto panel = makeShownPanel();
     QTest::mouseClick(panel->primaryActionButton(), Qt::LeftButton);
-    EXPECT_EQ(control.calls, QStringList { QStringLiteral("startWork") });
-    EXPECT_EQ(control.tasks.back(), task);
     EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(sessionEvents(), (Texts { "modeSwitched(work)", "started(Report,60)" }));
 
+    work().stop();
+    loop().advance(1);
+    session().mode = Mode::Break;
+    log->clear();
     panel = makeShownPanel();
     QTest::mouseClick(panel->secondaryActionButton(), Qt::LeftButton);
-    EXPECT_EQ(control.calls.last(), QStringLiteral("startBreak"));
     EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(sessionEvents(), Texts { "started(Report,600)" });
 }
 
 TEST_F(SessionEndedPanelTest, WorkEndedButtonsStartABreakOrWork)
@@ -245,10 +221,16 @@ TEST_F(SessionEndedPanelTest, WorkEndedButtonsStartABreakOrWork)
     endWork(RestFrequency::Four, 3);
     auto panel = makeShownPanel();
     QTest::mouseClick(panel->primaryActionButton(), Qt::LeftButton);
+    EXPECT_EQ(sessionEvents(), (Texts { "modeSwitched(break)", "started(Report,600)" }));
+
+    work().stop();
+    loop().advance(1);
+    endWork(RestFrequency::Four, 3);
+    log->clear();
     panel = makeShownPanel();
     QTest::mouseClick(panel->secondaryActionButton(), Qt::LeftButton);
-    EXPECT_EQ(
-        control.calls, (QStringList { QStringLiteral("startBreak"), QStringLiteral("startWork") }));
+    EXPECT_EQ(sessionEvents(), Texts { "started(Report,60)" });
+    EXPECT_EQ(set->sessionsCompleted, 3) << "the rest is not due";
 }
 
 TEST_F(SessionEndedPanelTest, StartRestResetsTheCountAndStartsNothing)
@@ -256,17 +238,20 @@ TEST_F(SessionEndedPanelTest, StartRestResetsTheCountAndStartsNothing)
     manager->setActiveTask(makeTask(QStringLiteral("Report")));
     endWork(RestFrequency::Four, 4);
     auto panel = makeShownPanel();
-    posted.clear();
     QTest::mouseClick(panel->primaryActionButton(), Qt::LeftButton);
-    EXPECT_EQ(manager->tavrinSet()->sessionsCompleted, 0);
-    EXPECT_EQ(posted, QStringList { QStringLiteral("resetCompleted") });
-    EXPECT_TRUE(control.calls.isEmpty());
     EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(set->sessionsCompleted, 0);
+    EXPECT_EQ(sessionEvents(), Texts { "resetCompleted" });
+    loop().advance(2);
+    EXPECT_EQ(work().state(), State::idle);
 
     endWork(RestFrequency::Four, 4);
+    log->clear();
     panel = makeShownPanel();
     QTest::mouseClick(panel->secondaryActionButton(), Qt::LeftButton);
-    EXPECT_EQ(control.calls, QStringList { QStringLiteral("startWork") });
+    // Starting work when the rest was due sets the count back itself.
+    EXPECT_EQ(sessionEvents(), (Texts { "resetCompleted", "started(Report,60)" }));
+    EXPECT_EQ(set->sessionsCompleted, 0);
 }
 
 TEST_F(SessionEndedPanelTest, WithoutAnActiveTaskTheButtonsOnlyClose)
@@ -275,7 +260,7 @@ TEST_F(SessionEndedPanelTest, WithoutAnActiveTaskTheButtonsOnlyClose)
     auto panel = makeShownPanel();
     QTest::mouseClick(panel->primaryActionButton(), Qt::LeftButton);
     EXPECT_FALSE(panel->isVisible());
-    EXPECT_TRUE(control.calls.isEmpty());
+    EXPECT_TRUE(sessionEvents().empty());
 }
 
 TEST_F(SessionEndedPanelTest, PauseAndCloseRunNoAction)
@@ -295,7 +280,7 @@ TEST_F(SessionEndedPanelTest, PauseAndCloseRunNoAction)
         EXPECT_FALSE(panel->isVisible()) << way;
     }
     EXPECT_EQ(runs, 0);
-    EXPECT_TRUE(control.calls.isEmpty());
+    EXPECT_TRUE(sessionEvents().empty());
 }
 
 TEST_F(SessionEndedPanelTest, ThePanelDoesNotFollowLaterSettingChanges)
@@ -303,10 +288,30 @@ TEST_F(SessionEndedPanelTest, ThePanelDoesNotFollowLaterSettingChanges)
     manager->setActiveTask(makeTask(QStringLiteral("Report")));
     endWork(RestFrequency::Four, 4);
     auto panel = makeShownPanel();
-    endWork(RestFrequency::None, 0);
+    endWork(RestFrequency::None, 4);
     EXPECT_EQ(panel->titleTextField()->text(), QStringLiteral("All work sessions are over"));
     QTest::mouseClick(panel->primaryActionButton(), Qt::LeftButton);
-    EXPECT_TRUE(control.calls.isEmpty()) << "still the rest";
+    EXPECT_EQ(sessionEvents(), Texts { "resetCompleted" }) << "still the rest";
+}
+
+// The panel at the end of a real session, shown without a main window: the session's save
+// does not wait for the answer.
+TEST_F(SessionEndedPanelTest, AtTheEndOfASessionTheSaveDoesNotWaitForThePanel)
+{
+    QPointer<SessionEndedViewController> shown;
+    app.onPresentSessionEnded = [&shown] { shown = SessionEndedViewController::present(nullptr); };
+    auto task = makeTask(QStringLiteral("Report"));
+    manager->startWork(task);
+    run(62);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->setUpName(), QStringLiteral("workEnded"));
+    EXPECT_FALSE(context().hasChanges()) << "saved while the panel waits";
+    EXPECT_EQ(storedRuns(storePath()).size(), 1u);
+    QTest::mouseClick(shown->primaryActionButton(), Qt::LeftButton);
+    EXPECT_EQ(log->count("started(Report,600)"), 0);
+    loop().advance(0.5);
+    EXPECT_EQ(log->count("started(Report,600)"), 1);
 }
 
 // --- Showing ------------------------------------------------------------------------------------

@@ -7,9 +7,8 @@
 #include "store/Settings.h"
 #include "store/TavrinManager.h"
 #include "timer/TavrinSet.h"
-#include "timer/widgets/SessionControl.h"
 
-#include "TestSupport.h"
+#include "test_SessionSupport.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -21,28 +20,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class RecordingControl : public SessionControl {
-public:
-    struct Played {
-        QString name;
-        float volume;
-    };
-    std::vector<Played> played;
-    std::vector<std::pair<double, Mode>> durations;
-    void startWork(std::shared_ptr<TavrinTask>) override { }
-    void startBreak(std::shared_ptr<TavrinTask>) override { }
-    void resumeSession(std::shared_ptr<TavrinTask>) override { }
-    void requestPause() override { }
-    void applyDuration(double seconds, Mode mode) override
-    {
-        durations.push_back({ seconds, mode });
-    }
-    void playSound(Sound sound) override
-    {
-        played.push_back({ rawValue(sound), TavrinManager::shared().tavrinSet()->session->volume });
-    }
-};
 
 // Opens the pop-up and clicks the item titled `title`, as a user does.
 void pick(PopUpButton* popup, const QString& title)
@@ -60,23 +37,14 @@ void pick(PopUpButton* popup, const QString& title)
     ASSERT_EQ(popup->currentIndex(), index);
 }
 
-class SessionSettingsPanelTest : public ::testing::Test {
+// The panel over the real session control on the virtual loop.
+class SessionSettingsPanelTest : public SessionTest {
 protected:
-    void SetUp() override
-    {
-        manager = TavrinManager::create(nullptr);
-        TavrinManager::replaceShared(manager);
-        SessionControl::setShared(&control);
-    }
-    void TearDown() override
+    ~SessionSettingsPanelTest() override
     {
         panel.reset();
         Localization::setLanguage({});
-        SessionControl::setShared(nullptr);
-        TavrinManager::replaceShared(nullptr);
     }
-    TavrinSet& set() { return *manager->tavrinSet(); }
-    TavrinSession& session() { return *set().session; }
     SessionSettingsViewController& open()
     {
         panel = std::make_unique<SessionSettingsViewController>();
@@ -88,17 +56,22 @@ protected:
     {
         return UserDefaults::standard().dataForKey(Settings::Key::tavrinSet);
     }
+    Texts durationEvents() const
+    {
+        Texts out;
+        for (const Recorded& r : log->matching("durationChanged"))
+            out.push_back(describe(r.event));
+        return out;
+    }
+    const std::vector<SoundPlayerFake::Request>& played() const { return sound.requests(); }
 
-    ScopedDefaults defaults;
-    RecordingControl control;
-    std::shared_ptr<TavrinManager> manager;
     std::unique_ptr<SessionSettingsViewController> panel;
 };
 
 TEST_F(SessionSettingsPanelTest, ControlsShowTheModel)
 {
-    set().autostart = true;
-    set().pauseOnSleep = false;
+    set->autostart = true;
+    set->pauseOnSleep = false;
     session().volume = 0.25f;
     session().workDuration = 1500;
     session().breakDuration = 300;
@@ -116,8 +89,8 @@ TEST_F(SessionSettingsPanelTest, ControlsShowTheModel)
     EXPECT_EQ(p.workSoundsPopup()->currentText(), QStringLiteral("Boing"));
     EXPECT_EQ(p.breakSoundsPopup()->currentText(), QStringLiteral("No Sound"));
     EXPECT_EQ(p.restSoundsPopup()->currentText(), rawValue(Sound::UhOh));
-    EXPECT_TRUE(control.played.empty());
-    EXPECT_TRUE(control.durations.empty()) << "showing writes nothing";
+    EXPECT_TRUE(played().empty());
+    EXPECT_TRUE(durationEvents().empty()) << "showing writes nothing";
 
     panel.reset();
     session().restFrequency = RestFrequency::None;
@@ -144,12 +117,29 @@ TEST_F(SessionSettingsPanelTest, PickingALengthAppliesItToTheSession)
     pick(p.breakDurationPopup(), QStringLiteral("10 min"));
     EXPECT_EQ(session().workDuration, 1500);
     EXPECT_EQ(session().breakDuration, 600);
-    ASSERT_EQ(control.durations.size(), 2u);
-    EXPECT_EQ(control.durations[0], std::make_pair(1500.0, Mode::Work));
-    EXPECT_EQ(control.durations[1], std::make_pair(600.0, Mode::Break));
+    EXPECT_EQ(
+        durationEvents(), (Texts { "durationChanged(1500,work)", "durationChanged(600,break)" }));
     // Picking the item shown already still counts as a choice.
     pick(p.workDurationPopup(), QStringLiteral("25 min"));
-    EXPECT_EQ(control.durations.size(), 3u);
+    EXPECT_EQ(durationEvents().size(), 3u);
+}
+
+TEST_F(SessionSettingsPanelTest, ALengthPickedDuringARunningSessionReachesTheCountdown)
+{
+    auto task = makeTask(QStringLiteral("Report"));
+    manager->startWork(task);
+    loop().advance(0.5);
+    run(5);
+    ASSERT_EQ(work().state(), State::running);
+    auto& p = open();
+    pick(p.workDurationPopup(), QStringLiteral("25 min"));
+    EXPECT_EQ(work().duration(), 1500);
+    EXPECT_EQ(durationEvents(), Texts { "durationChanged(1500,work)" });
+    run(1);
+    EXPECT_NEAR(log->lastRemaining(), 1500 - 6, 0.5) << "the count goes on against the new length";
+    // A break length leaves the work session alone.
+    pick(p.breakDurationPopup(), QStringLiteral("15 min"));
+    EXPECT_EQ(work().duration(), 1500);
 }
 
 TEST_F(SessionSettingsPanelTest, PickingARestFrequency)
@@ -166,7 +156,7 @@ TEST_F(SessionSettingsPanelTest, PickingALengthOrARestFrequencyPlaysNothing)
     auto& p = open();
     pick(p.workDurationPopup(), QStringLiteral("30 min"));
     pick(p.restFrequencyPopup(), QStringLiteral("2"));
-    EXPECT_TRUE(control.played.empty());
+    EXPECT_TRUE(played().empty());
 }
 
 TEST_F(SessionSettingsPanelTest, PickingASoundPlaysItOnceAtTheCurrentVolume)
@@ -174,14 +164,14 @@ TEST_F(SessionSettingsPanelTest, PickingASoundPlaysItOnceAtTheCurrentVolume)
     session().volume = 0.5f;
     auto& p = open();
     pick(p.breakSoundsPopup(), QStringLiteral("Coin"));
-    ASSERT_EQ(control.played.size(), 1u);
-    EXPECT_EQ(control.played[0].name, QStringLiteral("Coin"));
-    EXPECT_EQ(control.played[0].volume, 0.5f);
+    ASSERT_EQ(played().size(), 1u);
+    EXPECT_EQ(played()[0].name, QStringLiteral("Coin"));
+    EXPECT_EQ(played()[0].volume, 0.5f);
     EXPECT_EQ(session().endBreakSound, Sound::Coin);
 
     pick(p.restSoundsPopup(), QStringLiteral("Rooster"));
     EXPECT_EQ(session().startRestSound, Sound::Rooster);
-    EXPECT_EQ(control.played.back().name, QStringLiteral("Rooster"));
+    EXPECT_EQ(played().back().name, QStringLiteral("Rooster"));
 }
 
 TEST_F(SessionSettingsPanelTest, NoSoundStoresNoneAndTheVolumeThenPlaysTemple)
@@ -190,14 +180,14 @@ TEST_F(SessionSettingsPanelTest, NoSoundStoresNoneAndTheVolumeThenPlaysTemple)
     auto& p = open();
     pick(p.workSoundsPopup(), QStringLiteral("No Sound"));
     EXPECT_EQ(session().endWorkSound, std::nullopt);
-    EXPECT_TRUE(control.played.empty());
+    EXPECT_TRUE(played().empty());
 
     p.volumeSlider()->setFocus();
     QTest::keyClick(p.volumeSlider(), Qt::Key_Left);
     EXPECT_FLOAT_EQ(session().volume, 0.99f);
-    ASSERT_EQ(control.played.size(), 1u);
-    EXPECT_EQ(control.played[0].name, QStringLiteral("Temple"));
-    EXPECT_FLOAT_EQ(control.played[0].volume, 0.99f) << "at the new volume";
+    ASSERT_EQ(played().size(), 1u);
+    EXPECT_EQ(played()[0].name, QStringLiteral("Temple"));
+    EXPECT_FLOAT_EQ(played()[0].volume, 0.99f) << "at the new volume";
 
     QTest::mouseClick(p.okButton(), Qt::LeftButton);
     const QByteArray json = storedJSON();
@@ -213,19 +203,19 @@ TEST_F(SessionSettingsPanelTest, VolumeFollowsTheWorkEndSound)
     p.volumeSlider()->setFocus();
     QTest::keyClick(p.volumeSlider(), Qt::Key_PageDown);
     EXPECT_FLOAT_EQ(session().volume, 0.9f);
-    ASSERT_EQ(control.played.size(), 1u);
-    EXPECT_EQ(control.played[0].name, QStringLiteral("Drum"));
+    ASSERT_EQ(played().size(), 1u);
+    EXPECT_EQ(played()[0].name, QStringLiteral("Drum"));
 }
 
 TEST_F(SessionSettingsPanelTest, CheckBoxesWriteTheirBooleans)
 {
     auto& p = open();
     QTest::mouseClick(p.autostartCheckbox(), Qt::LeftButton);
-    EXPECT_TRUE(set().autostart);
+    EXPECT_TRUE(set->autostart);
     QTest::mouseClick(p.pauseOnSleepCheckbox(), Qt::LeftButton);
-    EXPECT_FALSE(set().pauseOnSleep);
+    EXPECT_FALSE(set->pauseOnSleep);
     QTest::mouseClick(p.autostartCheckbox(), Qt::LeftButton);
-    EXPECT_FALSE(set().autostart);
+    EXPECT_FALSE(set->autostart);
 }
 
 TEST_F(SessionSettingsPanelTest, AMixedCheckBoxLeavesTheModel)
@@ -234,18 +224,18 @@ TEST_F(SessionSettingsPanelTest, AMixedCheckBoxLeavesTheModel)
     p.autostartCheckbox()->setTristate(true);
     QTest::mouseClick(p.autostartCheckbox(), Qt::LeftButton);
     ASSERT_EQ(p.autostartCheckbox()->checkState(), Qt::PartiallyChecked);
-    EXPECT_FALSE(set().autostart);
+    EXPECT_FALSE(set->autostart);
     QTest::mouseClick(p.autostartCheckbox(), Qt::LeftButton);
-    EXPECT_TRUE(set().autostart);
+    EXPECT_TRUE(set->autostart);
 }
 
 TEST_F(SessionSettingsPanelTest, ResetToDefaultThenCloseStoresTheDefaultsAndKeepsTheCounters)
 {
-    set().autostart = true;
-    set().pauseOnSleep = false;
-    set().sessionsCompleted = 3;
-    set().showOptions = false;
-    set().totalWorked = 4321;
+    set->autostart = true;
+    set->pauseOnSleep = false;
+    set->sessionsCompleted = 3;
+    set->showOptions = false;
+    set->totalWorked = 4321;
     session().mode = Mode::Break;
     session().volume = 0.2f;
     session().workDuration = 60;
@@ -256,10 +246,9 @@ TEST_F(SessionSettingsPanelTest, ResetToDefaultThenCloseStoresTheDefaultsAndKeep
     session().startRestSound = std::nullopt;
     auto& p = open();
     QTest::mouseClick(p.resetButton(), Qt::LeftButton);
-    EXPECT_TRUE(control.played.empty()) << "the defaults play nothing";
-    ASSERT_EQ(control.durations.size(), 2u);
-    EXPECT_EQ(control.durations[0], std::make_pair(3000.0, Mode::Work));
-    EXPECT_EQ(control.durations[1], std::make_pair(600.0, Mode::Break));
+    EXPECT_TRUE(played().empty()) << "the defaults play nothing";
+    EXPECT_EQ(
+        durationEvents(), (Texts { "durationChanged(3000,work)", "durationChanged(600,break)" }));
     EXPECT_EQ(p.workDurationPopup()->currentText(), QStringLiteral("50 min"));
     EXPECT_EQ(p.restFrequencyPopup()->currentText(), QStringLiteral("6"));
     EXPECT_EQ(p.restSoundsPopup()->currentText(), QStringLiteral("Clapping"));
@@ -295,8 +284,8 @@ TEST_F(SessionSettingsPanelTest, GoingAwayReleasesTheBinders)
     // A control of a panel that went away changes nothing.
     p.autostartAction(p.autostartCheckbox());
     p.workDurationPopupAction(p.workDurationPopup());
-    EXPECT_FALSE(set().autostart);
-    EXPECT_TRUE(control.durations.empty());
+    EXPECT_FALSE(set->autostart);
+    EXPECT_TRUE(durationEvents().empty());
 }
 
 TEST_F(SessionSettingsPanelTest, APanelDestroyedWhileShownStillStoresTheSettings)

@@ -1,7 +1,7 @@
 // The work and break buttons: their ring and time display, and what real clicks do.
 #include "timer/widgets/TavrinButton.h"
 
-#include "../platform/StoreTestSupport.h"
+#include "test_SessionSupport.h"
 
 #include "kit/SliceEditorView.h"
 #include "platform/Localization.h"
@@ -11,7 +11,6 @@
 #include "timer/widgets/ModeButton.h"
 #include "timer/widgets/PulsingSliceEditor.h"
 #include "timer/widgets/RunningTimeStackView.h"
-#include "timer/widgets/SessionControl.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -30,46 +29,21 @@ namespace {
 
 constexpr double frame = 1.0 / 60.0;
 
-class RecordingControl : public SessionControl {
-public:
-    QStringList calls;
-    std::vector<std::shared_ptr<TavrinTask>> tasks;
-    void startWork(std::shared_ptr<TavrinTask> task) override { record("startWork", task); }
-    void startBreak(std::shared_ptr<TavrinTask> task) override { record("startBreak", task); }
-    void resumeSession(std::shared_ptr<TavrinTask> task) override { record("resume", task); }
-    void requestPause() override { calls << QStringLiteral("requestPause"); }
-    void applyDuration(double, Mode) override { calls << QStringLiteral("applyDuration"); }
-    void playSound(Sound) override { calls << QStringLiteral("playSound"); }
-    void record(const char* name, std::shared_ptr<TavrinTask> task)
-    {
-        calls << QString::fromUtf8(name);
-        tasks.push_back(std::move(task));
-    }
-};
-
 double doubleClickInterval()
 {
     return QGuiApplication::styleHints()->mouseDoubleClickInterval() / 1000.0;
 }
 
-class TavrinButtonTest : public StoreTest {
+// A button in a window, over the real session control on the virtual loop.
+class TavrinButtonTest : public SessionTest {
 protected:
-    void SetUp() override
+    TavrinButtonTest()
     {
-        StoreTest::SetUp();
-        manager = TavrinManager::create(nullptr);
-        TavrinManager::replaceShared(manager);
-        SessionControl::setShared(&control);
         window.resize(200, 240);
         auto* layout = new QVBoxLayout(&window);
         button = new TavrinButton(&window, 100);
         layout->addWidget(button);
         button->setViewController(&viewController);
-    }
-    void TearDown() override
-    {
-        SessionControl::setShared(nullptr);
-        TavrinManager::replaceShared(nullptr);
     }
 
     void showWindow()
@@ -92,9 +66,26 @@ protected:
         QTest::mouseClick(button->runningTimeView(), Qt::LeftButton, {}, ringCentre());
     }
     void activate(const std::shared_ptr<TavrinTask>& task) { manager->setActiveTask(task); }
+    // A work session running on `task`, mirrored into the button as the main window does.
+    void runWork(const std::shared_ptr<TavrinTask>& task)
+    {
+        manager->startWork(task);
+        loop().advance(0.5);
+        run(2);
+        ASSERT_EQ(work().state(), State::running);
+        button->setState(Qt::Checked);
+        button->setTavrinWorkState(State::running);
+    }
+    // Session events only (no ticks, no task events, no state reports).
+    Texts sessionEvents() const
+    {
+        Texts out;
+        for (const std::string& e : log->session())
+            if (e.rfind("stateChanged", 0) != 0)
+                out.push_back(e);
+        return out;
+    }
 
-    RecordingControl control;
-    std::shared_ptr<TavrinManager> manager;
     QObject viewController;
     QWidget window;
     TavrinButton* button = nullptr;
@@ -227,7 +218,7 @@ TEST_F(TavrinButtonTest, PulsingTurnsTheGradientAndStopPulseRewindsIt)
 {
     showWindow();
     button->startPulse();
-    clock.loop.advanceInSteps(0.5, frame);
+    loop().advanceInSteps(0.5, frame);
     EXPECT_GT(button->progressSlice().flow(), 0.2);
     EXPECT_NE(button->progressSlice().gradientAngle(), 90);
     button->stopPulse();
@@ -239,7 +230,7 @@ TEST_F(TavrinButtonTest, ClosingTheWindowStopsThePulse)
 {
     showWindow();
     button->startPulse();
-    clock.loop.advanceInSteps(0.3, frame);
+    loop().advanceInSteps(0.3, frame);
     ASSERT_GT(button->progressSlice().flow(), 0);
     window.close();
     EXPECT_FALSE(button->runningTimeSliceEditor().animationLoop().isAnimating());
@@ -273,9 +264,9 @@ TEST_F(TavrinButtonTest, FlashDimsTheRingAndBringsItBack)
 {
     button->flash();
     EXPECT_EQ(button->ringAlpha(), 0.5);
-    clock.loop.advance(0.2);
+    loop().advance(0.2);
     EXPECT_EQ(button->ringAlpha(), 0.5);
-    clock.loop.advance(0.06);
+    loop().advance(0.06);
     EXPECT_EQ(button->ringAlpha(), 1.0);
 }
 
@@ -284,7 +275,7 @@ TEST_F(TavrinButtonTest, FlashOfAButtonThatIsGoneDoesNothingLater)
     button->flash();
     delete button;
     button = nullptr;
-    clock.loop.advance(1);
+    loop().advance(1);
 }
 
 TEST(ModeButtonTest, OnSwallowsPressesAndOffLosesTheMark)
@@ -307,7 +298,7 @@ TEST_F(TavrinButtonTest, ModeButtonPressesDoNotReachTheButton)
 {
     showWindow();
     button->setState(Qt::Checked);
-    button->setTavrinWorkState(TavrinWork::State::running);
+    button->setTavrinWorkState(State::running);
     QTest::mouseClick(button->modeButton(), Qt::LeftButton);
     EXPECT_FALSE(button->hasPendingPause());
 }
@@ -321,8 +312,10 @@ TEST_F(TavrinButtonTest, DoubleClickOnTheIdleWorkCircleStartsWork)
     activate(task);
     button->setState(Qt::Checked);
     doubleClickRing();
-    EXPECT_EQ(control.calls, QStringList { QStringLiteral("startWork") });
-    EXPECT_EQ(control.tasks.front(), task);
+    EXPECT_EQ(log->count("started"), 0) << "half a second later";
+    loop().advance(0.5);
+    EXPECT_EQ(sessionEvents(), Texts { "started(Report,60)" });
+    EXPECT_EQ(work().state(), State::running);
 }
 
 TEST_F(TavrinButtonTest, DoubleClickOnTheBreakCircleStartsABreak)
@@ -333,22 +326,83 @@ TEST_F(TavrinButtonTest, DoubleClickOnTheBreakCircleStartsABreak)
     button->updateRunningTimeSliceEditor();
     button->setState(Qt::Checked);
     doubleClickRing();
-    EXPECT_EQ(control.calls, QStringList { QStringLiteral("startBreak") });
+    loop().advance(0.5);
+    EXPECT_EQ(sessionEvents(), (Texts { "modeSwitched(break)", "started(Report,600)" }));
 }
 
-TEST_F(TavrinButtonTest, DoubleClickOnAPausedCircleResumesOnTheTaskOfTheCurrentRun)
+TEST_F(TavrinButtonTest, SingleClickOnARunningCirclePausesAtTheNextTick)
+{
+    showWindow();
+    auto task = makeTask(QStringLiteral("Report"));
+    runWork(task);
+    log->clear();
+    clickRing();
+    EXPECT_TRUE(button->hasPendingPause()) << "a second click is not ruled out yet";
+    loop().advance(doubleClickInterval());
+    EXPECT_FALSE(button->hasPendingPause());
+    EXPECT_EQ(work().state(), State::running) << "the pause waits for the tick";
+    run(1);
+    EXPECT_EQ(work().state(), State::paused);
+    EXPECT_EQ(sessionEvents(), Texts { "paused(Report)" });
+
+    // A double click on the paused circle resumes it.
+    button->setTavrinWorkState(State::paused);
+    log->clear();
+    doubleClickRing();
+    EXPECT_EQ(sessionEvents(), Texts { "resumed(Report)" });
+    loop().advance(0.5);
+    EXPECT_EQ(work().state(), State::running);
+}
+
+TEST_F(TavrinButtonTest, SingleClickBesideTheRingPausesToo)
+{
+    showWindow();
+    runWork(makeTask(QStringLiteral("Report")));
+    QTest::mouseClick(button->runningTimeStackView(), Qt::LeftButton);
+    loop().advance(doubleClickInterval());
+    run(1);
+    EXPECT_EQ(work().state(), State::paused);
+}
+
+TEST_F(TavrinButtonTest, DoubleClickOnARunningCircleDoesNothing)
+{
+    showWindow();
+    runWork(makeTask(QStringLiteral("Report")));
+    log->clear();
+    doubleClickRing();
+    run(3);
+    EXPECT_EQ(work().state(), State::running);
+    EXPECT_TRUE(sessionEvents().empty());
+
+    // Also beside the ring.
+    QWidget* time = button->runningTimeStackView();
+    QTest::mousePress(time, Qt::LeftButton);
+    QTest::mouseRelease(time, Qt::LeftButton);
+    QTest::mouseDClick(time, Qt::LeftButton);
+    QTest::mouseRelease(time, Qt::LeftButton);
+    run(3);
+    EXPECT_EQ(work().state(), State::running);
+    EXPECT_TRUE(sessionEvents().empty());
+}
+
+TEST_F(TavrinButtonTest, DoubleClickResumesOnTheTaskOfTheCurrentRunBeforeTheActiveTask)
 {
     showWindow();
     auto active = makeTask(QStringLiteral("Active"));
     auto recorded = makeTask(QStringLiteral("Recorded"));
     activate(active);
-    auto run = makeRun(recorded, now() - 60, now());
-    manager->tavrinSet()->session->currentRun = run;
+    auto run = TavrinRun::create(context());
+    run->setStartDate(t() - 60);
+    run->setEndDate(t());
+    run->setKind(QStringLiteral("work"));
+    run->setTask(recorded);
+    session().currentRun = run;
     button->setState(Qt::Checked);
-    button->setTavrinWorkState(TavrinWork::State::paused);
+    button->setTavrinWorkState(State::paused);
+    log->clear();
     doubleClickRing();
-    EXPECT_EQ(control.calls, QStringList { QStringLiteral("resume") });
-    EXPECT_EQ(control.tasks.front(), recorded);
+    EXPECT_EQ(sessionEvents(), Texts { "resumed(Recorded)" });
+    EXPECT_EQ(manager->activeTask(), recorded);
 }
 
 TEST_F(TavrinButtonTest, DoubleClicksThatDoNothing)
@@ -365,84 +419,43 @@ TEST_F(TavrinButtonTest, DoubleClicksThatDoNothing)
     button->setState(Qt::Checked);
     button->setViewController(nullptr);
     doubleClickRing();
-    clock.loop.advance(2);
-    EXPECT_TRUE(control.calls.isEmpty()) << control.calls.join(u',').toStdString();
-}
-
-TEST_F(TavrinButtonTest, SingleClickOnARunningCirclePausesAfterTheDoubleClickInterval)
-{
-    showWindow();
-    activate(makeTask(QStringLiteral("Report")));
-    button->setState(Qt::Checked);
-    button->setTavrinWorkState(TavrinWork::State::running);
-    clickRing();
-    EXPECT_TRUE(control.calls.isEmpty()) << "not before a second click is ruled out";
-    EXPECT_TRUE(button->hasPendingPause());
-    clock.loop.advance(doubleClickInterval());
-    EXPECT_EQ(control.calls, QStringList { QStringLiteral("requestPause") });
-    clock.loop.advance(2);
-    EXPECT_EQ(control.calls.size(), 1);
-}
-
-TEST_F(TavrinButtonTest, SingleClickBesideTheRingPausesToo)
-{
-    showWindow();
-    button->setState(Qt::Checked);
-    button->setTavrinWorkState(TavrinWork::State::running);
-    QTest::mouseClick(button->runningTimeStackView(), Qt::LeftButton);
-    clock.loop.advance(doubleClickInterval());
-    EXPECT_EQ(control.calls, QStringList { QStringLiteral("requestPause") });
-}
-
-TEST_F(TavrinButtonTest, DoubleClickOnARunningCircleDoesNothing)
-{
-    showWindow();
-    activate(makeTask(QStringLiteral("Report")));
-    button->setState(Qt::Checked);
-    button->setTavrinWorkState(TavrinWork::State::running);
-    doubleClickRing();
-    clock.loop.advance(2);
-    EXPECT_TRUE(control.calls.isEmpty()) << control.calls.join(u',').toStdString();
-
-    // Also beside the ring.
-    QWidget* time = button->runningTimeStackView();
-    QTest::mousePress(time, Qt::LeftButton);
-    QTest::mouseRelease(time, Qt::LeftButton);
-    QTest::mouseDClick(time, Qt::LeftButton);
-    QTest::mouseRelease(time, Qt::LeftButton);
-    clock.loop.advance(2);
-    EXPECT_TRUE(control.calls.isEmpty()) << control.calls.join(u',').toStdString();
+    run(2);
+    EXPECT_TRUE(sessionEvents().empty());
+    EXPECT_EQ(work().state(), State::idle);
 }
 
 TEST_F(TavrinButtonTest, SingleClicksThatDoNotPause)
 {
     showWindow();
-    button->setState(Qt::Checked);
-    // Not running.
+    runWork(makeTask(QStringLiteral("Report")));
+    log->clear();
+    // The button does not know of the run (yet).
+    button->setTavrinWorkState(State::idle);
     clickRing();
-    // Running, but the click's pause finds the session paused meanwhile.
-    button->setTavrinWorkState(TavrinWork::State::running);
+    run(2);
+    // Running, but the click's pause finds the button paused meanwhile.
+    button->setTavrinWorkState(State::running);
     clickRing();
-    button->setTavrinWorkState(TavrinWork::State::paused);
-    clock.loop.advance(1);
+    button->setTavrinWorkState(State::paused);
+    run(2);
     // Running but off.
-    button->setTavrinWorkState(TavrinWork::State::running);
+    button->setTavrinWorkState(State::running);
     button->setState(Qt::Unchecked);
     clickRing();
-    clock.loop.advance(1);
-    EXPECT_TRUE(control.calls.isEmpty()) << control.calls.join(u',').toStdString();
+    run(2);
+    EXPECT_EQ(work().state(), State::running);
+    EXPECT_TRUE(sessionEvents().empty());
 }
 
 TEST_F(TavrinButtonTest, APendingPauseOfAButtonThatIsGoneDoesNothing)
 {
     showWindow();
-    button->setState(Qt::Checked);
-    button->setTavrinWorkState(TavrinWork::State::running);
+    runWork(makeTask(QStringLiteral("Report")));
     clickRing();
     delete button;
     button = nullptr;
-    clock.loop.advance(1);
-    EXPECT_TRUE(control.calls.isEmpty());
+    run(2);
+    EXPECT_EQ(work().state(), State::running);
 }
 
 TEST_F(TavrinButtonTest, ControllerGoneMeansNoClicks)
@@ -520,7 +533,7 @@ TEST(TavrinButtonScreenshots, IdleRunningAndBreak)
     {
         ButtonPair pair;
         pair.work->setState(Qt::Checked);
-        pair.work->setTavrinWorkState(TavrinWork::State::running);
+        pair.work->setTavrinWorkState(State::running);
         pair.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&pair));
         pair.work->startPulse();
@@ -532,7 +545,7 @@ TEST(TavrinButtonScreenshots, IdleRunningAndBreak)
     {
         ButtonPair pair;
         pair.rest->setState(Qt::Checked);
-        pair.rest->setTavrinWorkState(TavrinWork::State::running);
+        pair.rest->setTavrinWorkState(State::running);
         pair.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&pair));
         pair.rest->startPulse();

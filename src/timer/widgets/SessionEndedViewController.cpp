@@ -6,7 +6,6 @@
 #include "store/Settings.h"
 #include "store/TavrinManager.h"
 #include "timer/TavrinSet.h"
-#include "timer/widgets/SessionControl.h"
 
 #include <QFile>
 #include <QFont>
@@ -23,14 +22,16 @@ namespace {
 
 void startWork()
 {
-    if (const auto task = TavrinManager::shared().activeTask())
-        SessionControl::shared().startWork(task);
+    TavrinManager& manager = TavrinManager::shared();
+    if (const auto task = manager.activeTask())
+        manager.startWork(task);
 }
 
 void startBreak()
 {
-    if (const auto task = TavrinManager::shared().activeTask())
-        SessionControl::shared().startBreak(task);
+    TavrinManager& manager = TavrinManager::shared();
+    if (const auto task = manager.activeTask())
+        manager.startBreak(task);
 }
 
 void acknowledgeRest()

@@ -7,7 +7,6 @@
 #include "store/TavrinManager.h"
 #include "timer/SessionDurations.h"
 #include "timer/TavrinSet.h"
-#include "timer/widgets/SessionControl.h"
 #include "timer/widgets/TimerMenus.h"
 
 #include <QCheckBox>
@@ -193,7 +192,7 @@ const RequiredBinder<double>* SessionSettingsViewController::workDurationBinder(
         m_workDurationBinder.emplace([] { return session().workDuration; },
             [](const double& v) {
                 session().workDuration = v;
-                SessionControl::shared().applyDuration(v, Mode::Work);
+                TavrinManager::shared().applyDuration(v, Mode::Work);
             },
             [this](
                 const double& v) { m_workDurationPopup->setCurrentIndex(durationPopupIndex(v)); });
@@ -206,7 +205,7 @@ const RequiredBinder<double>* SessionSettingsViewController::breakDurationBinder
         m_breakDurationBinder.emplace([] { return session().breakDuration; },
             [](const double& v) {
                 session().breakDuration = v;
-                SessionControl::shared().applyDuration(v, Mode::Break);
+                TavrinManager::shared().applyDuration(v, Mode::Break);
             },
             [this](
                 const double& v) { m_breakDurationPopup->setCurrentIndex(durationPopupIndex(v)); });
@@ -382,7 +381,7 @@ void SessionSettingsViewController::volumeAction(QObject*)
     if (!binder)
         return;
     binder->set(static_cast<float>(m_volumeSlider->value()) / volumeSteps);
-    SessionControl::shared().playSound(session().endWorkSound.value_or(Sound::Temple));
+    TavrinManager::shared().playSound(session().endWorkSound.value_or(Sound::Temple));
 }
 
 void SessionSettingsViewController::durationAction(
@@ -428,7 +427,7 @@ void SessionSettingsViewController::soundAction(PopUpButton* popup, const Binder
     const std::optional<Sound> sound = soundFromRawValue(popup->currentData().toString());
     binder->set(sound);
     if (const std::optional<Sound> now = binder->get())
-        SessionControl::shared().playSound(*now);
+        TavrinManager::shared().playSound(*now);
 }
 
 void SessionSettingsViewController::workSoundsPopupAction(QObject*)

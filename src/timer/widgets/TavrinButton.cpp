@@ -6,12 +6,12 @@
 #include "platform/RunLoop.h"
 #include "store/TavrinManager.h"
 #include "store/TavrinRun.h"
+#include "timer/RequestPause.h"
 #include "timer/TavrinSet.h"
 #include "timer/widgets/FlowingSlice.h"
 #include "timer/widgets/ModeButton.h"
 #include "timer/widgets/PulsingSliceEditor.h"
 #include "timer/widgets/RunningTimeStackView.h"
-#include "timer/widgets/SessionControl.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -317,13 +317,12 @@ void TavrinButton::startOrResume()
         task = manager.activeTask();
     if (!task)
         return;
-    SessionControl& control = SessionControl::shared();
     if (m_tavrinWorkState == TavrinWork::State::paused)
-        control.resumeSession(task);
+        manager.resumeSession(task);
     else if (m_mode == Mode::Break)
-        control.startBreak(task);
+        manager.startBreak(task);
     else
-        control.startWork(task);
+        manager.startWork(task);
 }
 
 void TavrinButton::requestPause()
@@ -337,7 +336,7 @@ void TavrinButton::requestPause()
             return;
         self->m_pendingPause = 0;
         if (self->isOn() && self->isRunning() && self->hasViewController())
-            SessionControl::shared().requestPause();
+            ::requestPause();
     });
 }
 
