@@ -44,6 +44,8 @@ TavrinManager& TavrinManager::shared()
     if (!slot) {
         const QByteArray stored = UserDefaults::standard().dataForKey(QStringLiteral("tavrinSet"));
         slot = create(TavrinSet::fromJSON(stored));
+        // Kept first, so that a launch step that reaches for shared() finds this manager.
+        slot->launch();
     }
     return *slot;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/Binder.h"
 #include "platform/NotificationCenter.h"
 #include "platform/StoreResult.h"
 #include "platform/Time.h"
@@ -7,6 +8,7 @@
 #include "store/StoreBackupResult.h"
 #include "store/TavrinManagerEvents.h"
 #include "store/TavrinTaskState.h"
+#include "timer/Mode.h"
 
 #include <QString>
 
@@ -23,6 +25,7 @@ class TavrinRun;
 class TavrinSet;
 class TavrinTask;
 class TavrinWork;
+class Timer;
 
 // The single controller of tasks and sessions and the source of every change announcement.
 //
@@ -95,8 +98,8 @@ public:
     // task) with the filter of the stored settings.
     TasksController& tasksController() const;
     // The task list: the filtered tasks, highest `index` first. Rows of task events are
-    // positions in it.
-    const std::vector<std::shared_ptr<TavrinTask>>& tasks() const;
+    // positions in it. A copy, so that callers may change tasks while they walk it.
+    std::vector<std::shared_ptr<TavrinTask>> tasks() const;
     // Every stored task, highest `index` first; a failed fetch is a fatal stop.
     std::vector<std::shared_ptr<TavrinTask>> fetchTasks() const;
     // Every stored run, earliest start first; a failed fetch is a fatal stop.
@@ -201,4 +204,80 @@ private:
     std::shared_ptr<TavrinSet> m_tavrinSet;
     std::shared_ptr<TavrinTask> m_activeTask;
     std::shared_ptr<TavrinWork> m_tavrinWork;
+
+    // ---- Lifecycle: launch, autosave, termination and the last save before a crash ----
+    // (TavrinManagerLifecycle.cpp; the system-event reactions in TavrinManagerSystemHooks.cpp)
+public:
+    static constexpr double autoSaveInterval = 60;
+
+    // The launch steps that shared() runs once, right after making the manager: closes the
+    // runs a dead process left running, installs the termination handlers, observes the
+    // system events, asks for notification authorization and starts the autosave. From then
+    // on a fatal signal makes its last save. Public so that tests can launch a manager of
+    // their own.
+    void launch();
+    bool isLaunched() const;
+
+    // Every stored run still marked running that is not the session's current run is closed
+    // at its stored end (the last autosave's time) and saved. Returns how many were closed.
+    // Nothing without an open store.
+    int closeInterruptedRuns();
+
+    // Power-off and the end of the application's event loop (aboutToQuit) call
+    // handleAppTermination(). SIGTERM, SIGINT and SIGHUP go to the platform's quit path
+    // (QuitRouter, through its self-pipe): without a handler of the application's it ends the
+    // event loop, and the save follows on aboutToQuit, never inside the signal handler.
+    // SIGABRT, SIGILL, SIGSEGV, SIGFPE, SIGBUS and SIGPIPE make the last save and end the
+    // process with status 1 (see FatalSignals).
+    void installTerminationHandlers();
+    bool catchesTerminationSignals() const;
+    // The termination save, the entry of the application's quit path: sets the recording
+    // run's end to now and saves the store (saveStore()).
+    void handleAppTermination();
+    // The body of the fatal-signal handler: sets the recording run's end and saves the view
+    // context of the launched manager when it has changes; failures are ignored.
+    static void saveBeforeExit();
+
+    // (Re)starts the one repeating autosave timer on the main loop.
+    void startAutoSave();
+    const std::shared_ptr<Timer>& autoSaveTimer() const;
+    // One autosave: the recording run's end is set to now (invisible while it runs, the
+    // closing time should the process die), then the store is saved.
+    void autoSave();
+
+    // Activates the task whose URI is stored under "lastActiveTaskID". A missing, malformed,
+    // foreign or stale value restores nothing and posts nothing.
+    void restoreActiveTask();
+
+    // Reads and writes the session's mode; update() posts modeSwitched.
+    const RequiredBinder<Mode>& modeBinder();
+
+    // On Linux there is no permission to ask for: the request succeeds at once.
+    void requestNotificationAuthorization();
+    bool notificationsAuthorized() const { return m_notificationsAuthorized; }
+
+    // The sleep, wake and time-zone observers on the default notification centre; each calls
+    // its hook below. removeSystemObservers() drops them.
+    void observeSystemEvents();
+    void removeSystemObservers();
+    bool observesSystemEvents() const { return static_cast<bool>(m_sleepObserver); }
+    // The session control's reactions (TavrinManagerSystemHooks.cpp).
+    void systemWillSleep(const Notification& notification);
+    void systemDidWake(const Notification& notification);
+    void systemTimeZoneDidChange(const Notification& notification);
+
+private:
+    struct Lifecycle;
+    Lifecycle& lifecycle();
+    // Sets the recording run's end to now while it runs.
+    void stampRecordingRun();
+    // The store save of the autosave and the termination.
+    void saveForLifecycle();
+
+    std::shared_ptr<Lifecycle> m_lifecycle;
+    std::optional<RequiredBinder<Mode>> m_modeBinder;
+    bool m_notificationsAuthorized = false;
+    Observation m_sleepObserver;
+    Observation m_wakeObserver;
+    Observation m_timeZoneObserver;
 };

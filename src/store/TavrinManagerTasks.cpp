@@ -46,7 +46,7 @@ TasksController& TavrinManager::tasksController() const
     return *m_tasksController;
 }
 
-const std::vector<std::shared_ptr<TavrinTask>>& TavrinManager::tasks() const
+std::vector<std::shared_ptr<TavrinTask>> TavrinManager::tasks() const
 {
     return tasksController().arrangedObjects();
 }
@@ -245,7 +245,7 @@ void TavrinManager::renameTask(const std::shared_ptr<TavrinTask>& task, const QS
 
 void TavrinManager::renameTask(int row, const QString& name)
 {
-    const auto& list = tasks();
+    const auto list = tasks();
     if (row < 0 || row >= int(list.size()))
         return;
     const std::shared_ptr<TavrinTask> task = list[row];
@@ -269,7 +269,7 @@ bool TavrinManager::setTaskDescription(
 
 void TavrinManager::setTaskDescription(int row, const QString& description)
 {
-    const auto& list = tasks();
+    const auto list = tasks();
     if (row < 0 || row >= int(list.size()))
         return;
     const std::shared_ptr<TavrinTask> task = list[row];

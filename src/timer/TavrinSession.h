@@ -8,9 +8,13 @@
 #include <optional>
 
 class TavrinRun;
+class TavrinTask;
 
 // The parameters of the work/break cycle and the run being recorded. One shared, mutable
 // instance lives in the manager's TavrinSet.
+//
+// The run in currentRun is marked running, and a run that leaves it is never left running:
+// changes go through setCurrentRun(). Main thread only.
 class TavrinSession {
 public:
     using Mode = ::Mode;
@@ -28,9 +32,33 @@ public:
     std::optional<Sound> endBreakSound = Sound::Coin;
     RestFrequency restFrequency = RestFrequency::Six;
     std::optional<Sound> startRestSound = Sound::Clapping;
-    // The run being recorded; never stored.
-    std::shared_ptr<TavrinRun> currentRun;
 
     // The session length of the current mode.
     double duration() const { return mode == Mode::Break ? breakDuration : workDuration; }
+
+    // The run being recorded; never stored, none at launch. Changed through setCurrentRun();
+    // a direct assignment skips the ending, the marking and the saves (only for code that
+    // closes the run itself).
+    std::shared_ptr<TavrinRun> currentRun;
+    // Ends the old run (not running, end = now, saved), then marks the new one running and
+    // saves it. Setting the same run again does both to it.
+    void setCurrentRun(std::shared_ptr<TavrinRun> run);
+
+    // Makes the task's last run current again when it can simply go on (it ended at most
+    // duration() / 20 ago, or it is the current run itself; with this session it stays under
+    // maxRunDuration; same kind; same description as the task), otherwise a new run of the
+    // current mode with the task's description, starting and ending now, in the application's
+    // view context. Fatal "Invalid app delegate" without the application.
+    void startRun(const std::shared_ptr<TavrinTask>& task);
+    // Closes the current run at now and clears currentRun. A run shorter than
+    // Settings::minimumRunTime() is deleted, unless `complete` (the countdown reached zero)
+    // and the session length is exactly that minimum: then it starts minimumRunTime before
+    // now. Returns the task the run was on (taken before a deletion forgets it); null
+    // without a current run, in which case nothing changes.
+    std::shared_ptr<TavrinTask> stopRun(bool complete);
+
+    // Saves the context holding `run` when it has changes. A failure logs
+    // "Error saving run: <why>" and keeps every pending change for the next save. Nothing
+    // for a run without a context.
+    static void saveRunContext(const std::shared_ptr<TavrinRun>& run);
 };
