@@ -39,6 +39,8 @@ ExpandedTaskTableCellView::ExpandedTaskTableCellView(QWidget* parent)
     m_disclosureButton->setAutoRaise(true);
     m_disclosureButton->setFocusPolicy(Qt::NoFocus);
     m_disclosureButton->setFixedSize(20, 20);
+    // Tasks start large.
+    m_disclosureButton->setChecked(true);
     main->addWidget(m_disclosureButton);
     m_taskNameStackView = new QWidget(m_mainTaskStackView);
     m_taskNameStackView->setObjectName(QStringLiteral("taskNameStackView"));

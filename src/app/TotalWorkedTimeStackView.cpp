@@ -2,6 +2,7 @@
 
 #include "platform/Localization.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -106,27 +107,19 @@ void TotalWorkedTimeStackView::hideEvent(QHideEvent* event)
 
 void TotalWorkedTimeStackView::installTracking()
 {
-    QWidget* host = parentWidget();
-    // Two levels up: the stack that holds the view and the row or header around it.
-    if (host && host->parentWidget())
-        host = host->parentWidget();
-    if (!host || host == m_host)
+    if (m_tracking)
         return;
-    removeTracking();
-    m_host = host;
-    // Moves over children without tracking of their own reach the host.
-    host->setMouseTracking(true);
-    host->installEventFilter(this);
-    setMouseTracking(true);
-    installEventFilter(this);
+    // Pointer moves over widgets without tracking of their own reach only the application's
+    // filters; so the nearness is watched there, while the view is shown.
+    qApp->installEventFilter(this);
+    m_tracking = true;
 }
 
 void TotalWorkedTimeStackView::removeTracking()
 {
-    if (m_host)
-        m_host->removeEventFilter(this);
-    removeEventFilter(this);
-    m_host = nullptr;
+    if (m_tracking && qApp)
+        qApp->removeEventFilter(this);
+    m_tracking = false;
 }
 
 bool TotalWorkedTimeStackView::eventFilter(QObject* watched, QEvent* event)
@@ -136,9 +129,10 @@ bool TotalWorkedTimeStackView::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::MouseMove: {
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget)
+        if (!widget || widget->window() != window())
             break;
-        const QPoint local = mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+        const QPoint local
+            = mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
         if (trackingRect().contains(local))
             mouseEntered();
         else
@@ -146,7 +140,7 @@ bool TotalWorkedTimeStackView::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     case QEvent::Leave:
-        if (watched == m_host)
+        if (watched == window())
             mouseExited();
         break;
     default:

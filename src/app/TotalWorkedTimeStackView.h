@@ -2,7 +2,6 @@
 
 #include "kit/DurationFormatter.h"
 
-#include <QPointer>
 #include <QVariant>
 #include <QWidget>
 
@@ -39,7 +38,10 @@ public:
 
     // The area the pointer must come into for the buttons to show: the bounds grown by 10 on
     // every side, in this view's coordinates.
-    QRect trackingRect() const { return rect().adjusted(-trackingMargin, -trackingMargin, trackingMargin, trackingMargin); }
+    QRect trackingRect() const
+    {
+        return rect().adjusted(-trackingMargin, -trackingMargin, trackingMargin, trackingMargin);
+    }
 
 signals:
     void subtractMinuteClicked(QObject* sender);
@@ -65,7 +67,5 @@ private:
     QVariant m_value;
     bool m_trackMouse = true;
     bool m_inside = false;
-    // The widgets whose pointer moves are watched: the views around this one, up to the row
-    // or the header that holds it.
-    QPointer<QWidget> m_host;
+    bool m_tracking = false;
 };
