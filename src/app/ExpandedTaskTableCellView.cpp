@@ -55,8 +55,6 @@ ExpandedTaskTableCellView::ExpandedTaskTableCellView(QWidget* parent)
     m_menuButton->setToolTip(localized("Task actions", "Tooltip of the task row's menu button"));
     m_menuButton->setAutoRaise(true);
     m_menuButton->setFocusPolicy(Qt::NoFocus);
-    m_menuButton->setPopupMode(QToolButton::InstantPopup);
-    m_menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     m_menuButton->setFixedSize(24, 22);
     m_menu = new QMenu(m_menuButton);
     auto addItem = [this](MenuTag tag, const QString& title) {
@@ -68,8 +66,10 @@ ExpandedTaskTableCellView::ExpandedTaskTableCellView(QWidget* parent)
     addItem(ResetTag, localized("Reset Sessions", "Task menu item: deletes every session of the task"));
     m_menu->addSeparator();
     addItem(DeleteTag, localized("Delete Task…", "Task menu item: deletes the task after asking"));
-    m_menuButton->setMenu(m_menu);
     connect(m_menu, &QMenu::aboutToShow, this, &ExpandedTaskTableCellView::menuNeedsUpdate);
+    connect(m_menuButton, &QToolButton::clicked, this, [this] {
+        m_menu->popup(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height())));
+    });
     main->addWidget(m_menuButton);
     root->addWidget(m_mainTaskStackView);
 

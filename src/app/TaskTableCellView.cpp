@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
@@ -49,6 +50,26 @@ std::optional<TextRange> characterRange(const QString& string, qsizetype locatio
     return TextRange { *begin, *end - *begin };
 }
 
+// The highlight around the active or running task's row: a rounded tint of the accent colour.
+class HighlightBox : public QFrame {
+public:
+    using QFrame::QFrame;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor accent = palette().color(QPalette::Highlight);
+        QColor fill = accent;
+        fill.setAlpha(28);
+        accent.setAlpha(150);
+        painter.setPen(QPen(accent, 1));
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
+    }
+};
+
 void requireAppDelegate()
 {
     if (!AppDelegate::isRegistered())
@@ -74,15 +95,8 @@ TaskTableCellView::~TaskTableCellView() = default;
 void TaskTableCellView::makeControls()
 {
     setAutoFillBackground(false);
-    m_box = new QFrame(this);
+    m_box = new HighlightBox(this);
     m_box->setObjectName(QStringLiteral("box"));
-    const QColor accent = palette().color(QPalette::Highlight);
-    m_box->setStyleSheet(
-        QStringLiteral("QFrame#box { background: rgba(%1, %2, %3, 28); border: 1px solid rgba(%1, "
-                       "%2, %3, 150); border-radius: 7px; }")
-            .arg(accent.red())
-            .arg(accent.green())
-            .arg(accent.blue()));
     m_box->lower();
     m_box->hide();
 
@@ -92,10 +106,10 @@ void TaskTableCellView::makeControls()
     QFont bold = m_textField->font();
     bold.setBold(true);
     m_textField->setFont(bold);
-    m_textField->setStyleSheet(QStringLiteral(
-        "QLineEdit { background: transparent; border: 1px solid transparent; border-radius: 3px; "
-        "padding: 1px 2px; } QLineEdit:focus { background: palette(base); border-color: "
-        "palette(highlight); }"));
+    // Read as a label until it is edited.
+    QPalette flat = m_textField->palette();
+    flat.setColor(QPalette::Base, Qt::transparent);
+    m_textField->setPalette(flat);
     m_textField->installEventFilter(this);
     connect(m_textField, &QLineEdit::editingFinished, this,
         [this] { controlTextDidEndEditing(m_textField); });
@@ -120,8 +134,8 @@ void TaskTableCellView::makeControls()
     m_doneBadge->setObjectName(QStringLiteral("doneBadge"));
     auto* badge = new QHBoxLayout(m_doneBadge);
     badge->setContentsMargins(0, 0, 0, 0);
+    // Its picture is drawn when a done task first shows it.
     m_badgeImage = new TintImageView(m_doneBadge);
-    m_badgeImage->setImage(ImageAssets::viewImageNamed(TintImageView::checkmarkCircleName()));
     m_badgeImage->setFixedSize(22, 22);
     badge->addWidget(m_badgeImage, 0, Qt::AlignCenter);
     m_doneBadge->setMinimumWidth(64);
@@ -195,6 +209,8 @@ void TaskTableCellView::applyTaskState(TavrinTaskState state)
     }
     m_actionButton->setEnabled(true);
     const bool done = state == TavrinTaskState::Done;
+    if (done && m_badgeImage->image().isNull())
+        m_badgeImage->setImage(ImageAssets::viewImageNamed(TintImageView::checkmarkCircleName()));
     m_actionButton->setVisible(!done);
     m_doneBadge->setVisible(done);
 }
@@ -265,6 +281,16 @@ QStringList TaskTableCellView::completions(
 
 bool TaskTableCellView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_textField
+        && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        const bool editing = event->type() == QEvent::FocusIn;
+        m_textField->setFrame(editing);
+        m_textField->setPalette(editing ? palette() : [this] {
+            QPalette flat = palette();
+            flat.setColor(QPalette::Base, Qt::transparent);
+            return flat;
+        }());
+    }
     if (watched == m_textField && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         // The completion command of a text field, as Escape and F5 give it.
