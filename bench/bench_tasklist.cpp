@@ -6,14 +6,14 @@
 #include "../tools/StoreGenerator.h"
 
 #include "app/ApplicationDelegate.h"
-#include "app/MainWindow.h"
 #include "app/ExpandedTaskTableCellView.h"
 #include "app/MainViewController.h"
+#include "app/MainWindow.h"
 #include "app/TaskTableModel.h"
 #include "app/TasksTableView.h"
 #include "app/WindowController.h"
-#include "platform/SingleInstance.h"
 #include "platform/RunLoop.h"
+#include "platform/SingleInstance.h"
 #include "store/AppDelegate.h"
 #include "store/TavrinManager.h"
 #include "store/TavrinTask.h"
@@ -63,7 +63,10 @@ public:
     void updateStatusItem(std::optional<double>) override { }
     void savePreferences() override { }
     void presentSessionEnded() override { }
-    TaskLogView* taskLogWindow(const std::shared_ptr<TavrinTask>&) const override { return nullptr; }
+    TaskLogView* taskLogWindow(const std::shared_ptr<TavrinTask>&) const override
+    {
+        return nullptr;
+    }
     std::vector<TaskLogView*> openTaskLogControllers() const override { return {}; }
 };
 
@@ -79,8 +82,9 @@ public:
     }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        const bool list = m_expectRows ? watched == m_table->viewport() && m_table->numberOfRows() > 0
-                                       : watched->objectName() == QLatin1String("welcomeMessageView");
+        const bool list = m_expectRows
+            ? watched == m_table->viewport() && m_table->numberOfRows() > 0
+            : watched->objectName() == QLatin1String("welcomeMessageView");
         if (!m_done && list && event->type() == QEvent::Paint) {
             m_done = true;
             // After this paint and the cells' own.
@@ -180,7 +184,8 @@ Start timeToFirstPaint(const QString& program, const QString& folder, bool expec
     QElapsedTimer timer;
     timer.start();
     child.start(program,
-        { QStringLiteral("--child"), folder, expectRows ? QStringLiteral("rows") : QStringLiteral("empty") });
+        { QStringLiteral("--child"), folder,
+            expectRows ? QStringLiteral("rows") : QStringLiteral("empty") });
     QByteArray out;
     while (!out.contains("painted") && child.waitForReadyRead(60'000))
         out += child.readAllStandardOutput();
@@ -309,9 +314,8 @@ int main(int argc, char** argv)
         // under the tenth of a second a person notices.
         benchRatio("tasklist_launch_1000x100_vs_empty", medianOf(bigStarts, &Start::launch), "ms",
             medianOf(emptyStarts, &Start::launch), 2.0);
-        benchRatio("tasklist_list_to_paint_1000x100", medianOf(bigStarts, &Start::list)
-                + medianOf(bigStarts, &Start::paint),
-            "ms", 100, 1.0);
+        benchRatio("tasklist_list_to_paint_1000x100",
+            medianOf(bigStarts, &Start::list) + medianOf(bigStarts, &Start::paint), "ms", 100, 1.0);
     }
     measureInProcess(argc, argv, big.path());
     return 0;

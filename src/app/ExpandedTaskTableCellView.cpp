@@ -11,9 +11,42 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// The disclosure triangle: pointing right for the compact look, down for the large one; it
+// never looks pressed.
+class DisclosureButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor color = palette().color(QPalette::WindowText);
+        color.setAlphaF(underMouse() ? 0.85f : 0.55f);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        const QPointF c = QRectF(rect()).center();
+        const qreal r = 4.5;
+        QPolygonF triangle;
+        if (isChecked())
+            triangle << QPointF(c.x() - r, c.y() - r / 2) << QPointF(c.x() + r, c.y() - r / 2)
+                     << QPointF(c.x(), c.y() + r * 0.75);
+        else
+            triangle << QPointF(c.x() - r / 2, c.y() - r) << QPointF(c.x() - r / 2, c.y() + r)
+                     << QPointF(c.x() + r * 0.75, c.y());
+        painter.drawPolygon(triangle);
+    }
+};
+
+} // namespace
 
 ExpandedTaskTableCellView::ExpandedTaskTableCellView(QWidget* parent)
     : TaskTableCellView(parent, NoLayout {})
@@ -33,7 +66,7 @@ ExpandedTaskTableCellView::ExpandedTaskTableCellView(QWidget* parent)
     auto* main = new QHBoxLayout(m_mainTaskStackView);
     main->setContentsMargins(0, 0, 0, 0);
     main->setSpacing(6);
-    m_disclosureButton = new QToolButton(m_mainTaskStackView);
+    m_disclosureButton = new DisclosureButton(m_mainTaskStackView);
     m_disclosureButton->setObjectName(QStringLiteral("disclosureButton"));
     m_disclosureButton->setCheckable(true);
     m_disclosureButton->setAutoRaise(true);
@@ -63,13 +96,13 @@ ExpandedTaskTableCellView::ExpandedTaskTableCellView(QWidget* parent)
         connect(item, &QAction::triggered, this, [this, tag] { emit menuItemChosen(this, tag); });
     };
     addItem(CompleteTag, QString());
-    addItem(ResetTag, localized("Reset Sessions", "Task menu item: deletes every session of the task"));
+    addItem(
+        ResetTag, localized("Reset Sessions", "Task menu item: deletes every session of the task"));
     m_menu->addSeparator();
     addItem(DeleteTag, localized("Delete Task…", "Task menu item: deletes the task after asking"));
     connect(m_menu, &QMenu::aboutToShow, this, &ExpandedTaskTableCellView::menuNeedsUpdate);
-    connect(m_menuButton, &QToolButton::clicked, this, [this] {
-        m_menu->popup(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height())));
-    });
+    connect(m_menuButton, &QToolButton::clicked, this,
+        [this] { m_menu->popup(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height()))); });
     main->addWidget(m_menuButton);
     root->addWidget(m_mainTaskStackView);
 
@@ -158,7 +191,7 @@ void ExpandedTaskTableCellView::toggleSidebarStyle(QToolButton* sender)
 void ExpandedTaskTableCellView::updateDisclosureLook()
 {
     const bool large = m_disclosureButton->isChecked();
-    m_disclosureButton->setArrowType(large ? Qt::DownArrow : Qt::RightArrow);
+    m_disclosureButton->update();
     m_disclosureButton->setToolTip(large
             ? localized("Hide details", "Tooltip of the disclosure button of a large task row")
             : localized("Show details", "Tooltip of the disclosure button of a compact task row"));
@@ -183,7 +216,8 @@ void ExpandedTaskTableCellView::menuNeedsUpdate()
         item->setEnabled(true);
         if (tag == CompleteTag) {
             const bool complete = shown && shown->complete();
-            item->setText(localized("Mark as", "Task menu item, followed by Completed or In Progress")
+            item->setText(
+                localized("Mark as", "Task menu item, followed by Completed or In Progress")
                 + QLatin1Char(' ')
                 + (complete ? localized("In Progress", "In Progress")
                             : localized("Completed", "Completed")));

@@ -28,7 +28,10 @@ public:
     QWidget* mainTaskStackView() const { return m_mainTaskStackView; }
     QWidget* taskNameStackView() const { return m_taskNameStackView; }
     QWidget* secondaryTaskStackView() const { return m_secondaryTaskStackView; }
-    TotalWorkedTimeStackView* totalWorkedTimeStackView() const { return m_totalWorkedTimeStackView; }
+    TotalWorkedTimeStackView* totalWorkedTimeStackView() const
+    {
+        return m_totalWorkedTimeStackView;
+    }
     QToolButton* menuButton() const { return m_menuButton; }
     QMenu* menu() const { return m_menu; }
 

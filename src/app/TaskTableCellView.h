@@ -25,7 +25,9 @@ class TintImageView;
 // highlight box around the active or running task. The cell changes nothing in the store
 // except through the manager (rename and description, by its row in the table); its button's
 // click goes to the list controller through actionClicked().
-class TaskTableCellView : public QWidget, public DescriptionComboSource, public DescriptionFieldDelegate {
+class TaskTableCellView : public QWidget,
+                          public DescriptionComboSource,
+                          public DescriptionFieldDelegate {
     Q_OBJECT
 
 public:
@@ -70,8 +72,8 @@ public:
     // The completions offered for the partial word [location, location + length) (UTF-16
     // positions) of `text`: the task's session descriptions that fit; `proposed` unchanged
     // without a task or when the range does not lie inside the text.
-    QStringList completions(const QString& text, int location, int length,
-        const QStringList& proposed = {}) const;
+    QStringList completions(
+        const QString& text, int location, int length, const QStringList& proposed = {}) const;
 
     // DescriptionFieldDelegate
     void controlTextDidEndEditing(QObject* field) override;

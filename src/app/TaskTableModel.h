@@ -38,7 +38,8 @@ public:
     Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
     QStringList mimeTypes() const override;
     QMimeData* mimeData(const QModelIndexList& indexes) const override;
-    bool canDropMimeData(const QMimeData*, Qt::DropAction, int, int, const QModelIndex&) const override
+    bool canDropMimeData(
+        const QMimeData*, Qt::DropAction, int, int, const QModelIndex&) const override
     {
         return false;
     }

@@ -45,10 +45,10 @@ QIcon actionIcon(const TaskRowAction& action, const QPalette& palette)
         const QStyle::StandardPixmap standard = action.imageName == QLatin1String("Trash")
             ? QStyle::SP_TrashIcon
             : action.imageName == QLatin1String("BackCircleArrow") ? QStyle::SP_BrowserReload
-                                                                    : QStyle::SP_DialogApplyButton;
+                                                                   : QStyle::SP_DialogApplyButton;
         const QPixmap fallback = QApplication::style()->standardIcon(standard).pixmap(20, 20);
-        painter.drawImage(QRectF(6, 6, side - 12, side - 12),
-            ImageAssets::tinted(fallback.toImage(), Qt::white));
+        painter.drawImage(
+            QRectF(6, 6, side - 12, side - 12), ImageAssets::tinted(fallback.toImage(), Qt::white));
     }
     painter.end();
     return QIcon(tile);
@@ -159,7 +159,8 @@ QRect TasksTableView::rectOfRow(int row) const
     if (row < 0 || row + 1 >= int(m_offsets.size()))
         return {};
     const int top = m_offsets[std::size_t(row)] - contentOffset();
-    return QRect(0, top, viewport()->width(), m_offsets[std::size_t(row) + 1] - m_offsets[std::size_t(row)]);
+    return QRect(
+        0, top, viewport()->width(), m_offsets[std::size_t(row) + 1] - m_offsets[std::size_t(row)]);
 }
 
 std::pair<int, int> TasksTableView::visibleRows() const
@@ -357,9 +358,8 @@ void TasksTableView::paintEvent(QPaintEvent*)
         painter.drawLine(r.left() + 12, r.bottom(), r.right() - 12, r.bottom());
     }
     if (m_proposedDropRow >= 0) {
-        const int y = m_proposedDropRow < numberOfRows()
-            ? rectOfRow(m_proposedDropRow).top()
-            : m_offsets.back() - contentOffset();
+        const int y = m_proposedDropRow < numberOfRows() ? rectOfRow(m_proposedDropRow).top()
+                                                         : m_offsets.back() - contentOffset();
         QPen pen(palette().color(QPalette::Highlight), 2);
         painter.setPen(pen);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -451,7 +451,8 @@ void TasksTableView::showRowActions(int row, const QPoint& globalPosition)
     setRowActionsVisible(false);
     if (!m_delegate || row < 0 || row >= numberOfRows())
         return;
-    const std::vector<TaskRowAction> leading = m_delegate->rowActions(*this, row, RowActionEdge::Leading);
+    const std::vector<TaskRowAction> leading
+        = m_delegate->rowActions(*this, row, RowActionEdge::Leading);
     const std::vector<TaskRowAction> trailing
         = m_delegate->rowActions(*this, row, RowActionEdge::Trailing);
     if (leading.empty() && trailing.empty())
@@ -505,8 +506,8 @@ TasksTableViewDelegate::DraggingInfo TasksTableView::draggingInfo(const QDropEve
 {
     TasksTableViewDelegate::DraggingInfo info;
     info.pasteboard = event->mimeData();
-    info.sourceIsThisTable = event->source() == this
-        || (m_outgoingDrag && event->mimeData() == m_outgoingDrag.data());
+    info.sourceIsThisTable
+        = event->source() == this || (m_outgoingDrag && event->mimeData() == m_outgoingDrag.data());
     return info;
 }
 
@@ -525,12 +526,13 @@ bool TasksTableView::proposeDrop(QDropEvent* event)
     const auto operation = m_delegate->validateDrop(
         *this, draggingInfo(event), row, TasksTableViewDelegate::DropOperation::Above);
     const bool allowed = operation != TasksTableViewDelegate::DragOperation::None;
-    m_proposedDropRow = allowed && m_feedbackStyle == DraggingDestinationFeedbackStyle::Gap ? row : -1;
+    m_proposedDropRow
+        = allowed && m_feedbackStyle == DraggingDestinationFeedbackStyle::Gap ? row : -1;
     viewport()->update();
     if (!allowed)
         return false;
-    event->setDropAction(operation == TasksTableViewDelegate::DragOperation::Move ? Qt::MoveAction
-                                                                                    : Qt::CopyAction);
+    event->setDropAction(
+        operation == TasksTableViewDelegate::DragOperation::Move ? Qt::MoveAction : Qt::CopyAction);
     return true;
 }
 

@@ -80,8 +80,14 @@ public:
     // ---- Dragging ----
     void registerForDraggedTypes(const QStringList& types) { m_draggedTypes = types; }
     const QStringList& registeredDraggedTypes() const { return m_draggedTypes; }
-    DraggingDestinationFeedbackStyle draggingDestinationFeedbackStyle() const { return m_feedbackStyle; }
-    void setDraggingDestinationFeedbackStyle(DraggingDestinationFeedbackStyle style) { m_feedbackStyle = style; }
+    DraggingDestinationFeedbackStyle draggingDestinationFeedbackStyle() const
+    {
+        return m_feedbackStyle;
+    }
+    void setDraggingDestinationFeedbackStyle(DraggingDestinationFeedbackStyle style)
+    {
+        m_feedbackStyle = style;
+    }
     void setDragExecutor(DragExecutor executor) { m_dragExecutor = std::move(executor); }
     // The data of a drag of `rows` as the delegate writes it (null when it writes none); a drop
     // of exactly this data counts as coming from this table.

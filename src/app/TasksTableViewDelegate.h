@@ -33,11 +33,17 @@ public:
         (void)row;
         return false;
     }
-    virtual std::vector<TaskRowAction> rowActions(TasksTableView& table, int row, RowActionEdge edge) = 0;
+    virtual std::vector<TaskRowAction> rowActions(
+        TasksTableView& table, int row, RowActionEdge edge)
+        = 0;
     // Writes the dragged rows; false writes nothing and starts no drag.
-    virtual bool writeRows(TasksTableView& table, const std::vector<int>& rows, QMimeData& pasteboard) = 0;
+    virtual bool writeRows(
+        TasksTableView& table, const std::vector<int>& rows, QMimeData& pasteboard)
+        = 0;
     virtual DragOperation validateDrop(
-        TasksTableView& table, const DraggingInfo& info, int row, DropOperation operation) = 0;
+        TasksTableView& table, const DraggingInfo& info, int row, DropOperation operation)
+        = 0;
     virtual bool acceptDrop(
-        TasksTableView& table, const DraggingInfo& info, int row, DropOperation operation) = 0;
+        TasksTableView& table, const DraggingInfo& info, int row, DropOperation operation)
+        = 0;
 };

@@ -54,8 +54,8 @@ TotalWorkedTimeStackView::TotalWorkedTimeStackView(QWidget* parent)
 
     connect(m_minusButton, &QToolButton::clicked, this,
         [this] { emit subtractMinuteClicked(m_minusButton); });
-    connect(m_plusButton, &QToolButton::clicked, this,
-        [this] { emit addMinuteClicked(m_plusButton); });
+    connect(
+        m_plusButton, &QToolButton::clicked, this, [this] { emit addMinuteClicked(m_plusButton); });
     setObjectValue(0.0);
 }
 

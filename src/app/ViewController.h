@@ -149,8 +149,10 @@ public:
 
     QWidget* viewForRow(TasksTableView& table, int row) override;
     bool shouldSelectRow(TasksTableView& table, int row) override;
-    std::vector<TaskRowAction> rowActions(TasksTableView& table, int row, RowActionEdge edge) override;
-    bool writeRows(TasksTableView& table, const std::vector<int>& rows, QMimeData& pasteboard) override;
+    std::vector<TaskRowAction> rowActions(
+        TasksTableView& table, int row, RowActionEdge edge) override;
+    bool writeRows(
+        TasksTableView& table, const std::vector<int>& rows, QMimeData& pasteboard) override;
     DragOperation validateDrop(
         TasksTableView& table, const DraggingInfo& info, int row, DropOperation operation) override;
     bool acceptDrop(

@@ -114,7 +114,8 @@ void ViewController::reloadRowOrTable(
         m_tasksTableView->reloadData();
 }
 
-void ViewController::taskDidChange(const std::shared_ptr<TavrinTask>& task, std::optional<int> index)
+void ViewController::taskDidChange(
+    const std::shared_ptr<TavrinTask>& task, std::optional<int> index)
 {
     if (m_taskEditing)
         m_taskEditing = false;

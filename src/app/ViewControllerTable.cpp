@@ -87,7 +87,8 @@ bool ViewController::shouldSelectRow(TasksTableView&, int)
     return false;
 }
 
-std::vector<TaskRowAction> ViewController::rowActions(TasksTableView& table, int row, RowActionEdge edge)
+std::vector<TaskRowAction> ViewController::rowActions(
+    TasksTableView& table, int row, RowActionEdge edge)
 {
     const auto& tasks = manager().tasks();
     if (row < 0 || row >= int(tasks.size()))
@@ -131,7 +132,8 @@ std::vector<TaskRowAction> ViewController::rowActions(TasksTableView& table, int
                                                       : localized("Completed", "Completed");
         // The system blue and green.
         toggle.backgroundColor = complete ? QColor(0, 122, 255) : QColor(52, 199, 89);
-        toggle.imageName = complete ? QStringLiteral("TavrinWork") : QStringLiteral("TavrinLongBreak");
+        toggle.imageName
+            = complete ? QStringLiteral("TavrinWork") : QStringLiteral("TavrinLongBreak");
         toggle.handler = [self, shown, task] {
             if (!self)
                 return;
@@ -177,8 +179,8 @@ bool ViewController::acceptDrop(
         if (!m_model || m_model->task(i) != list[std::size_t(i)])
             return false;
     }
-    const auto rows
-        = TaskTableModel::decodeRows(info.pasteboard->data(rowIndexesPasteboardType()), int(list.size()));
+    const auto rows = TaskTableModel::decodeRows(
+        info.pasteboard->data(rowIndexesPasteboardType()), int(list.size()));
     if (!rows)
         return false;
     moveForDrop(list, *rows, row, table);

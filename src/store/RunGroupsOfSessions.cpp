@@ -29,8 +29,8 @@ void sortRunsByEnd(RunList& runs)
     keyed.reserve(runs.size());
     for (auto& run : runs)
         keyed.emplace_back(run ? run->end() : Dates::distantFuture, std::move(run));
-    std::stable_sort(keyed.begin(), keyed.end(),
-        [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(
+        keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (std::size_t i = 0; i < keyed.size(); ++i)
         runs[i] = std::move(keyed[i].second);
 }

@@ -313,7 +313,9 @@ TEST(DescriptionComboSourceAnswers, RecentDescriptions)
     EXPECT_EQ(source.completedString(QStringLiteral("EM")), QStringLiteral("Email"));
     EXPECT_EQ(source.completedString(QStringLiteral("x")), std::nullopt);
     // Where the typed part ends in the completion, whatever the forms' lengths.
-    EXPECT_EQ(DescriptionComboSource::typedPrefixLength(QStringLiteral("Écriture"), QStringLiteral("ecr")), 3);
+    EXPECT_EQ(DescriptionComboSource::typedPrefixLength(
+                  QStringLiteral("Écriture"), QStringLiteral("ecr")),
+        3);
     EXPECT_EQ(DescriptionComboSource::typedPrefixLength(
                   QString::fromUtf8("E\u0301criture"), QStringLiteral("ecr")),
         4);

@@ -9,8 +9,8 @@
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <QToolButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,8 @@ protected:
     {
         const QString action = cell->isShowingDoneBadge()
             ? (cell->isShowingActionButton() ? QStringLiteral("both") : QStringLiteral("badge"))
-            : cell->actionButton()->text() + QLatin1String(cell->actionButton()->isChecked() ? "/on" : "/off");
+            : cell->actionButton()->text()
+                + QLatin1String(cell->actionButton()->isChecked() ? "/on" : "/off");
         return { action, !cell->box()->isHidden() };
     }
     static QStringList titles(const std::vector<TaskRowAction>& actions)
@@ -188,14 +189,16 @@ TEST_F(TaskListControllerTest, RowActions)
     run->setIsRunning(true);
     set->session->currentRun = run;
     open();
-    auto leading = [&](int row) { return controller->rowActions(table(), row, RowActionEdge::Leading); };
+    auto leading
+        = [&](int row) { return controller->rowActions(table(), row, RowActionEdge::Leading); };
     auto trailing
         = [&](int row) { return controller->rowActions(table(), row, RowActionEdge::Trailing); };
 
     EXPECT_EQ(titles(leading(0)), QStringList { QStringLiteral("Completed") });
     EXPECT_EQ(leading(0)[0].backgroundColor, QColor(52, 199, 89));
     EXPECT_EQ(leading(0)[0].imageName, QStringLiteral("TavrinLongBreak"));
-    EXPECT_EQ(titles(trailing(0)), (QStringList { QStringLiteral("Reset"), QStringLiteral("Delete") }));
+    EXPECT_EQ(
+        titles(trailing(0)), (QStringList { QStringLiteral("Reset"), QStringLiteral("Delete") }));
     EXPECT_EQ(trailing(0)[0].backgroundColor, QColor::fromRgbF(1, 0.5, 0, 1));
     EXPECT_EQ(trailing(0)[0].imageName, QStringLiteral("BackCircleArrow"));
     EXPECT_EQ(trailing(0)[1].imageName, QStringLiteral("Trash"));
@@ -256,7 +259,8 @@ TEST_F(TaskListControllerTest, ARightClickOffersTheRowActions)
         if (!action->isSeparator())
             shown << action->text();
     EXPECT_EQ(shown,
-        (QStringList { QStringLiteral("Completed"), QStringLiteral("Reset"), QStringLiteral("Delete") }));
+        (QStringList {
+            QStringLiteral("Completed"), QStringLiteral("Reset"), QStringLiteral("Delete") }));
     table().rowActionMenu()->actions().first()->trigger();
     EXPECT_FALSE(table().rowActionsVisible());
     settle();
@@ -281,11 +285,13 @@ TEST_F(TaskListControllerTest, SessionEventsShowTheCellState)
     auto run = makeRun(a, now(), now());
     run->setIsRunning(true);
     set->session->currentRun = run;
-    manager->postEvent(TavrinManager::Event::sessionModified(TavrinManager::SessionEvent::started(a, 3000)));
+    manager->postEvent(
+        TavrinManager::Event::sessionModified(TavrinManager::SessionEvent::started(a, 3000)));
     EXPECT_EQ(cell(0)->actionButton()->text(), QStringLiteral("Stop"));
     set->session->currentRun.reset();
     run->setIsRunning(false);
-    manager->postEvent(TavrinManager::Event::sessionModified(TavrinManager::SessionEvent::paused(a)));
+    manager->postEvent(
+        TavrinManager::Event::sessionModified(TavrinManager::SessionEvent::paused(a)));
     EXPECT_EQ(cell(0)->actionButton()->text(), QStringLiteral("Start"));
     EXPECT_FALSE(cell(0)->box()->isHidden());
 }

@@ -138,17 +138,19 @@ TEST_F(TaskTableTest, RefusedDropsChangeNothing)
     QMimeData foreign;
     foreign.setData(rowIndexesPasteboardType(), TaskTableModel::encodeRows({ 0 }));
     EXPECT_FALSE(drop(&foreign, 3));
-    EXPECT_EQ(controller->validateDrop(table(), { &foreign, false }, 3,
-                  TasksTableViewDelegate::DropOperation::Above),
+    EXPECT_EQ(controller->validateDrop(
+                  table(), { &foreign, false }, 3, TasksTableViewDelegate::DropOperation::Above),
         TasksTableViewDelegate::DragOperation::None);
     // A drop onto a row.
     std::unique_ptr<QMimeData> own(table().dragDataForRows({ 0 }));
     const TasksTableViewDelegate::DraggingInfo info { own.get(), true };
     EXPECT_EQ(controller->validateDrop(table(), info, 3, TasksTableViewDelegate::DropOperation::On),
         TasksTableViewDelegate::DragOperation::None);
-    EXPECT_EQ(controller->validateDrop(table(), info, 3, TasksTableViewDelegate::DropOperation::Above),
+    EXPECT_EQ(
+        controller->validateDrop(table(), info, 3, TasksTableViewDelegate::DropOperation::Above),
         TasksTableViewDelegate::DragOperation::Move);
-    EXPECT_FALSE(controller->acceptDrop(table(), info, 3, TasksTableViewDelegate::DropOperation::On));
+    EXPECT_FALSE(
+        controller->acceptDrop(table(), info, 3, TasksTableViewDelegate::DropOperation::On));
     EXPECT_EQ(listedNames(), names({ "A", "B", "C", "D" }));
     EXPECT_EQ(listedIndexes(), (std::vector<int> { 3, 2, 1, 0 }));
 }
@@ -224,7 +226,8 @@ TEST_F(TaskTableTest, OnlyTheRowsOnScreenHaveCells)
     EXPECT_EQ(shown.second, 199);
     ASSERT_NE(cell(199), nullptr);
     EXPECT_EQ(cell(199)->textField()->text(), QStringLiteral("Task 0"));
-    const auto cells = table().viewport()->findChildren<TaskTableCellView*>(QString(), Qt::FindDirectChildrenOnly);
+    const auto cells = table().viewport()->findChildren<TaskTableCellView*>(
+        QString(), Qt::FindDirectChildrenOnly);
     EXPECT_LE(int(cells.size()), 2 * (last - first + 1) + 2);
     // Every row has its fixed height: the rows of a large look the same.
     EXPECT_EQ(table().rectOfRow(10).height(), TaskTableModel::defaultLargeRowHeight);
@@ -254,8 +257,8 @@ TEST(TaskTableModelRows, DecodingRefusesAnythingButDistinctRowsInRange)
     for (const char* bad : { "[3]", "[0,0]", "[]", "[1e400]", "[true]", "null", "[[1]]", "1" })
         EXPECT_EQ(TaskTableModel::decodeRows(QByteArray(bad), 3), std::nullopt) << bad;
     // Far longer than any list of three rows.
-    EXPECT_EQ(TaskTableModel::decodeRows(QByteArray("[0") + QByteArray(100, ' ') + "]", 3),
-        std::nullopt);
+    EXPECT_EQ(
+        TaskTableModel::decodeRows(QByteArray("[0") + QByteArray(100, ' ') + "]", 3), std::nullopt);
 }
 
 } // namespace

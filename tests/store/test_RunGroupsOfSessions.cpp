@@ -57,14 +57,11 @@ TEST_F(RunGroupsOfSessionsTest, GroupsFollowTheDaysOfTheSessions)
             { { rome(2024, 3, 2, 22), rome(2024, 3, 3, 2) },
                 { rome(2024, 3, 3, 3), rome(2024, 3, 3, 4) } },
             { { rome(2024, 3, 2), { 0 } }, { rome(2024, 3, 3), { 0, 1 } } } },
-        { "ending exactly at midnight",
-            { { rome(2024, 3, 2, 23), rome(2024, 3, 3, 0) } },
+        { "ending exactly at midnight", { { rome(2024, 3, 2, 23), rome(2024, 3, 3, 0) } },
             { { rome(2024, 3, 2), { 0 } }, { rome(2024, 3, 3), { 0 } } } },
-        { "Monday night to Wednesday morning",
-            { { rome(2024, 3, 4, 22), rome(2024, 3, 6, 1) } },
+        { "Monday night to Wednesday morning", { { rome(2024, 3, 4, 22), rome(2024, 3, 6, 1) } },
             { { rome(2024, 3, 4), { 0 } }, { rome(2024, 3, 5), { 0 } } } },
-        { "the night the clocks go forward",
-            { { rome(2024, 3, 30, 23), rome(2024, 3, 31, 3) } },
+        { "the night the clocks go forward", { { rome(2024, 3, 30, 23), rome(2024, 3, 31, 3) } },
             { { rome(2024, 3, 30), { 0 } }, { rome(2024, 3, 31), { 0 } } } },
     };
     for (const Case& c : cases) {
