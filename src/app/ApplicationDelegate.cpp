@@ -578,7 +578,7 @@ void ApplicationDelegate::writeStateReport() const
     root[QStringLiteral("updateTimer")] = hasUpdateTimer();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson()) < 0
-        || !file.commit())
+        || !file.flush() || !file.commit())
         logMessage(QStringLiteral("Cannot write the state report ") + path + QStringLiteral(": ")
             + file.errorString());
 }

@@ -499,8 +499,12 @@ bool UserDefaults::flush()
         obj.insert(it.key(), encode(it.value()));
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     QSaveFile file(m_path);
+    // commit() can miss a short write while it empties its buffer (a full disk), so flush
+    // first and let a failed flush cancel the save: the previous file stays whole.
     if (!file.open(QIODevice::WriteOnly)
-        || file.write(QJsonDocument(obj).toJson(QJsonDocument::Indented)) < 0 || !file.commit()) {
+        || file.write(QJsonDocument(obj).toJson(QJsonDocument::Indented)) < 0 || !file.flush()
+        || !file.commit()) {
+        file.cancelWriting();
         m_lastError = QStringLiteral("Cannot write settings file ") + m_path + QStringLiteral(": ")
             + file.errorString();
         logMessage(m_lastError);

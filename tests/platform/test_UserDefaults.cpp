@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+#include <sys/resource.h>
 #include <limits>
 
 namespace {
@@ -335,6 +337,31 @@ TEST_F(UserDefaultsTest, AFailedWriteIsReportedAndKeptPending)
     EXPECT_TRUE(d.flush());
     EXPECT_TRUE(d.lastError().isEmpty());
     EXPECT_TRUE(UserDefaults(d.filePath()).boolForKey(QStringLiteral("x")));
+}
+
+TEST_F(UserDefaultsTest, AWriteCutShortByAFullDiskLeavesThePreviousFileWhole)
+{
+    UserDefaults d(path());
+    d.setString(QStringLiteral("first"), QStringLiteral("kept"));
+    ASSERT_TRUE(d.flush());
+    const QByteArray before = readFile(path());
+    // A file-size limit stands in for a full disk: the new file fits QSaveFile's buffer, so
+    // the short write only happens when the buffer is emptied.
+    d.setString(QStringLiteral("big"), QString(4000, QLatin1Char('x')));
+    rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 1024;
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    ScopedLogCapture log;
+    const bool written = d.flush();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(readFile(path()), before);
+    EXPECT_EQ(UserDefaults(path()).stringForKey(QStringLiteral("first")), QStringLiteral("kept"));
+    EXPECT_TRUE(d.flush());
 }
 
 TEST(UserDefaultsStandard, LivesUnderTheXdgConfigFolder)
