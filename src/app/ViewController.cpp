@@ -230,9 +230,7 @@ void ViewController::refreshAll()
     const auto& session = manager().tavrinSet()->session;
     durationDidChange(Mode::Work, session->workDuration);
     durationDidChange(Mode::Break, session->breakDuration);
-    // The manager's copy of the engine's state.
-    const auto& work = manager().existingTavrinWork();
-    showWorkState(work ? work->state() : TavrinWork::State::idle);
+    showWorkState(manager().state());
     showActiveTask(manager().activeTask());
     updateSearchField();
     updateFilterMenus();

@@ -7,6 +7,10 @@
 #include "platform/Localization.h"
 #include "platform/Presenters.h"
 #include "store/TavrinTask.h"
+#include "timer/TavrinSession.h"
+#include "timer/TavrinSet.h"
+
+#include <QAbstractButton>
 
 std::optional<int> ViewController::validRowOf(QObject* control) const
 {
@@ -41,8 +45,32 @@ void ViewController::popupButtonAction(QObject* sender, int tag)
 
 void ViewController::startOrPauseTask(QObject* sender)
 {
-    // Starting, moving, resuming and pausing sessions come with the session control.
-    (void)sender;
+    auto* button = qobject_cast<QAbstractButton*>(sender);
+    if (!button || !commitEditing())
+        return;
+    // The click has already flipped the button: off is a click on "Stop".
+    if (!button->isChecked()) {
+        manager().requestPause();
+        return;
+    }
+    const auto row = validRowOf(sender);
+    if (!row)
+        return;
+    const std::shared_ptr<TavrinTask> task = manager().tasks()[std::size_t(*row)];
+    switch (manager().state()) {
+    case TavrinWork::State::idle:
+        if (manager().tavrinSet()->session->mode == Mode::Break)
+            manager().startBreak(task);
+        else
+            manager().startWork(task);
+        break;
+    case TavrinWork::State::running:
+        manager().moveSession(task);
+        break;
+    case TavrinWork::State::paused:
+        manager().resumeSession(task);
+        break;
+    }
 }
 
 void ViewController::subtractMinute(QObject* sender)

@@ -147,6 +147,21 @@ TEST_F(TaskListControllerTest, ADeferredEventWhoseRowHoldsAnotherTaskReloads)
     EXPECT_EQ(cell(2)->textField()->text(), QStringLiteral("Bee"));
 }
 
+TEST_F(TaskListControllerTest, ACompletedTaskLeavingTheFilteredListIsNotReplacedByItsNeighbour)
+{
+    makeTask(QStringLiteral("A"), 3);
+    auto b = makeTask(QStringLiteral("B"), 2);
+    makeTask(QStringLiteral("C"), 1);
+    setFilter(TaskFilter::InProgress);
+    open();
+    // The event carries row 1; by the time it arrives, row 1 of the list holds C.
+    manager->setTask(b, true);
+    settle();
+    ASSERT_EQ(table().numberOfRows(), 2);
+    EXPECT_EQ(cell(0)->textField()->text(), QStringLiteral("A"));
+    EXPECT_EQ(cell(1)->textField()->text(), QStringLiteral("C"));
+}
+
 TEST_F(TaskListControllerTest, AnEventForAHiddenActiveTaskStillRefreshesTheHeader)
 {
     auto open1 = makeTask(QStringLiteral("Open"), 2);
@@ -366,6 +381,38 @@ TEST_F(TaskListControllerTest, TheMinuteButtonsOfTheHeaderWorkOnTheActiveTask)
     QTest::mouseClick(minus, Qt::LeftButton, {}, middle(minus));
     settle();
     EXPECT_EQ(a->workedTime(), 2100);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TaskListControllerTest, StartAndStopFromACell)
+{
+    auto a = makeTask(QStringLiteral("A"), 2);
+    auto b = makeTask(QStringLiteral("B"), 1);
+    open();
+    QPushButton* start = cell(1)->actionButton();
+    QTest::mouseClick(start, Qt::LeftButton, {}, middle(start));
+    clock.loop.advance(1.0);
+    QApplication::processEvents();
+    EXPECT_EQ(manager->activeTask(), b);
+    EXPECT_EQ(cell(1)->actionButton()->text(), QStringLiteral("Stop"));
+    EXPECT_TRUE(cell(1)->actionButton()->isChecked());
+    EXPECT_FALSE(cell(1)->box()->isHidden());
+    // The running task offers no row actions.
+    EXPECT_TRUE(controller->rowActions(table(), 1, RowActionEdge::Trailing).empty());
+
+    // Stop pauses at the next tick.
+    QPushButton* stop = cell(1)->actionButton();
+    QTest::mouseClick(stop, Qt::LeftButton, {}, middle(stop));
+    clock.loop.advance(1.5);
+    QApplication::processEvents();
+    EXPECT_EQ(manager->state(), TavrinWork::State::paused);
+    EXPECT_EQ(cell(1)->actionButton()->text(), QStringLiteral("Start"));
+    EXPECT_FALSE(cell(1)->actionButton()->isChecked());
+    manager->tavrinWork()->stop();
+    drain();
 }
 
 } // namespace
