@@ -1,5 +1,7 @@
 #include "platform/PersistentStore.h"
 
+#include <QFileInfo>
+
 #include "platform/ManagedObject.h"
 
 #include <QUuid>
@@ -89,6 +91,10 @@ std::unique_ptr<PersistentStore> PersistentStore::open(
     const QString& path, std::shared_ptr<const ObjectModel> model, StoreResult* error)
 {
     std::unique_ptr<PersistentStore> store(new PersistentStore(std::move(model)));
+    // A log or journal left beside the file means the last run did not close the store: only
+    // then is the whole file checked, so that opening does not grow with the store.
+    store->m_checkWholeFile = QFileInfo::exists(path + QStringLiteral("-wal"))
+        || QFileInfo::exists(path + QStringLiteral("-journal"));
     StoreResult result = store->m_db.open(path, true);
     if (result)
         result = store->configure();
@@ -108,7 +114,16 @@ StoreResult PersistentStore::configure()
 {
     // A file that is not a database, or is damaged, fails here before anything writes to it.
     StoreResult error;
-    const QString check = m_db.integrityCheck(true);
+    QString check;
+    if (m_checkWholeFile) {
+        check = m_db.integrityCheck(true);
+    } else {
+        // Reading the schema fails at once on a file that is not a database or whose first
+        // pages are damaged; damage elsewhere is reported by SQLite where it is read.
+        StoreResult schemaError;
+        m_db.queryValue(QStringLiteral("SELECT count(*) FROM sqlite_master"), {}, &schemaError);
+        check = schemaError ? QStringLiteral("ok") : schemaError.message;
+    }
     if (check != QLatin1String("ok"))
         return StoreResult::failure(
             QStringLiteral("The store %1 is damaged: %2").arg(m_db.path(), check));

@@ -87,6 +87,8 @@ private:
     SqliteDatabase m_db;
     QString m_identifier;
     QString m_journalMode;
+    // The last run left a log or journal: check every page at open.
+    bool m_checkWholeFile = false;
     std::vector<qint64> m_nextId;
     std::vector<std::optional<EntitySql>> m_sql;
 };
