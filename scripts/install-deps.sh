@@ -9,7 +9,7 @@ packages=(
   libqt6svg6 qt6-qpa-plugins libgl-dev
   libsqlite3-dev sqlite3
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-dejavu-core xvfb xauth x11-apps dbus python3-dbusmock
+  fonts-dejavu-core xvfb xauth x11-apps x11-utils dbus python3-dbusmock
   faketime fiu-utils libxml2-utils
 )
 

@@ -1,0 +1,520 @@
+#include "app/ApplicationDelegate.h"
+
+#include "app/MainMenu.h"
+#include "app/MainWindow.h"
+#include "app/StatusItemTray.h"
+#include "app/WindowController.h"
+#include "kit/ValueTransformers.h"
+#include "platform/ActionRouter.h"
+#include "platform/Localization.h"
+#include "platform/Log.h"
+#include "platform/MenuBarModel.h"
+#include "platform/ObjectContext.h"
+#include "platform/PersistentContainer.h"
+#include "platform/Presenters.h"
+#include "platform/RunLoop.h"
+#include "platform/SceneRegistry.h"
+#include "platform/SystemEvents.h"
+#include "platform/UserDefaults.h"
+#include "store/RecentTaskDescriptions.h"
+#include "store/Settings.h"
+#include "store/TaskLogView.h"
+#include "store/TavrinManager.h"
+#include "timer/TavrinSession.h"
+#include "timer/TavrinSet.h"
+#include "timer/TavrinWork.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QScreen>
+#include <QThread>
+#include <QWidget>
+
+namespace {
+
+// Logout and shutdown: the loop must run here, for a few seconds at most.
+void pumpEvents(const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(5000);
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (!done())
+            QThread::msleep(2);
+    }
+}
+
+} // namespace
+
+ApplicationDelegate::ApplicationDelegate(QuitRouter* quitRouter, QObject* parent)
+    : QObject(parent)
+    , m_quitRouter(quitRouter ? quitRouter : &QuitRouter::shared())
+    , m_router(new ActionRouter(this))
+    , m_menus(new MenuBarModel(*m_router, this))
+    , m_pump(pumpEvents)
+{
+    AppDelegate::setShared(this);
+    MainMenu::build(*m_router, *m_menus);
+    registerCommands();
+    m_router->setApplicationResponders({ m_quitRouter, this });
+}
+
+ApplicationDelegate::~ApplicationDelegate()
+{
+    *m_alive = false;
+    if (m_versionCheckTimer)
+        m_versionCheckTimer->invalidate();
+    m_quitRouter->setHandler({});
+    m_router->setApplicationResponders({});
+    m_windowController.reset();
+    m_statusItem.reset();
+    if (AppDelegate::isRegistered() && &AppDelegate::shared() == this)
+        AppDelegate::setShared(nullptr);
+}
+
+void ApplicationDelegate::registerCommands()
+{
+    using namespace MainMenu;
+    on(Command::save, [this](QObject*) {
+        const StoreResult result = saveContext();
+        if (!result) {
+            AlertRequest alert;
+            alert.style = AlertStyle::Critical;
+            alert.messageText
+                = localized("The changes could not be saved.", "Alert: the save command failed");
+            alert.informativeText = result.message;
+            alert.parent = sheetParent();
+            Presenters::current().showAlert(alert, [](const QString&) {});
+        }
+    });
+    on(
+        Command::showMainWindow, [this](QObject* sender) { toggleMainWindow(sender); },
+        [this](QAction* action) -> std::optional<bool> {
+            if (action)
+                action->setChecked(m_mainWindow && m_mainWindow->isActiveWindow());
+            return true;
+        });
+    on(Command::unhideMe, [this](QObject*) { unhideMe(); });
+    on(Command::resetTaskDescriptions, [this](QObject*) { confirmResetRecentDescriptions(); });
+    on(
+        Command::performClose,
+        [this](QObject*) {
+            if (QWidget* start = m_router->chainStart())
+                start->window()->close();
+        },
+        [this](QAction*) -> std::optional<bool> { return m_router->chainStart() != nullptr; });
+}
+
+// ---- Start-up ----
+
+void ApplicationDelegate::launch()
+{
+    // The quit sources first: a signal during the start waits in the pipe for the loop.
+    m_quitRouter->setHandler([this](const QuitRequest& request) { handleQuitRequest(request); });
+    m_quitRouter->installTerminationSignals();
+    m_quitRouter->watchApplication(qApp);
+    m_powerOffObservation = m_quitRouter->quitOnNotification(
+        SystemEvents::shared().center(), SystemEvents::willPowerOffNotification());
+    m_windowController = std::make_unique<WindowController>(*m_router, *m_menus);
+    finishLaunching();
+    showMainWindow();
+}
+
+void ApplicationDelegate::finishLaunching()
+{
+    registerKitValueTransformers();
+    MainMenu::insertResetCommand(*m_router, *m_menus, this);
+
+    if (Settings::firstLaunch()) {
+        Settings::setAutoCheckForUpdates(true);
+        Settings::setSuggestBreakActivities(true);
+        // Also makes the tray item.
+        Settings::setShowStatusItem(true);
+        Settings::setShowTotalWorkedTime(true);
+        Settings::setMinimumRunTime(60);
+        Settings::setRoundToMinimum(false);
+    }
+
+    if (Settings::autoCheckForUpdates())
+        setUpdateTimerEnabled(true);
+    const std::weak_ptr<bool> alive = m_alive;
+    m_autoCheckObservation
+        = UserDefaults::standard().observe(Settings::Key::autoCheckForUpdates, [this, alive] {
+              if (alive.expired())
+                  return;
+              const QVariant value
+                  = UserDefaults::standard().object(Settings::Key::autoCheckForUpdates);
+              if (value.typeId() == QMetaType::Bool)
+                  setUpdateTimerEnabled(value.toBool());
+          });
+
+    // Every launch: whatever was stored before.
+    Settings::setMinimumRunTime(60);
+    Settings::setRoundToMinimum(true);
+
+    // On a first launch this makes the item again; the tray keeps one icon.
+    if (Settings::showStatusItem())
+        createStatusItem();
+
+    // The store opens here, once this process holds the single-instance lock.
+    persistentContainer();
+    TavrinManager::shared().restoreActiveTask();
+}
+
+// ---- AppDelegate ----
+
+QObject* ApplicationDelegate::mainWindow() const
+{
+    return m_mainWindow.data();
+}
+
+void ApplicationDelegate::setMainWindow(MainWindow* window)
+{
+    m_mainWindow = window;
+}
+
+QWidget* ApplicationDelegate::sheetParent() const
+{
+    return Presenters::sheetWindow(m_mainWindow.data());
+}
+
+bool ApplicationDelegate::hasStatusItem() const
+{
+    return m_statusItem && m_statusItem->exists();
+}
+
+void ApplicationDelegate::createStatusItem()
+{
+    if (!m_statusItem) {
+        m_statusItem = std::make_unique<StatusItemTray>();
+        connect(m_statusItem.get(), &StatusItemTray::leftClicked, this,
+            [this] { toggleMainWindow(m_statusItem.get()); });
+        connect(m_statusItem.get(), &StatusItemTray::quitRequested, this,
+            [this] { m_quitRouter->requestQuit(QuitReason::Command); });
+        // "Show Tasks" (the popover list) comes with the popover.
+    }
+    m_statusItem->create();
+}
+
+void ApplicationDelegate::removeStatusItem()
+{
+    if (m_statusItem)
+        m_statusItem->remove();
+}
+
+void ApplicationDelegate::updateStatusItem(std::optional<double> remaining)
+{
+    if (!hasStatusItem())
+        return;
+    TavrinManager& manager = TavrinManager::shared();
+    const auto& work = manager.existingTavrinWork();
+    const TavrinWork::State state = work ? work->state() : TavrinWork::State::idle;
+    m_statusItem->update(state, manager.tavrinSet()->session->mode, remaining);
+}
+
+void ApplicationDelegate::savePreferences()
+{
+    Settings::setTavrinSet(*TavrinManager::shared().tavrinSet());
+}
+
+void ApplicationDelegate::presentSessionEnded()
+{
+    std::unique_ptr<QWidget> panel
+        = SceneRegistry::main().tryInstantiate<QWidget>(QStringLiteral("SessionEndedView"));
+    if (!panel)
+        return;
+    // The window that is main now (a log window, say), else the main window while visible.
+    QWidget* parent = Presenters::sheetWindow(QApplication::activeWindow());
+    if (!parent || (parent->windowFlags() & Qt::Popup) == Qt::Popup)
+        parent = sheetParent();
+    QWidget* shown = panel.release();
+    if (!parent)
+        shown->setWindowFlags(
+            Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // No nested loop: the session's save goes on at once, the panel answers later.
+    Presenters::presentPanel(shown, parent);
+    if (!parent) {
+        shown->setWindowTitle(localized("BreakAdviceTitle", "Title for the break advice window"));
+        shown->adjustSize();
+        if (QScreen* screen = shown->screen()) {
+            QRect frame = shown->frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            shown->move(frame.topLeft());
+        }
+    }
+}
+
+std::vector<TaskLogView*> ApplicationDelegate::openTaskLogControllers() const
+{
+    std::vector<TaskLogView*> logs;
+    auto add = [&logs](QWidget* window) {
+        if (!window || !window->isVisible())
+            return;
+        TaskLogView* log = dynamic_cast<TaskLogView*>(window);
+        if (!log)
+            log = dynamic_cast<TaskLogView*>(CommandResponder::attached(window));
+        if (log && std::find(logs.begin(), logs.end(), log) == logs.end())
+            logs.push_back(log);
+    };
+    // The active window first, as the window order puts it.
+    add(QApplication::activeWindow());
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows)
+        add(window);
+    return logs;
+}
+
+TaskLogView* ApplicationDelegate::taskLogWindow(const std::shared_ptr<TavrinTask>& task) const
+{
+    for (TaskLogView* log : openTaskLogControllers()) {
+        if (task && log->task() == task)
+            return log;
+    }
+    return nullptr;
+}
+
+bool ApplicationDelegate::commitEditing()
+{
+    return true;
+}
+
+// ---- Termination ----
+
+void ApplicationDelegate::handleQuitRequest(const QuitRequest& request)
+{
+    switch (shouldTerminate(request)) {
+    case TerminateReply::Now:
+        finish();
+        break;
+    case TerminateReply::Cancel:
+        m_quitRouter->cancelQuit();
+        break;
+    case TerminateReply::Later:
+        break;
+    }
+}
+
+ApplicationDelegate::TerminateReply ApplicationDelegate::shouldTerminate(const QuitRequest& request)
+{
+    const std::shared_ptr<TavrinWork> work = TavrinManager::shared().existingTavrinWork();
+    if (!work || work->state() != TavrinWork::State::running)
+        return shouldTerminateAfterSaving(request);
+
+    struct Pending {
+        bool replied = false;
+    };
+    auto pending = std::make_shared<Pending>();
+    const std::weak_ptr<bool> alive = m_alive;
+    QuitRouter* quitRouter = m_quitRouter;
+    auto completion = [this, alive, quitRouter, pending, request] {
+        if (pending->replied)
+            return;
+        pending->replied = true;
+        if (alive.expired()) {
+            quitRouter->finishQuit(0);
+            return;
+        }
+        // The run has been recorded: save it with a dated copy, then decide.
+        saveContext();
+        replyToApplicationShouldTerminate(
+            shouldTerminateAfterSaving(request) == TerminateReply::Now);
+    };
+    // Without a delegate no one records a run, and the engine would never call back.
+    const bool reportsStop = work->delegate() != nullptr;
+    work->stop(completion);
+    if (!reportsStop)
+        completion();
+    if (request.mustFinishNow() && !pending->replied) {
+        m_pump([pending] { return pending->replied; });
+        if (!pending->replied) {
+            logMessage(QStringLiteral("The session could not be recorded before ")
+                + request.description());
+            pending->replied = true;
+            shouldTerminateAfterSaving(request);
+            return TerminateReply::Now;
+        }
+    }
+    return TerminateReply::Later;
+}
+
+ApplicationDelegate::TerminateReply ApplicationDelegate::shouldTerminateAfterSaving(
+    const QuitRequest& request)
+{
+    if (!commitEditing()) {
+        logMessage(qualifiedClassName() + QStringLiteral(" unable to commit editing to terminate"));
+        // A signal or the end of the session cannot be refused: save what is there.
+        if (request.canAskUser())
+            return TerminateReply::Cancel;
+    }
+    ObjectContext& context = persistentContainer().viewContext();
+    if (!context.hasChanges())
+        return TerminateReply::Now;
+    const StoreResult result = context.save();
+    if (result)
+        return TerminateReply::Now;
+
+    // The context keeps every change: a cancelled quit loses nothing.
+    logMessage(QStringLiteral("Error during save: ") + result.message);
+    if (!request.canAskUser()) {
+        logMessage(QStringLiteral("Quitting on ") + request.description()
+            + QStringLiteral(" with unsaved changes"));
+        return TerminateReply::Now;
+    }
+    if (Presenters::presentError(result.message, {}, sheetParent()))
+        return TerminateReply::Cancel;
+
+    AlertRequest alert;
+    alert.style = AlertStyle::Warning;
+    alert.messageText = localized("Could not save changes while quitting. Quit anyway?",
+        "Quit without saves error question message");
+    alert.informativeText = localized(
+        "Quitting now will lose any changes you have made since the last successful save",
+        "Quit without saves error question info");
+    alert.buttons = {
+        { QStringLiteral("quitAnyway"), localized("Quit anyway", "Quit anyway button title") },
+        { QStringLiteral("cancel"), localized("Cancel", "Cancel button title"), true },
+    };
+    alert.parent = sheetParent();
+    const QString answer = Presenters::current().runAlert(alert);
+    return answer == QLatin1String("cancel") ? TerminateReply::Cancel : TerminateReply::Now;
+}
+
+void ApplicationDelegate::replyToApplicationShouldTerminate(bool terminate)
+{
+    if (terminate)
+        finish();
+    else
+        m_quitRouter->cancelQuit();
+}
+
+void ApplicationDelegate::applicationWillTerminate()
+{
+    savePreferences();
+    UserDefaults::standard().flush();
+}
+
+void ApplicationDelegate::finish()
+{
+    applicationWillTerminate();
+    writeStateReport();
+    m_quitRouter->finishQuit(0);
+}
+
+// ---- Menu commands ----
+
+void ApplicationDelegate::showMainWindow()
+{
+    if (!m_mainWindow)
+        return;
+    if (m_mainWindow->isMinimized())
+        m_mainWindow->showNormal();
+    else
+        m_mainWindow->show();
+    m_mainWindow->raise();
+    m_mainWindow->activateWindow();
+}
+
+void ApplicationDelegate::toggleMainWindow(QObject*)
+{
+    if (m_mainWindow && m_mainWindow->isVisible() && m_mainWindow->isActiveWindow()
+        && QGuiApplication::applicationState() == Qt::ApplicationActive) {
+        // Hiding keeps the window: the next toggle brings the same one back.
+        m_mainWindow->hide();
+        return;
+    }
+    showMainWindow();
+}
+
+void ApplicationDelegate::unhideMe()
+{
+    QWidget* active = QApplication::activeWindow();
+    if (active && active != m_mainWindow.data()) {
+        active->raise();
+        active->activateWindow();
+        return;
+    }
+    showMainWindow();
+}
+
+void ApplicationDelegate::confirmResetRecentDescriptions()
+{
+    AlertRequest alert;
+    alert.style = AlertStyle::Warning;
+    alert.messageText = localized("alertResetRecentDescriptionsTitle",
+        "Title of the alert when resetting recent descriptions");
+    alert.informativeText = localized("alertResetRecentDescriptionsMessage",
+        "Message of the alert when resetting recent descriptions");
+    alert.buttons = {
+        { QStringLiteral("reset"),
+            localized("alertResetRecentDescriptionsReset", "Reset button in the alert") },
+        { QStringLiteral("cancel"),
+            localized("alertResetRecentDescriptionsCancel", "Cancel button in the alert"), true },
+    };
+    alert.parent = sheetParent();
+    Presenters::current().showAlert(alert, [](const QString& answer) {
+        if (answer == QLatin1String("reset"))
+            RecentTaskDescriptions::shared().reset();
+    });
+}
+
+// ---- Update timer ----
+
+void ApplicationDelegate::setUpdateTimerEnabled(bool enabled)
+{
+    if (!enabled) {
+        if (m_versionCheckTimer)
+            m_versionCheckTimer->invalidate();
+        m_versionCheckTimer.reset();
+        return;
+    }
+    if (hasUpdateTimer())
+        return;
+    const std::weak_ptr<bool> alive = m_alive;
+    m_versionCheckTimer = RunLoop::main().repeating(60, 6, [this, alive] {
+        if (!alive.expired())
+            checkTimerAction();
+    });
+}
+
+bool ApplicationDelegate::hasUpdateTimer() const
+{
+    return m_versionCheckTimer && m_versionCheckTimer->isValid();
+}
+
+void ApplicationDelegate::checkTimerAction()
+{
+    // The update check hangs here once it exists; until then the timer only keeps time.
+}
+
+// ---- Diagnostics ----
+
+void ApplicationDelegate::writeStateReport() const
+{
+    const QString path = qEnvironmentVariable("VELMORA_STATE_REPORT");
+    if (path.isEmpty())
+        return;
+    QJsonObject tray;
+    tray[QStringLiteral("exists")] = hasStatusItem();
+    tray[QStringLiteral("models")] = m_statusItem ? 1 : 0;
+    tray[QStringLiteral("icons")] = StatusItemTray::liveIconCount();
+    if (m_statusItem) {
+        tray[QStringLiteral("imageName")] = m_statusItem->model().imageName();
+        tray[QStringLiteral("title")] = m_statusItem->model().title();
+    }
+    QJsonObject window;
+    window[QStringLiteral("exists")] = m_mainWindow != nullptr;
+    if (m_mainWindow)
+        window[QStringLiteral("title")] = m_mainWindow->windowTitle();
+    QJsonObject root;
+    root[QStringLiteral("statusItem")] = tray;
+    root[QStringLiteral("mainWindow")] = window;
+    root[QStringLiteral("updateTimer")] = hasUpdateTimer();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson()) < 0
+        || !file.commit())
+        logMessage(QStringLiteral("Cannot write the state report ") + path + QStringLiteral(": ")
+            + file.errorString());
+}

@@ -1,0 +1,82 @@
+#include "app/MainMenu.h"
+
+#include "platform/ActionRouter.h"
+#include "platform/Localization.h"
+#include "platform/MenuBarModel.h"
+
+#include <QAction>
+
+namespace MainMenu {
+
+namespace {
+
+void add(ActionRouter& router, const QString& selector, const QString& title,
+    QKeySequence shortcut = {}, bool checkable = false)
+{
+    CommandSpec spec(selector, title, 0, std::move(shortcut));
+    spec.checkable = checkable;
+    router.addCommand(spec);
+}
+
+} // namespace
+
+void build(ActionRouter& router, MenuBarModel& model)
+{
+    using namespace Command;
+    add(router, showPreferences, localized("Preferences…", "Menu item: opens the preferences"),
+        QKeySequence(QStringLiteral("Ctrl+,")));
+    add(router, terminate, localized("Quit Velmora", "Menu item: quits the program"));
+    add(router, addTask, localized("New Task", "Menu item: adds a task"),
+        QKeySequence(QStringLiteral("Ctrl+N")));
+    add(router, performClose, localized("Close Window", "Menu item: closes the active window"),
+        QKeySequence(QKeySequence::Close));
+    add(router, save, localized("Save", "Menu item: saves the store"));
+    add(router, exportTasks,
+        localized("Export…", "Menu item: exports the listed tasks to an XML file"),
+        QKeySequence(QStringLiteral("Ctrl+E")));
+    add(router, importXML, localized("Import…", "Menu item: imports tasks from an XML file"),
+        QKeySequence(QStringLiteral("Ctrl+I")));
+    add(router, undo, localized("Undo", "Menu item: undoes the last change"));
+    add(router, redo, localized("Redo", "Menu item: redoes the last undone change"));
+    add(router, cut, localized("Cut", "Menu item: cuts the selection"));
+    add(router, copy, localized("Copy", "Menu item: copies the selection"));
+    add(router, paste, localized("Paste", "Menu item: pastes the clipboard"));
+    add(router, selectAll, localized("Select All", "Menu item: selects everything"));
+    add(router, showMainWindow,
+        localized("Velmora", "Window menu item: shows or hides the main window"),
+        QKeySequence(QStringLiteral("Ctrl+0")), true);
+    // No menu item sends it; the tray and other launches do.
+    add(router, unhideMe, localized("Show Velmora", "Command: brings the program forward"));
+
+    using E = MenuEntry;
+    model.setMenus({
+        E::submenu(localized("&Velmora", "Menu title: the program's menu"),
+            { E::command(showPreferences), E::separator(), E::command(terminate) }),
+        E::submenu(localized("&File", "Menu title"),
+            { E::command(addTask), E::command(performClose), E::command(save),
+                E::command(exportTasks), E::command(importXML) }),
+        E::submenu(localized("&Edit", "Menu title"),
+            { E::command(undo), E::command(redo), E::separator(), E::command(cut), E::command(copy),
+                E::command(paste), E::command(selectAll) }),
+        E::submenu(localized("&Window", "Menu title"), { E::command(showMainWindow) }),
+    });
+}
+
+bool insertResetCommand(ActionRouter& router, MenuBarModel& model, CommandResponder* target)
+{
+    constexpr int menu = 1;
+    if (model.topLevelCount() < 2 || model.menus()[menu].kind != MenuEntry::Kind::Submenu)
+        return false;
+    if (!router.action(Command::resetTaskDescriptions)) {
+        CommandSpec spec(Command::resetTaskDescriptions,
+            localized("menuResetRecentDescriptions", "Menu item to reset recent descriptions"));
+        spec.target = target;
+        router.addCommand(spec);
+    }
+    model.insert(menu, 2, MenuEntry::separator());
+    model.insert(menu, 6, MenuEntry::command(Command::resetTaskDescriptions));
+    model.insert(menu, 7, MenuEntry::separator());
+    return true;
+}
+
+} // namespace MainMenu

@@ -1,0 +1,31 @@
+// Starts Velmora: one instance per user, then the application delegate and the event loop.
+#include "app/ApplicationDelegate.h"
+#include "platform/Log.h"
+#include "platform/PersistentContainer.h"
+#include "platform/SingleInstance.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Velmora"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
+    QApplication::setDesktopFileName(QStringLiteral("velmora"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // Before the store opens: a second launch only brings the first one forward.
+    const std::unique_ptr<SingleInstance> instance
+        = SingleInstance::tryAcquire(PersistentContainer::defaultDirectory());
+    if (instance->role() == SingleInstance::Role::Secondary)
+        return 0;
+    if (instance->role() == SingleInstance::Role::Failed) {
+        logMessage(QStringLiteral("Velmora cannot start: ") + instance->errorMessage());
+        return 1;
+    }
+
+    ApplicationDelegate delegate;
+    instance->onActivateRequested([&delegate](const QString&) { delegate.unhideMe(); });
+    delegate.launch();
+    return QApplication::exec();
+}

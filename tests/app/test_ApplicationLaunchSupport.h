@@ -1,0 +1,102 @@
+#pragma once
+
+#include "ScriptedPresenter.h"
+#include "TestSupport.h"
+
+#include "app/ApplicationDelegate.h"
+#include "platform/ObjectContext.h"
+#include "platform/PersistentContainer.h"
+#include "platform/QuitRouter.h"
+#include "platform/SystemEvents.h"
+#include "platform/SystemEventsFake.h"
+#include "store/RecentTaskDescriptions.h"
+#include "store/TavrinManager.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <memory>
+
+// The application in a test: virtual time, fresh settings, a store in a temporary folder, a
+// quit router of its own (the loop it would end is not running) and scripted panels.
+class AppTest : public ::testing::Test {
+protected:
+    AppTest()
+    {
+        SystemEvents::setShared(&events);
+        TavrinManager::replaceShared(nullptr);
+        RecentTaskDescriptions::dropShared();
+    }
+    ~AppTest() override
+    {
+        TavrinManager::replaceShared(nullptr);
+        app.reset();
+        RecentTaskDescriptions::dropShared();
+        SystemEvents::setShared(nullptr);
+    }
+
+    ApplicationDelegate& make()
+    {
+        app = std::make_unique<ApplicationDelegate>(&quit);
+        app->setStoreDirectory(storeDir.path());
+        return *app;
+    }
+    ApplicationDelegate& launch()
+    {
+        make().launch();
+        return *app;
+    }
+
+    ObjectContext& context() { return app->persistentContainer().viewContext(); }
+    QString storePath() { return app->persistentContainer().storePath(); }
+
+    // Runs SQL on the store file through a second connection; empty on success.
+    QString execOnStore(const QString& sql)
+    {
+        sqlite3* db = nullptr;
+        QString error;
+        if (sqlite3_open(storePath().toUtf8().constData(), &db) != SQLITE_OK)
+            error = QStringLiteral("cannot open");
+        char* message = nullptr;
+        if (error.isEmpty()
+            && sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK)
+            error = QString::fromUtf8(message);
+        sqlite3_free(message);
+        sqlite3_close(db);
+        return error;
+    }
+    // Saves of new tasks fail until allowSaves(), as a store that refuses to write would.
+    void refuseSaves()
+    {
+        ASSERT_EQ(
+            execOnStore(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON TavrinTask "
+                                       "BEGIN SELECT RAISE(ABORT, 'refused for the test'); END")),
+            QString());
+    }
+    void allowSaves() { ASSERT_EQ(execOnStore(QStringLiteral("DROP TRIGGER refuse")), QString()); }
+    int storedTasks()
+    {
+        sqlite3* db = nullptr;
+        int count = -1;
+        if (sqlite3_open(storePath().toUtf8().constData(), &db) == SQLITE_OK) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM TavrinTask", -1, &st, nullptr)
+                    == SQLITE_OK
+                && sqlite3_step(st) == SQLITE_ROW)
+                count = sqlite3_column_int(st, 0);
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
+        return count;
+    }
+
+    ScopedVirtualLoop clock;
+    ScopedDefaults defaults;
+    QTemporaryDir storeDir;
+    SystemEventsFake events;
+    QuitRouter quit;
+    ScriptedPresenter presenter;
+    std::unique_ptr<ApplicationDelegate> app;
+};

@@ -1,0 +1,112 @@
+// The main window on a real X server (Xvfb): found by its title, photographed (no window
+// manager: the screen shows the window alone at the top left), and kept as
+// artefacts/main-window.png in the build folder for a person to look at.
+#include "VelmoraProcess.h"
+
+#include <QImage>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// An XWD dump (ZPixmap, 4 bytes a pixel) as an image; null when it is not one.
+QImage readXwd(const QByteArray& data)
+{
+    auto word = [&data](int index) {
+        const auto* p = reinterpret_cast<const uchar*>(data.constData()) + index * 4;
+        return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
+    };
+    if (data.size() < 100)
+        return {};
+    const quint32 headerSize = word(0), width = word(4), height = word(5);
+    // Xvfb writes 32-bit pixels for depth 24 (whatever the bits-per-pixel field says).
+    const quint32 byteOrder = word(7), bytesPerLine = word(12);
+    const quint32 colours = word(19);
+    const qint64 offset = qint64(headerSize) + qint64(colours) * 12;
+    if (width == 0 || bytesPerLine < width * 4
+        || offset + qint64(bytesPerLine) * height > data.size())
+        return {};
+    QImage image(int(width), int(height), QImage::Format_RGB32);
+    for (quint32 y = 0; y < height; ++y) {
+        const auto* line
+            = reinterpret_cast<const uchar*>(data.constData()) + offset + y * bytesPerLine;
+        for (quint32 x = 0; x < width; ++x) {
+            const uchar* p = line + x * 4;
+            const QRgb rgb = byteOrder == 0 ? qRgb(p[2], p[1], p[0]) : qRgb(p[1], p[2], p[3]);
+            image.setPixel(int(x), int(y), rgb);
+        }
+    }
+    return image;
+}
+
+} // namespace
+
+TEST(Screenshot, TheMainWindowTitledVelmoraShowsItsMenus)
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+    const QString xwd = QStandardPaths::findExecutable(QStringLiteral("xwd"));
+    const QString xprop = QStandardPaths::findExecutable(QStringLiteral("xprop"));
+    if (xvfb.isEmpty() || xwd.isEmpty() || xprop.isEmpty())
+        GTEST_SKIP() << "needs xvfb-run, xprop and xwd";
+
+    VelmoraHome home;
+    const QString dump = home.path(QStringLiteral("main-window.xwd"));
+    // Waits for a window named "Velmora", photographs the screen, then ends the program by SIGTERM.
+    const QString script = QStringLiteral(R"(
+"$VELMORA" & pid=$!
+found=no
+for i in $(seq 1 100); do
+  if xprop -name Velmora WM_NAME >/dev/null 2>&1; then found=yes; break; fi
+  sleep 0.1
+done
+sleep 0.5
+[ $found = yes ] && xwd -silent -root -out "$DUMP"
+kill -TERM $pid
+wait $pid
+)");
+    QProcess process;
+    QProcessEnvironment env = home.environment(QStringLiteral("xcb"));
+    env.insert(QStringLiteral("VELMORA"), QString::fromUtf8(VELMORA_BINARY));
+    env.insert(QStringLiteral("DUMP"), dump);
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(xvfb,
+        { QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 800x700x24"),
+            QStringLiteral("sh"), QStringLiteral("-c"), script });
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0) << "the program's exit status, through the script";
+
+    QFile file(dump);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "no window named Velmora was found";
+    const QImage image = readXwd(file.readAll());
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GT(image.width(), 200);
+    EXPECT_GT(image.height(), 200);
+
+    const QString artefacts
+        = qEnvironmentVariable("VELMORA_BINARY_DIR") + QStringLiteral("/artefacts");
+    QDir().mkpath(artefacts);
+    EXPECT_TRUE(image.save(artefacts + QStringLiteral("/main-window.png")));
+
+    // The menu bar's titles are dark text along the top; the empty content is one colour.
+    int dark = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < qMin(image.width(), 160); ++x)
+            dark += qGray(image.pixel(x, y)) < 100;
+    EXPECT_GT(dark, 20);
+    // The window alone sits at the top left, on the black root window.
+    const QRgb body = image.pixel(10, 100);
+    EXPECT_NE(body, qRgb(0, 0, 0));
+    int right = 10;
+    while (right < image.width() && image.pixel(right, 100) == body)
+        ++right;
+    int bottom = 100;
+    while (bottom < image.height() && image.pixel(10, bottom) == body)
+        ++bottom;
+    EXPECT_GT(right, 200);
+    EXPECT_GT(bottom, 300);
+    for (int y = 40; y < bottom - 10; y += 5)
+        for (int x = 5; x < right - 5; x += 5)
+            ASSERT_EQ(image.pixel(x, y), body) << "not plainly empty at " << x << "," << y;
+}
