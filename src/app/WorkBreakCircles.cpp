@@ -90,7 +90,7 @@ void WorkBreakCircles::connectButton(TavrinButton* button, Mode mode)
     button->updateRunningTimeSliceEditor();
     button->setViewController(m_viewController);
     QObject::connect(button->modeButton(), &QAbstractButton::clicked, this,
-        [this] { modeButtonPressed(); }, Qt::UniqueConnection);
+        &WorkBreakCircles::modeButtonPressed, Qt::UniqueConnection);
 }
 
 void WorkBreakCircles::setWorkButton(TavrinButton* button)

@@ -6,6 +6,7 @@
 
 #include "ScriptedPresenter.h"
 
+#include <QMainWindow>
 #include <QMenuBar>
 
 namespace {
@@ -201,11 +202,16 @@ TEST_F(TaskCommandsTest, StartOnAnotherTaskMovesTheSessionStopPausesAndStartResu
     EXPECT_EQ(row(a).action->text(), QStringLiteral("Start"));
     EXPECT_EQ(row(b).action->text(), QStringLiteral("Stop"));
     EXPECT_EQ(manager->activeTask(), b);
+    // The countdown goes on half a second after the move.
+    loop().advance(0.5);
+    EXPECT_EQ(row(b).action->text(), QStringLiteral("Stop"));
+    EXPECT_EQ(manager->activeTask(), b);
     ASSERT_TRUE(session().currentRun);
     EXPECT_EQ(session().currentRun->task(), b);
     EXPECT_EQ(manager->state(), State::running);
 
     // Stop pauses within 1.1 s.
+    run(2.2);
     click(row(b).action);
     EXPECT_FALSE(row(b).action->isChecked());
     loop().advance(1.1);
@@ -229,6 +235,7 @@ TEST_F(TaskCommandsTest, MinusAndPlusOnARowChangeItsLastFinishedWorkRunByAMinute
     const auto a = makeTask(QStringLiteral("A"));
     const auto b = makeTask(QStringLiteral("B"));
     addRun(a, 600);
+    addRun(a, 300, Mode::Break, 60);
     addRun(b, 1200);
     list->rebuild();
     showWindow();
@@ -246,6 +253,7 @@ TEST_F(TaskCommandsTest, MinusAndPlusInTheHeaderActOnTheActiveTask)
     const auto a = makeTask(QStringLiteral("A"));
     const auto b = makeTask(QStringLiteral("B"));
     addRun(a, 600);
+    addRun(a, 300, Mode::Break, 60);
     addRun(b, 600);
     manager->activate(a);
     list->rebuild();

@@ -199,7 +199,7 @@ public:
     {
         for (Row& row : rows) {
             const bool running = !row.task->isDeleted()
-                && TavrinManager::shared().taskState(*row.task) == TavrinTaskState::running;
+                && TavrinManager::shared().taskState(*row.task) == TavrinTaskState::Running;
             row.action->setChecked(running);
             row.action->setText(running ? QStringLiteral("Stop") : QStringLiteral("Start"));
         }

@@ -7,6 +7,7 @@
 #include "platform/ActionRouter.h"
 #include "timer/widgets/FlowingSlice.h"
 #include "timer/widgets/ModeButton.h"
+#include "timer/widgets/PulsingSliceEditor.h"
 #include "timer/widgets/RunningTimeStackView.h"
 #include "timer/widgets/TavrinButton.h"
 
@@ -54,10 +55,10 @@ protected:
     }
     // Sends a menu command along the chain from the circles.
     bool send(const QString& command) { return router.send(command, nullptr, circles); }
+    // What the circles answer when the menu asks.
     bool enabled(const QString& command)
     {
-        QAction* action = router.action(command);
-        return router.validate(action);
+        return circles->validateCommand(command, router.action(command)).value_or(true);
     }
 
     QObject controller;
@@ -134,8 +135,8 @@ TEST_F(WorkBreakCirclesTest, TheModeButtonDuringRunningWorkEndsItAndStartsABreak
 
     // The break circle's mode button is the one that is off.
     QTest::mouseClick(rest().modeButton(), Qt::LeftButton);
-    loop().advance(1);
     loop().drain();
+    run(2);
     EXPECT_EQ(session().mode, Mode::Break);
     EXPECT_FALSE(workRun->isRunning());
     EXPECT_NEAR(workRun->duration(), 120, 1);

@@ -1,0 +1,388 @@
+// The whole main road on a real X server (Xvfb) with real input: the program starts with the
+// work length at one minute, a task is added with Ctrl+N, the work circle is double-clicked,
+// and a minute later the session has ended: the store holds one closed work run of about
+// 60 s and the session-ended panel is on screen. The screen is kept as
+// artefacts/session-ended.png in the build folder.
+//
+// Input goes through the XTEST extension of the server, loaded at run time (no headers
+// needed); the work circle is found on a screenshot by its blue ring.
+#include "VelmoraProcess.h"
+
+#include "platform/UserDefaults.h"
+#include "store/Settings.h"
+#include "timer/TavrinSet.h"
+
+#include <QImage>
+#include <QLibrary>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <csignal>
+#include <queue>
+
+namespace {
+
+// The few Xlib and XTEST calls the test needs.
+class XInput {
+public:
+    explicit XInput(const QByteArray& display)
+    {
+        m_x11.setFileNameAndVersion(QStringLiteral("X11"), 6);
+        m_xtst.setFileNameAndVersion(QStringLiteral("Xtst"), 6);
+        if (!m_x11.load() || !m_xtst.load())
+            return;
+        m_open = reinterpret_cast<Open>(m_x11.resolve("XOpenDisplay"));
+        m_close = reinterpret_cast<Close>(m_x11.resolve("XCloseDisplay"));
+        m_flush = reinterpret_cast<Flush>(m_x11.resolve("XFlush"));
+        m_keycode = reinterpret_cast<Keycode>(m_x11.resolve("XKeysymToKeycode"));
+        m_motion = reinterpret_cast<Motion>(m_xtst.resolve("XTestFakeMotionEvent"));
+        m_button = reinterpret_cast<Button>(m_xtst.resolve("XTestFakeButtonEvent"));
+        m_key = reinterpret_cast<Key>(m_xtst.resolve("XTestFakeKeyEvent"));
+        if (m_open && m_close && m_flush && m_keycode && m_motion && m_button && m_key)
+            m_display = m_open(display.constData());
+    }
+    ~XInput()
+    {
+        if (m_display)
+            m_close(m_display);
+    }
+    bool isValid() const { return m_display != nullptr; }
+
+    void moveTo(int x, int y)
+    {
+        m_motion(m_display, -1, x, y, 0);
+        m_flush(m_display);
+    }
+    void click(int x, int y)
+    {
+        moveTo(x, y);
+        m_button(m_display, 1, 1, 0);
+        m_button(m_display, 1, 0, 0);
+        m_flush(m_display);
+    }
+    void doubleClick(int x, int y)
+    {
+        moveTo(x, y);
+        for (int i = 0; i < 2; ++i) {
+            m_button(m_display, 1, 1, 0);
+            m_button(m_display, 1, 0, 30);
+        }
+        m_flush(m_display);
+    }
+    // Ctrl + the key of `keysym`.
+    void controlKey(unsigned long keysym)
+    {
+        const unsigned control = m_keycode(m_display, 0xffe3); // Control_L
+        const unsigned key = m_keycode(m_display, keysym);
+        m_key(m_display, control, 1, 0);
+        m_key(m_display, key, 1, 0);
+        m_key(m_display, key, 0, 0);
+        m_key(m_display, control, 0, 0);
+        m_flush(m_display);
+    }
+
+private:
+    using Display = void;
+    using Open = Display* (*)(const char*);
+    using Close = int (*)(Display*);
+    using Flush = int (*)(Display*);
+    using Keycode = unsigned char (*)(Display*, unsigned long);
+    using Motion = int (*)(Display*, int, int, int, unsigned long);
+    using Button = int (*)(Display*, unsigned, int, unsigned long);
+    using Key = int (*)(Display*, unsigned, int, unsigned long);
+
+    QLibrary m_x11;
+    QLibrary m_xtst;
+    Open m_open = nullptr;
+    Close m_close = nullptr;
+    Flush m_flush = nullptr;
+    Keycode m_keycode = nullptr;
+    Motion m_motion = nullptr;
+    Button m_button = nullptr;
+    Key m_key = nullptr;
+    Display* m_display = nullptr;
+};
+
+// An XWD dump (ZPixmap, 4 bytes a pixel) as an image; null when it is not one.
+QImage readXwd(const QByteArray& data)
+{
+    auto word = [&data](int index) {
+        const auto* p = reinterpret_cast<const uchar*>(data.constData()) + index * 4;
+        return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
+    };
+    if (data.size() < 100)
+        return {};
+    const quint32 headerSize = word(0), width = word(4), height = word(5);
+    const quint32 byteOrder = word(7), bytesPerLine = word(12);
+    const quint32 colours = word(19);
+    const qint64 offset = qint64(headerSize) + qint64(colours) * 12;
+    if (width == 0 || bytesPerLine < width * 4
+        || offset + qint64(bytesPerLine) * height > data.size())
+        return {};
+    QImage image(int(width), int(height), QImage::Format_RGB32);
+    for (quint32 y = 0; y < height; ++y) {
+        const auto* line
+            = reinterpret_cast<const uchar*>(data.constData()) + offset + y * bytesPerLine;
+        for (quint32 x = 0; x < width; ++x) {
+            const uchar* p = line + x * 4;
+            const QRgb rgb = byteOrder == 0 ? qRgb(p[2], p[1], p[0]) : qRgb(p[1], p[2], p[3]);
+            image.setPixel(int(x), int(y), rgb);
+        }
+    }
+    return image;
+}
+
+QString run(const QString& program, const QStringList& args, const QByteArray& display)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    p.waitForFinished(10000);
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+QImage screenshot(const QByteArray& display, const QString& file)
+{
+    run(QStringLiteral("xwd"), { QStringLiteral("-silent"), QStringLiteral("-root"),
+        QStringLiteral("-out"), file }, display);
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? readXwd(f.readAll()) : QImage();
+}
+
+// The pixels of the work circle's blue ring.
+bool isRingBlue(QRgb c)
+{
+    const int r = qRed(c), g = qGreen(c), b = qBlue(c);
+    return b > 150 && b - r > 100 && g > 90 && g < 175;
+}
+
+// The centre of the blue ring: the largest roughly square blue patch with a hole in its
+// middle. None when there is no such patch.
+std::optional<QPoint> workCircleCentre(const QImage& image)
+{
+    const int w = image.width(), h = image.height();
+    std::vector<char> seen(size_t(w) * size_t(h), 0);
+    std::optional<QPoint> best;
+    int bestSize = 0;
+    for (int y0 = 0; y0 < h; ++y0) {
+        for (int x0 = 0; x0 < w; ++x0) {
+            if (seen[size_t(y0) * w + x0] || !isRingBlue(image.pixel(x0, y0)))
+                continue;
+            QRect box(x0, y0, 1, 1);
+            int count = 0;
+            std::queue<QPoint> todo;
+            todo.push({ x0, y0 });
+            seen[size_t(y0) * w + x0] = 1;
+            while (!todo.empty()) {
+                const QPoint p = todo.front();
+                todo.pop();
+                ++count;
+                box |= QRect(p, QSize(1, 1));
+                for (const QPoint d : { QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1) }) {
+                    const QPoint q = p + d;
+                    if (q.x() < 0 || q.y() < 0 || q.x() >= w || q.y() >= h)
+                        continue;
+                    char& s = seen[size_t(q.y()) * w + q.x()];
+                    if (!s && isRingBlue(image.pixel(q))) {
+                        s = 1;
+                        todo.push(q);
+                    }
+                }
+            }
+            const double ratio = double(box.width()) / box.height();
+            if (box.width() < 30 || ratio < 0.8 || ratio > 1.25)
+                continue;
+            if (isRingBlue(image.pixel(box.center())))
+                continue;
+            if (count > bestSize) {
+                bestSize = count;
+                best = box.center();
+            }
+        }
+    }
+    return best;
+}
+
+struct StoredRun {
+    double start = 0;
+    double end = 0;
+    bool running = false;
+    QString kind;
+};
+
+std::vector<StoredRun> storedRuns(const QString& path, int* tasks)
+{
+    std::vector<StoredRun> out;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr)
+        != SQLITE_OK) {
+        sqlite3_close(db);
+        return out;
+    }
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT startDate, endDate, isRunning, kind FROM TavrinRun", -1, &s,
+            nullptr)
+        == SQLITE_OK) {
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            const auto* kind = reinterpret_cast<const char*>(sqlite3_column_text(s, 3));
+            out.push_back({ sqlite3_column_double(s, 0), sqlite3_column_double(s, 1),
+                sqlite3_column_int(s, 2) != 0, QString::fromUtf8(kind ? kind : "") });
+        }
+    }
+    sqlite3_finalize(s);
+    if (tasks && sqlite3_prepare_v2(db, "SELECT count(*) FROM TavrinTask", -1, &s, nullptr) == SQLITE_OK) {
+        if (sqlite3_step(s) == SQLITE_ROW)
+            *tasks = sqlite3_column_int(s, 0);
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+// The names of the mapped top-level windows.
+QStringList topLevelWindows(const QByteArray& display)
+{
+    const QString tree = run(QStringLiteral("xwininfo"),
+        { QStringLiteral("-root"), QStringLiteral("-children") }, display);
+    QStringList names;
+    for (const QString& line : tree.split(QLatin1Char('\n'))) {
+        const QString t = line.trimmed();
+        if (t.startsWith(QLatin1String("0x")) && !t.contains(QLatin1String("(has no name)"))
+            && !t.contains(QLatin1String(" 1x1+")))
+            names.append(t);
+    }
+    return names;
+}
+
+} // namespace
+
+TEST(SessionEndToEnd, AOneMinuteWorkSessionStartedByDoubleClickEndsWithThePanel)
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("xwd")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
+        GTEST_SKIP() << "needs Xvfb, xwd and xwininfo";
+
+    QProcess server;
+    server.start(xvfb, { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+        QStringLiteral("0"), QStringLiteral("800x700x24"), QStringLiteral("-nolisten"),
+        QStringLiteral("tcp") });
+    ASSERT_TRUE(server.waitForStarted(10000));
+    ASSERT_TRUE(waitUntil([&] {
+        server.waitForReadyRead(100);
+        return server.canReadLine() || server.bytesAvailable() > 0;
+    }));
+    const QByteArray display = ':' + server.readLine().trimmed();
+    XInput input(display);
+    if (!input.isValid()) {
+        server.kill();
+        server.waitForFinished();
+        GTEST_SKIP() << "no XTEST on " << display.constData();
+    }
+
+    VelmoraHome home;
+    {
+        UserDefaults defaults(home.settingsFile());
+        TavrinSet set;
+        set.session->workDuration = 60;
+        Settings::setTavrinSet(set, defaults);
+        ASSERT_TRUE(defaults.flush());
+    }
+
+    QProcess velmora;
+    QProcessEnvironment env = home.environment(QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
+    velmora.setProcessEnvironment(env);
+    velmora.setProgram(QString::fromUtf8(VELMORA_BINARY));
+    velmora.setProcessChannelMode(QProcess::ForwardedChannels);
+    velmora.start();
+    ASSERT_TRUE(velmora.waitForStarted(10000));
+    auto finish = [&] {
+        if (velmora.state() != QProcess::NotRunning) {
+            ::kill(pid_t(velmora.processId()), SIGTERM);
+            velmora.waitForFinished(15000);
+        }
+        server.terminate();
+        server.waitForFinished(5000);
+    };
+
+    const bool shown = waitUntil([&] {
+        return run(QStringLiteral("xwininfo"), { QStringLiteral("-name"), QStringLiteral("Velmora") },
+            display)
+            .contains(QLatin1String("Map State: IsViewable"));
+    });
+    if (!shown) {
+        finish();
+        FAIL() << "the main window did not show";
+    }
+    QThread::msleep(500);
+    const QString dumps = home.path(QStringLiteral("screen.xwd"));
+    const QImage first = screenshot(display, dumps);
+    ASSERT_FALSE(first.isNull());
+
+    // Add a task: the window takes the keyboard from a click on it, then Ctrl+N.
+    const std::optional<QPoint> circle = workCircleCentre(first);
+    if (!circle) {
+        first.save(home.path(QStringLiteral("launch.png")));
+        finish();
+        FAIL() << "no work circle on screen";
+    }
+    // A single click on an idle circle does nothing but bring the window the keyboard.
+    input.click(circle->x(), circle->y());
+    QThread::msleep(300);
+    input.controlKey('n');
+    const QString store = home.dataFolder() + QStringLiteral("/Velmora.sqlite");
+    int tasks = 0;
+    const bool added = waitUntil([&] {
+        storedRuns(store, &tasks);
+        return tasks == 1;
+    }, 10000);
+    if (!added) {
+        finish();
+        FAIL() << "no task was added";
+    }
+    // The name field opens after half a second; the double click must not land in it.
+    QThread::msleep(800);
+
+    // Start: a double click on the work circle, found again (the list changed).
+    const std::optional<QPoint> again = workCircleCentre(screenshot(display, dumps));
+    ASSERT_TRUE(again);
+    input.doubleClick(again->x(), again->y());
+    const bool started = waitUntil([&] {
+        return !storedRuns(store, nullptr).empty();
+    }, 10000);
+    if (!started) {
+        finish();
+        FAIL() << "no run was recorded after the double click";
+    }
+
+    // The end: one closed work run of about a minute, and the panel.
+    bool ended = waitUntil([&] {
+        const auto runs = storedRuns(store, nullptr);
+        return runs.size() == 1 && !runs.front().running
+            && runs.front().end - runs.front().start > 50;
+    }, 75000);
+    QThread::msleep(1000);
+    const QImage last = screenshot(display, dumps);
+    const QStringList windows = topLevelWindows(display);
+
+    const QString artefacts
+        = qEnvironmentVariable("VELMORA_BINARY_DIR") + QStringLiteral("/artefacts");
+    QDir().mkpath(artefacts);
+    EXPECT_TRUE(last.save(artefacts + QStringLiteral("/session-ended.png")));
+    finish();
+
+    ASSERT_TRUE(ended) << "the session did not end within 75 s";
+    const auto runs = storedRuns(store, nullptr);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs.front().kind, QStringLiteral("work"));
+    EXPECT_FALSE(runs.front().running);
+    EXPECT_NEAR(runs.front().end - runs.front().start, 60, 2);
+    // The main window and the panel, each a mapped window of its own.
+    EXPECT_GE(windows.size(), 2) << windows.join(QLatin1Char('\n')).toStdString();
+}
