@@ -93,6 +93,16 @@ void WorkBreakCircles::connectButton(TavrinButton* button, Mode mode)
         &WorkBreakCircles::modeButtonPressed, Qt::UniqueConnection);
 }
 
+TavrinButton* WorkBreakCircles::workButton() const
+{
+    return m_workButton;
+}
+
+TavrinButton* WorkBreakCircles::breakButton() const
+{
+    return m_breakButton;
+}
+
 void WorkBreakCircles::setWorkButton(TavrinButton* button)
 {
     m_workButton = button;

@@ -47,8 +47,8 @@ public:
     // Registers the session commands in `handlers`, forwarding to this object.
     void installIn(CommandHandlers& handlers);
 
-    TavrinButton* workButton() const { return m_workButton; }
-    TavrinButton* breakButton() const { return m_breakButton; }
+    TavrinButton* workButton() const;
+    TavrinButton* breakButton() const;
     // Connects a circle: its mode, its ring and its controller.
     void setWorkButton(TavrinButton* button);
     void setBreakButton(TavrinButton* button);

@@ -38,18 +38,22 @@ public:
         m_close = reinterpret_cast<Close>(m_x11.resolve("XCloseDisplay"));
         m_flush = reinterpret_cast<Flush>(m_x11.resolve("XFlush"));
         m_keycode = reinterpret_cast<Keycode>(m_x11.resolve("XKeysymToKeycode"));
+        m_setFocus = reinterpret_cast<SetFocus>(m_x11.resolve("XSetInputFocus"));
         m_motion = reinterpret_cast<Motion>(m_xtst.resolve("XTestFakeMotionEvent"));
         m_button = reinterpret_cast<Button>(m_xtst.resolve("XTestFakeButtonEvent"));
         m_key = reinterpret_cast<Key>(m_xtst.resolve("XTestFakeKeyEvent"));
-        if (m_open && m_close && m_flush && m_keycode && m_motion && m_button && m_key)
+        if (m_open && m_close && m_flush && m_keycode && m_setFocus && m_motion && m_button && m_key)
             m_display = m_open(display.constData());
     }
-    ~XInput()
+    ~XInput() { close(); }
+    bool isValid() const { return m_display != nullptr; }
+    // Before the server goes: Xlib ends the process when its server disappears.
+    void close()
     {
         if (m_display)
             m_close(m_display);
+        m_display = nullptr;
     }
-    bool isValid() const { return m_display != nullptr; }
 
     void moveTo(int x, int y)
     {
@@ -72,6 +76,12 @@ public:
         }
         m_flush(m_display);
     }
+    // Gives `window` the keyboard, as a window manager would (no window manager runs here).
+    void focus(unsigned long window)
+    {
+        m_setFocus(m_display, window, 2 /* RevertToParent */, 0 /* CurrentTime */);
+        m_flush(m_display);
+    }
     // Ctrl + the key of `keysym`.
     void controlKey(unsigned long keysym)
     {
@@ -90,6 +100,7 @@ private:
     using Close = int (*)(Display*);
     using Flush = int (*)(Display*);
     using Keycode = unsigned char (*)(Display*, unsigned long);
+    using SetFocus = int (*)(Display*, unsigned long, int, unsigned long);
     using Motion = int (*)(Display*, int, int, int, unsigned long);
     using Button = int (*)(Display*, unsigned, int, unsigned long);
     using Key = int (*)(Display*, unsigned, int, unsigned long);
@@ -100,6 +111,7 @@ private:
     Close m_close = nullptr;
     Flush m_flush = nullptr;
     Keycode m_keycode = nullptr;
+    SetFocus m_setFocus = nullptr;
     Motion m_motion = nullptr;
     Button m_button = nullptr;
     Key m_key = nullptr;
@@ -154,58 +166,66 @@ QImage screenshot(const QByteArray& display, const QString& file)
     return f.open(QIODevice::ReadOnly) ? readXwd(f.readAll()) : QImage();
 }
 
-// The pixels of the work circle's blue ring.
-bool isRingBlue(QRgb c)
-{
-    const int r = qRed(c), g = qGreen(c), b = qBlue(c);
-    return b > 150 && b - r > 100 && g > 90 && g < 175;
-}
-
-// The centre of the blue ring: the largest roughly square blue patch with a hole in its
-// middle. None when there is no such patch.
+// The centre of the work circle: the leftmost roundish patch of drawing, at least 40
+// to 200 pixels wide, below the menu bar. The window's background is one colour; the screen is
+// looked at in 4 x 4 blocks so that a patterned ring counts as one patch.
 std::optional<QPoint> workCircleCentre(const QImage& image)
 {
-    const int w = image.width(), h = image.height();
-    std::vector<char> seen(size_t(w) * size_t(h), 0);
-    std::optional<QPoint> best;
-    int bestSize = 0;
-    for (int y0 = 0; y0 < h; ++y0) {
-        for (int x0 = 0; x0 < w; ++x0) {
-            if (seen[size_t(y0) * w + x0] || !isRingBlue(image.pixel(x0, y0)))
+    constexpr int block = 4;
+    const QRgb background = image.pixel(image.width() > 300 ? 300 : 0, image.height() / 2);
+    auto differs = [background](QRgb c) {
+        return std::abs(qRed(c) - qRed(background)) + std::abs(qGreen(c) - qGreen(background))
+            + std::abs(qBlue(c) - qBlue(background))
+            > 60;
+    };
+    const int bw = image.width() / block, bh = image.height() / block;
+    std::vector<char> ink(size_t(bw) * size_t(bh), 0);
+    for (int by = 0; by < bh; ++by)
+        for (int bx = 0; bx < bw; ++bx)
+            for (int y = 0; y < block && !ink[size_t(by) * bw + bx]; ++y)
+                for (int x = 0; x < block; ++x)
+                    if (differs(image.pixel(bx * block + x, by * block + y))) {
+                        ink[size_t(by) * bw + bx] = 1;
+                        break;
+                    }
+    std::vector<char> seen(ink.size(), 0);
+    std::optional<QRect> best;
+    for (int y0 = 25 / block + 1; y0 < bh; ++y0) {
+        for (int x0 = 0; x0 < bw; ++x0) {
+            if (seen[size_t(y0) * bw + x0] || !ink[size_t(y0) * bw + x0])
                 continue;
             QRect box(x0, y0, 1, 1);
-            int count = 0;
             std::queue<QPoint> todo;
             todo.push({ x0, y0 });
-            seen[size_t(y0) * w + x0] = 1;
+            seen[size_t(y0) * bw + x0] = 1;
             while (!todo.empty()) {
                 const QPoint p = todo.front();
                 todo.pop();
-                ++count;
                 box |= QRect(p, QSize(1, 1));
-                for (const QPoint d : { QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1) }) {
-                    const QPoint q = p + d;
-                    if (q.x() < 0 || q.y() < 0 || q.x() >= w || q.y() >= h)
-                        continue;
-                    char& s = seen[size_t(q.y()) * w + q.x()];
-                    if (!s && isRingBlue(image.pixel(q))) {
-                        s = 1;
-                        todo.push(q);
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const QPoint q = p + QPoint(dx, dy);
+                        if (q.x() < 0 || q.y() <= 25 / block || q.x() >= bw || q.y() >= bh)
+                            continue;
+                        const size_t at = size_t(q.y()) * bw + q.x();
+                        if (!seen[at] && ink[at]) {
+                            seen[at] = 1;
+                            todo.push(q);
+                        }
                     }
-                }
             }
             const double ratio = double(box.width()) / box.height();
-            if (box.width() < 30 || ratio < 0.8 || ratio > 1.25)
+            if (box.width() * block < 40 || box.width() * block > 200 || ratio < 0.6
+                || ratio > 1.4)
                 continue;
-            if (isRingBlue(image.pixel(box.center())))
-                continue;
-            if (count > bestSize) {
-                bestSize = count;
-                best = box.center();
-            }
+            if (!best || box.left() < best->left())
+                best = box;
         }
     }
-    return best;
+    if (!best)
+        return std::nullopt;
+    return QPoint((best->left() + best->right() + 1) * block / 2,
+        (best->top() + best->bottom() + 1) * block / 2);
 }
 
 struct StoredRun {
@@ -253,10 +273,33 @@ QStringList topLevelWindows(const QByteArray& display)
     for (const QString& line : tree.split(QLatin1Char('\n'))) {
         const QString t = line.trimmed();
         if (t.startsWith(QLatin1String("0x")) && !t.contains(QLatin1String("(has no name)"))
-            && !t.contains(QLatin1String(" 1x1+")))
+            && !t.contains(QLatin1String(" 1x1+")) && !t.contains(QLatin1String(" 3x3+")))
             names.append(t);
     }
     return names;
+}
+
+// The mapped windows larger than 50 x 50 pixels, by id.
+QStringList viewableWindows(const QByteArray& display)
+{
+    QStringList out;
+    const QString tree = run(QStringLiteral("xwininfo"),
+        { QStringLiteral("-root"), QStringLiteral("-children") }, display);
+    for (const QString& line : tree.split(QLatin1Char('\n'))) {
+        const QString t = line.trimmed();
+        if (!t.startsWith(QLatin1String("0x")))
+            continue;
+        const QString id = t.section(QLatin1Char(' '), 0, 0);
+        const QString info = run(QStringLiteral("xwininfo"), { QStringLiteral("-id"), id }, display);
+        auto number = [&info](const char* label) {
+            const int at = info.indexOf(QLatin1String(label));
+            return at < 0 ? 0 : info.mid(at + int(qstrlen(label))).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
+        };
+        if (info.contains(QLatin1String("Map State: IsViewable")) && number("Width:") > 50
+            && number("Height:") > 50)
+            out.append(t);
+    }
+    return out;
 }
 
 } // namespace
@@ -307,14 +350,20 @@ TEST(SessionEndToEnd, AOneMinuteWorkSessionStartedByDoubleClickEndsWithThePanel)
             ::kill(pid_t(velmora.processId()), SIGTERM);
             velmora.waitForFinished(15000);
         }
+        input.close();
         server.terminate();
         server.waitForFinished(5000);
     };
 
+    // The main window: named Velmora, of the program's class (not its 1x1 helper windows).
+    unsigned long mainWindow = 0;
     const bool shown = waitUntil([&] {
-        return run(QStringLiteral("xwininfo"), { QStringLiteral("-name"), QStringLiteral("Velmora") },
-            display)
-            .contains(QLatin1String("Map State: IsViewable"));
+        const QStringList found
+            = topLevelWindows(display).filter(QStringLiteral("\"Velmora\": (\"velmora\""));
+        if (found.isEmpty())
+            return false;
+        mainWindow = found.front().section(QLatin1Char(' '), 0, 0).toULong(nullptr, 16);
+        return true;
     });
     if (!shown) {
         finish();
@@ -324,16 +373,20 @@ TEST(SessionEndToEnd, AOneMinuteWorkSessionStartedByDoubleClickEndsWithThePanel)
     const QString dumps = home.path(QStringLiteral("screen.xwd"));
     const QImage first = screenshot(display, dumps);
     ASSERT_FALSE(first.isNull());
+    const QString artefacts
+        = qEnvironmentVariable("VELMORA_BINARY_DIR") + QStringLiteral("/artefacts");
+    QDir().mkpath(artefacts);
+    first.save(artefacts + QStringLiteral("/session-launch.png"));
 
-    // Add a task: the window takes the keyboard from a click on it, then Ctrl+N.
+    // Add a task: the window takes the keyboard, then Ctrl+N.
     const std::optional<QPoint> circle = workCircleCentre(first);
     if (!circle) {
         first.save(home.path(QStringLiteral("launch.png")));
         finish();
         FAIL() << "no work circle on screen";
     }
-    // A single click on an idle circle does nothing but bring the window the keyboard.
-    input.click(circle->x(), circle->y());
+    input.focus(mainWindow);
+    input.moveTo(circle->x(), circle->y());
     QThread::msleep(300);
     input.controlKey('n');
     const QString store = home.dataFolder() + QStringLiteral("/Velmora.sqlite");
@@ -350,7 +403,9 @@ TEST(SessionEndToEnd, AOneMinuteWorkSessionStartedByDoubleClickEndsWithThePanel)
     QThread::msleep(800);
 
     // Start: a double click on the work circle, found again (the list changed).
-    const std::optional<QPoint> again = workCircleCentre(screenshot(display, dumps));
+    const QImage beforeStart = screenshot(display, dumps);
+    beforeStart.save(artefacts + QStringLiteral("/session-task-added.png"));
+    const std::optional<QPoint> again = workCircleCentre(beforeStart);
     ASSERT_TRUE(again);
     input.doubleClick(again->x(), again->y());
     const bool started = waitUntil([&] {
@@ -358,7 +413,8 @@ TEST(SessionEndToEnd, AOneMinuteWorkSessionStartedByDoubleClickEndsWithThePanel)
     }, 10000);
     if (!started) {
         finish();
-        FAIL() << "no run was recorded after the double click";
+        FAIL() << "no run was recorded after the double click at " << again->x() << ","
+               << again->y();
     }
 
     // The end: one closed work run of about a minute, and the panel.
@@ -369,11 +425,7 @@ TEST(SessionEndToEnd, AOneMinuteWorkSessionStartedByDoubleClickEndsWithThePanel)
     }, 75000);
     QThread::msleep(1000);
     const QImage last = screenshot(display, dumps);
-    const QStringList windows = topLevelWindows(display);
-
-    const QString artefacts
-        = qEnvironmentVariable("VELMORA_BINARY_DIR") + QStringLiteral("/artefacts");
-    QDir().mkpath(artefacts);
+    const QStringList windows = viewableWindows(display);
     EXPECT_TRUE(last.save(artefacts + QStringLiteral("/session-ended.png")));
     finish();
 
