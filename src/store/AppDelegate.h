@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+class ImportReport;
 class PersistentContainer;
 class QObject;
 class TavrinTask;
@@ -67,6 +68,17 @@ public:
     virtual bool commitEditing() { return true; }
     // The class name, qualified by its module, for the save path's log line.
     virtual QString qualifiedClassName() const { return QStringLiteral("Velmora.AppDelegate"); }
+
+    // ---- The import panel ----
+    // Shows the panel of an import that is starting (ImportPanel in the UI library): as a
+    // sheet on the main window when there is one, else as a window of its own. It returns at
+    // once, since the import runs right after, and the panel follows the report's changes
+    // until the user closes it. The default shows nothing; the report still carries the
+    // outcome.
+    virtual void presentImportPanel(const std::shared_ptr<ImportReport>& report)
+    {
+        (void)report;
+    }
 
     // ---- The store container, the application's save and the copies of the store ----
 

@@ -10,6 +10,9 @@
 #include "store/TavrinTaskState.h"
 #include "timer/Mode.h"
 
+#include "timer/Sound.h"
+#include "timer/TavrinWork.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -19,13 +22,18 @@
 #include <unordered_map>
 #include <vector>
 
+class ImportReport;
+class Importer;
 class ObjectContext;
 class TasksController;
+class TasksXMLDocument;
+class TasksXMLElement;
 class TavrinRun;
 class TavrinSet;
 class TavrinTask;
 class TavrinWork;
 class Timer;
+struct ImportError;
 
 // The single controller of tasks and sessions and the source of every change announcement.
 //
@@ -36,7 +44,8 @@ class Timer;
 // Tests: create() makes a standalone manager that posts with itself as the object;
 // replaceShared() installs one as the shared manager, and replaceShared(nullptr) drops the
 // current one so that the next shared() makes a fresh manager.
-class TavrinManager : public std::enable_shared_from_this<TavrinManager> {
+class TavrinManager : public std::enable_shared_from_this<TavrinManager>,
+                      public TavrinWorkDelegate {
 public:
     using Event = TavrinManagerEvent;
     using TaskEvent = ::TaskEvent;
@@ -182,6 +191,28 @@ public:
     // as they were and is not logged. Called by saveStore() after a successful save.
     StoreBackupResult dailyBackup();
 
+    // ---- The tasks XML file (TavrinManagerXML.cpp) ----
+    // "Tasks", the root element's name.
+    static const QString& xmlRootName();
+    // The document of `tasks` in the given order (the export command passes the task list):
+    // per task its values, then its "sessions" with all of its runs. Write it with
+    // TasksXMLDocument::write().
+    TasksXMLDocument exportXML(const std::vector<std::shared_ptr<TavrinTask>>& tasks) const;
+    // A document whose root "Tasks" holds `children` in order (both writers build on it).
+    static TasksXMLDocument xmlDocument(const std::vector<TasksXMLElement>& children);
+    // Imports the tasks XML file at `path` into `viewContext`: opens a new import panel
+    // (importPanel(), shown through AppDelegate::presentImportPanel), reads the whole file and
+    // answers as the importer's delegate before returning.
+    void importFile(const QString& path, ObjectContext& viewContext);
+    // The import command's entry: into the view context of AppDelegate::persistentContainer().
+    void importFile(const QString& path);
+    // The report of the last import; null before the first.
+    const std::shared_ptr<ImportReport>& importPanel() const { return m_importPanel; }
+    // The importer's answers: the outcome goes into the panel; after a finished import every
+    // observer and every open log is brought up to date.
+    void importerDidFinish(Importer& importer);
+    void importerDidFail(Importer& importer, const ImportError& error);
+
 private:
     explicit TavrinManager(std::shared_ptr<TavrinSet> tavrinSet);
 
@@ -280,4 +311,123 @@ private:
     Observation m_sleepObserver;
     Observation m_wakeObserver;
     Observation m_timeZoneObserver;
+
+    // The tasks XML file.
+    std::shared_ptr<ImportReport> m_importPanel;
+
+    // ---- Session control: starting, pausing, resuming and moving a session, switching the
+    // mode, the end of a session, and the reactions to sleep, wake and time-zone changes
+    // (TavrinManagerSession.cpp, TavrinManagerSystemHooks.cpp) ----
+public:
+    // The request identifier of the one session notification: each replaces the last.
+    static const QString& sessionNotificationIdentifier();
+
+    // A work session on `task`. When the rest is due (restFrequency reached), the count goes
+    // back to 0 first (sessionModified(resetCompleted)); in break mode the mode is switched
+    // first (see switchMode()).
+    void startWork(std::shared_ptr<TavrinTask> task);
+    // A break on `task`, switching the mode first when needed; the count is not touched.
+    void startBreak(std::shared_ptr<TavrinTask> task);
+    // At once: `task` becomes active and the engine's length `duration`. 0.5 s later: the
+    // run opens, the countdown begins and sessionModified(started(task, duration)) is posted.
+    // A later request within that half second takes the place of this one; a countdown that
+    // is under way when the run would open is stopped first (its run closed, `stopped`).
+    void startSession(std::shared_ptr<TavrinTask> task, double duration);
+    // Toggles work and break: modeSwitched(new mode), then the session's mode, then
+    // `completion`. A running or paused session is stopped first (an early stop).
+    void switchMode(std::function<void()> completion = {});
+    // A length of `mode` became `seconds`: the running countdown of that mode follows it;
+    // durationChanged(seconds, mode) in every case.
+    void applyDuration(double seconds, Mode mode);
+    // The pause duty's completion: forgets the cached worked time, closes the current run,
+    // posts sessionModified(paused(task)), then calls `completion`.
+    void pauseSession(std::shared_ptr<TavrinTask> task, std::function<void()> completion = {});
+    // Makes `task` active, (re)opens its run, posts sessionModified(resumed(task)) and
+    // restarts the countdown's clock 0.5 s later where it stopped. While a pause of the
+    // session is still waiting for its tick, all this happens right after that pause.
+    void resumeSession(std::shared_ptr<TavrinTask> task);
+    // While a run is recorded: at the next tick the run on its task closes (paused) and one
+    // on `task` opens (resumed); the countdown keeps its elapsed time. Otherwise nothing.
+    void moveSession(std::shared_ptr<TavrinTask> task);
+    // While a run is recorded: the engine pauses at its next tick and the run closes
+    // (pauseSession for the run's task). Otherwise nothing. The free requestPause() calls it.
+    void requestPause();
+
+    // The end of a session, on the turn after the engine's stop report: closes the run,
+    // posts stopped and, for a countdown that reached zero, complete; counts, plays the
+    // sound, posts the notification, starts the next session (autostart) or shows the
+    // session-ended panel, and saves the store.
+    void finishSession(TavrinWork& work);
+    // Plays `sound` at the session's volume. A sound without its asset is the fatal stop
+    // "invalid sound"; one that cannot be played plays nothing and leaves the last one on.
+    void playSound(Sound sound);
+    // The notification texts for the session that just ended (count already updated).
+    struct NotificationContent {
+        QString title;
+        QString subtitle;
+        bool operator==(const NotificationContent&) const = default;
+    };
+    NotificationContent notificationContent() const;
+    // Shows notificationContent() on the desktop under sessionNotificationIdentifier().
+    void postUserNotification();
+
+    // The engine's state as last reported (one main-queue turn behind the engine).
+    TavrinWork::State state() const { return m_state; }
+    // The running session was paused because the machine went to sleep.
+    bool sleepPaused() const { return m_sleepPaused; }
+
+    // The live base of `task`'s worked time, to which the windows add the running seconds
+    // of each tick. While a run is recorded: the task's worked time taken when its run
+    // (re)opened, for the run's task only, so that a task made or activated during the session
+    // does not take the live time over. Otherwise cachedTaskWorkedTime() when `task` is the
+    // active task. None for any other task.
+    std::optional<double> cachedTaskWorkedTime(const std::shared_ptr<TavrinTask>& task) const;
+
+    // TavrinWorkDelegate
+    void workStateDidChange(TavrinWork& work) override;
+    void workDidTick(TavrinWork& work, double remaining, double runElapsed) override;
+    void workDidStop(TavrinWork& work, std::function<void()> completion) override;
+
+private:
+    // A pause duty of ours waiting for its tick, with what must run right after it.
+    struct PendingPause {
+        bool done = false;
+        std::vector<std::function<void()>> after;
+    };
+    // The engine with the session's tick hook installed.
+    const std::shared_ptr<TavrinWork>& sessionWork();
+    // Installs (replacing any pending duty) a pause at the next tick that closes the run on
+    // `task` and then calls `completion`.
+    std::shared_ptr<PendingPause> pauseAtNextTick(
+        std::shared_ptr<TavrinTask> task, std::function<void()> completion = {});
+    // A pause installed by pauseAtNextTick() is still waiting for its tick.
+    bool pausePending() const;
+    // The deferred half of startSession().
+    void openSession(std::shared_ptr<TavrinTask> task, double duration);
+    // Caches the worked time of the task of the run just (re)opened.
+    void cacheWorkedTimeOfCurrentRun();
+    void forgetWorkedTime();
+    void reportEngineState();
+    void requestSessionEndedPanel();
+    void autostartWork();
+    // Holds the sleep lock while the engine runs and pauseOnSleep is on, else drops it.
+    void updateSleepInhibitor();
+    // The engine runs and its last tick lies more than a moment back: the machine slept
+    // since. The countdown goes on from the last tick's elapsed time.
+    void leaveSleepOutOfCountdown();
+    void beforeTick();
+    std::shared_ptr<TavrinTask> currentRunTask() const;
+
+    // The worked time of the run's task when the run (re)opened.
+    std::optional<double> m_sessionWorkedTime;
+    std::weak_ptr<TavrinTask> m_sessionWorkedTimeTask;
+    TavrinWork::State m_state = TavrinWork::State::idle;
+    bool m_sleepPaused = false;
+    // A sleep was announced and its wake has not come yet.
+    bool m_awaitingWake = false;
+    uint64_t m_startRequest = 0;
+    std::shared_ptr<PendingPause> m_pendingPause;
+    // Lives exactly as long as the engine holds the duty of m_pendingPause.
+    std::weak_ptr<void> m_pendingPauseDuty;
+    bool m_holdsSleepLock = false;
 };

@@ -103,6 +103,13 @@ void TavrinWork::fire(const std::shared_ptr<Timer>& firingTimer)
         firingTimer->invalidate();
         return;
     }
+    if (m_beforeTick) {
+        // Copied: the hook may replace itself.
+        std::function<void()> hook = m_beforeTick;
+        hook();
+        if (firingTimer != m_timer || !firingTimer->isValid())
+            return;
+    }
     const bool completed = updateCount();
     TimerDuty duty = std::move(m_timerDuty);
     m_timerDuty = nullptr;

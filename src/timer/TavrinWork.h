@@ -80,6 +80,12 @@ public:
     void setDelegate(const std::shared_ptr<TavrinWorkDelegate>& delegate) { m_delegate = delegate; }
     std::shared_ptr<TavrinSet> tavrinSet() const { return m_tavrinSet.lock(); }
 
+    // Runs at every tick before the count. The owner checks here for a sleep that only the
+    // clocks saw (SystemEvents::poll()), so that its wake moves startTime() before the tick
+    // counts the time asleep. It may install a duty: the duty runs at this same tick.
+    void setBeforeTick(std::function<void()> hook) { m_beforeTick = std::move(hook); }
+    bool hasBeforeTick() const { return static_cast<bool>(m_beforeTick); }
+
     // The repeating timer while running; after a pause it is the invalidated one.
     const std::shared_ptr<Timer>& timer() const { return m_timer; }
     std::optional<Date> lastUpdateTime() const { return m_lastUpdateTime; }
@@ -116,6 +122,7 @@ private:
     std::optional<Date> m_startTime;
     std::optional<Date> m_runStartTime;
     TimerDuty m_timerDuty;
+    std::function<void()> m_beforeTick;
     double m_duration = 360;
     double m_elapsedTime = 0;
     bool m_complete = false;

@@ -1,0 +1,161 @@
+#include "store/TasksXMLReader.h"
+
+#include "platform/Localization.h"
+
+#include <QFile>
+#include <QXmlStreamReader>
+
+#include <climits>
+#include <optional>
+
+namespace {
+constexpr qint64 chunkSize = 1 << 20;
+
+QString tooLarge(qint64 limit)
+{
+    return formatted(localized("The file is larger than %ld MB.", "Import refused: file size"),
+        { QVariant::fromValue(limit / (1024 * 1024)) });
+}
+
+QString notUtf8()
+{
+    return localized("The file is not encoded in UTF-8.", "Import refused: encoding");
+}
+
+QString external()
+{
+    return localized("The file refers to an external document type or entity, which is not read.",
+        "Import refused: external entities");
+}
+
+QString tooDeep(int limit)
+{
+    return formatted(localized("The elements of the file are nested more than %ld levels deep.",
+                         "Import refused: nesting depth"),
+        { QVariant::fromValue(qint64(limit)) });
+}
+
+QString parserError(const QXmlStreamReader& reader)
+{
+    return formatted(localized("Line %ld, column %ld: %@", "XML parse error with its position"),
+        { QVariant::fromValue(reader.lineNumber()), QVariant::fromValue(reader.columnNumber()),
+            reader.errorString() });
+}
+
+// Byte order marks and the zero bytes of UTF-16 and UTF-32 text at the start.
+bool looksLikeOtherEncoding(const QByteArray& head)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(head.constData());
+    const qsizetype n = head.size();
+    if (n >= 2 && ((b[0] == 0xFE && b[1] == 0xFF) || (b[0] == 0xFF && b[1] == 0xFE)))
+        return true;
+    for (qsizetype i = 0; i < n && i < 4; ++i) {
+        if (b[i] == 0)
+            return true;
+    }
+    return false;
+}
+
+bool hasExternalParts(const QXmlStreamReader& reader)
+{
+    if (!reader.dtdSystemId().isEmpty() || !reader.dtdPublicId().isEmpty())
+        return true;
+    const QXmlStreamEntityDeclarations entities = reader.entityDeclarations();
+    for (const QXmlStreamEntityDeclaration& entity : entities) {
+        if (!entity.systemId().isEmpty() || !entity.publicId().isEmpty()
+            || !entity.notationName().isEmpty())
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+TasksXMLReader::Result TasksXMLReader::read(const QString& path, Handler& handler) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return { Status::CannotOpen, file.errorString() };
+    return read(file, handler);
+}
+
+TasksXMLReader::Result TasksXMLReader::read(QIODevice& device, Handler& handler) const
+{
+    if (!device.isSequential() && device.size() > m_limits.maximumSize)
+        return { Status::ParseError, tooLarge(m_limits.maximumSize) };
+
+    QXmlStreamReader reader;
+    reader.setNamespaceProcessing(false);
+    reader.setEntityExpansionLimit(int(qMin<qint64>(m_limits.entityExpansionLimit, INT_MAX)));
+
+    qint64 total = 0;
+    bool first = true;
+    int depth = 0;
+    handler.startDocument();
+
+    auto feed = [&]() -> std::optional<Result> {
+        const QByteArray chunk = device.read(chunkSize);
+        if (chunk.isEmpty())
+            return std::nullopt;
+        total += chunk.size();
+        if (total > m_limits.maximumSize)
+            return Result { Status::ParseError, tooLarge(m_limits.maximumSize) };
+        if (first) {
+            first = false;
+            if (looksLikeOtherEncoding(chunk))
+                return Result { Status::ParseError, notUtf8() };
+        }
+        reader.addData(chunk);
+        return Result { Status::Finished, {} };
+    };
+
+    bool more = true;
+    while (true) {
+        if (more) {
+            const auto fed = feed();
+            if (!fed) {
+                more = false;
+            } else if (fed->status != Status::Finished) {
+                return *fed;
+            }
+        }
+        while (!reader.atEnd()) {
+            switch (reader.readNext()) {
+            case QXmlStreamReader::StartDocument: {
+                const QStringView encoding = reader.documentEncoding();
+                if (!encoding.isEmpty() && encoding.compare(u"UTF-8", Qt::CaseInsensitive) != 0)
+                    return { Status::ParseError, notUtf8() };
+                break;
+            }
+            case QXmlStreamReader::DTD:
+                if (hasExternalParts(reader))
+                    return { Status::ParseError, external() };
+                break;
+            case QXmlStreamReader::StartElement:
+                if (++depth > m_limits.maximumDepth)
+                    return { Status::ParseError, tooDeep(m_limits.maximumDepth) };
+                if (!handler.startElement(reader.name(), reader.attributes()))
+                    return { Status::Stopped, {} };
+                break;
+            case QXmlStreamReader::EndElement:
+                --depth;
+                if (!handler.endElement(reader.name()))
+                    return { Status::Stopped, {} };
+                break;
+            case QXmlStreamReader::Characters:
+                handler.characters(reader.text());
+                break;
+            case QXmlStreamReader::EndDocument:
+                handler.endDocument();
+                return { Status::Finished, {} };
+            default:
+                break;
+            }
+        }
+        if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && more)
+            continue;
+        if (reader.hasError())
+            return { Status::ParseError, parserError(reader) };
+        if (!more)
+            return { Status::ParseError, parserError(reader) };
+    }
+}

@@ -1,0 +1,124 @@
+#include "store/TavrinManager.h"
+
+#include "platform/Localization.h"
+#include "platform/PersistentContainer.h"
+#include "store/AppDelegate.h"
+#include "store/ImportReport.h"
+#include "store/Importer.h"
+#include "store/ImporterDelegate.h"
+#include "store/TaskLogView.h"
+#include "store/TasksController.h"
+#include "store/TasksXMLDocument.h"
+#include "store/TavrinRun.h"
+#include "store/TavrinTask.h"
+
+#include <QFileInfo>
+
+namespace {
+// The manager answers the importer through this, so that its own class stays as it is.
+class ManagerImporterDelegate : public ImporterDelegate {
+public:
+    explicit ManagerImporterDelegate(TavrinManager& manager)
+        : m_manager(manager)
+    {
+    }
+    void importerDidFinish(Importer& importer) override { m_manager.importerDidFinish(importer); }
+    void importerDidFail(Importer& importer, const ImportError& error) override
+    {
+        m_manager.importerDidFail(importer, error);
+    }
+
+private:
+    TavrinManager& m_manager;
+};
+} // namespace
+
+const QString& TavrinManager::xmlRootName()
+{
+    static const QString name = QStringLiteral("Tasks");
+    return name;
+}
+
+TasksXMLDocument TavrinManager::exportXML(
+    const std::vector<std::shared_ptr<TavrinTask>>& tasks) const
+{
+    // Built straight into the root: a whole store is written with one copy of its bytes.
+    TasksXMLDocument document(xmlRootName());
+    QByteArray& out = document.rootElement().content();
+    // A run takes about 330 bytes, a task's values about 450: one allocation for the whole.
+    qsizetype estimate = 0;
+    for (const auto& task : tasks) {
+        if (task)
+            estimate += 512 + qsizetype(task->sessions().size()) * 352;
+    }
+    out.reserve(estimate);
+    for (const auto& task : tasks) {
+        if (task)
+            TasksXML::appendTask(out, *task);
+    }
+    return document;
+}
+
+TasksXMLDocument TavrinManager::xmlDocument(const std::vector<TasksXMLElement>& children)
+{
+    return TasksXMLDocument(xmlRootName(), children);
+}
+
+void TavrinManager::importFile(const QString& path, ObjectContext& viewContext)
+{
+    Importer importer(path, viewContext);
+    ManagerImporterDelegate delegate(*this);
+    importer.setDelegate(&delegate);
+
+    m_importPanel = std::make_shared<ImportReport>();
+    m_importPanel->begin(formatted(
+        localized("Importing from “%@”", "Importing message"), { QFileInfo(path).fileName() }));
+    AppDelegate::shared().presentImportPanel(m_importPanel);
+
+    importer.parse();
+}
+
+void TavrinManager::importFile(const QString& path)
+{
+    importFile(path, AppDelegate::shared().persistentContainer().viewContext());
+}
+
+void TavrinManager::importerDidFinish(Importer& importer)
+{
+    // A list not made yet fetches the imported tasks when it is first asked for.
+    if (m_tasksController && &m_tasksController->context() == &importer.viewContext()) {
+        m_tasksController->setContent(fetchTasks());
+        m_tasksController->rearrangeObjects();
+    }
+    postEvent(Event::sessionModified());
+    for (TaskLogView* log : AppDelegate::shared().openTaskLogControllers()) {
+        log->updateTaskHeader();
+        log->reloadRuns();
+    }
+    if (!m_importPanel)
+        return;
+
+    QString informative = formatted(localized("%ld task(s) processed.", "Import complete info"),
+        { QVariant::fromValue(qint64(importer.tasks().size())) });
+    const auto& errors = importer.errors();
+    if (errors.empty()) {
+        m_importPanel->finish(ImportReport::Style::Informational,
+            localized("Import complete.", "Import complete"), informative);
+        return;
+    }
+    informative += QStringLiteral("\n\n")
+        + localized("Some imported activities were discarded.", "Some activities were discarded");
+    const QStringList messages = ImportError::localizedMessages(errors);
+    m_importPanel->finish(ImportReport::Style::Warning,
+        localized("Import only partially complete.", "Import only partially complete."),
+        informative, messages.join(QStringLiteral("\n\n")));
+}
+
+void TavrinManager::importerDidFail(Importer& importer, const ImportError& error)
+{
+    (void)importer;
+    if (!m_importPanel)
+        return;
+    const QString message = error.localizedMessage();
+    m_importPanel->finish(ImportReport::Style::Warning, message, message);
+}

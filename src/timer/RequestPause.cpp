@@ -1,0 +1,8 @@
+#include "timer/RequestPause.h"
+
+#include "store/TavrinManager.h"
+
+void requestPause()
+{
+    TavrinManager::shared().requestPause();
+}
