@@ -9,7 +9,6 @@
 #include "store/TavrinManagerEvents.h"
 #include "store/TavrinTaskState.h"
 #include "timer/Mode.h"
-
 #include "timer/Sound.h"
 #include "timer/TavrinWork.h"
 
@@ -312,9 +311,6 @@ private:
     Observation m_wakeObserver;
     Observation m_timeZoneObserver;
 
-    // The tasks XML file.
-    std::shared_ptr<ImportReport> m_importPanel;
-
     // ---- Session control: starting, pausing, resuming and moving a session, switching the
     // mode, the end of a session, and the reactions to sleep, wake and time-zone changes
     // (TavrinManagerSession.cpp, TavrinManagerSystemHooks.cpp) ----
@@ -430,4 +426,7 @@ private:
     // Lives exactly as long as the engine holds the duty of m_pendingPause.
     std::weak_ptr<void> m_pendingPauseDuty;
     bool m_holdsSleepLock = false;
+
+    // The tasks XML file.
+    std::shared_ptr<ImportReport> m_importPanel;
 };

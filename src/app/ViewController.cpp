@@ -1,0 +1,290 @@
+#include "app/ViewController.h"
+
+#include "app/TaskTableCellView.h"
+#include "app/TaskTableModel.h"
+#include "app/TasksTableView.h"
+#include "app/TotalWorkedTimeStackView.h"
+#include "kit/KitHelpers.h"
+#include "platform/Localization.h"
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+#include "store/RecentTaskDescriptions.h"
+#include "store/Settings.h"
+#include "store/TasksController.h"
+#include "store/TavrinTask.h"
+#include "timer/TavrinSession.h"
+#include "timer/TavrinSet.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+ViewController::ViewController(QObject* parent)
+    : QObject(parent)
+{
+}
+
+ViewController::~ViewController()
+{
+    // The view outlives the controller in its window: it must not call back.
+    if (m_tasksTableView)
+        m_tasksTableView->setDelegate(nullptr);
+    if (m_view)
+        m_view->removeEventFilter(this);
+}
+
+QWidget* ViewController::view()
+{
+    if (!m_view) {
+        m_view = loadView();
+        viewDidLoad();
+    }
+    return m_view;
+}
+
+QWidget* ViewController::loadView()
+{
+    auto* root = new QWidget;
+    root->setObjectName(QStringLiteral("taskListView"));
+    auto* layout = new QVBoxLayout(root);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // The header: the active task's name and description, and its worked time.
+    auto* header = new QWidget(root);
+    header->setObjectName(QStringLiteral("header"));
+    auto* headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(16, 12, 16, 12);
+    headerLayout->setSpacing(12);
+    auto* labels = new QWidget(header);
+    labels->setObjectName(QStringLiteral("activeTaskLabels"));
+    auto* labelsLayout = new QVBoxLayout(labels);
+    labelsLayout->setContentsMargins(0, 0, 0, 0);
+    labelsLayout->setSpacing(2);
+    m_taskNameLabel = new QLabel(labels);
+    m_taskNameLabel->setObjectName(QStringLiteral("taskNameLabel"));
+    QFont title = m_taskNameLabel->font();
+    title.setBold(true);
+    title.setPointSizeF(title.pointSizeF() * 1.35);
+    m_taskNameLabel->setFont(title);
+    m_taskDescriptionLabel = new QLabel(labels);
+    m_taskDescriptionLabel->setObjectName(QStringLiteral("taskDescriptionLabel"));
+    m_taskDescriptionLabel->setForegroundRole(QPalette::PlaceholderText);
+    labelsLayout->addWidget(m_taskNameLabel);
+    labelsLayout->addWidget(m_taskDescriptionLabel);
+    headerLayout->addWidget(labels, 1);
+    m_taskWorkedTimeStackView = new TotalWorkedTimeStackView(header);
+    m_taskWorkedTimeStackView->setObjectName(QStringLiteral("taskWorkedTimeStackView"));
+    QFont time = m_taskWorkedTimeStackView->font();
+    time.setPointSizeF(time.pointSizeF() * 1.2);
+    m_taskWorkedTimeStackView->totalWorkedTimeValueField()->setFont(time);
+    headerLayout->addWidget(m_taskWorkedTimeStackView);
+    connect(m_taskWorkedTimeStackView, &TotalWorkedTimeStackView::subtractMinuteClicked, this,
+        &ViewController::subtractMinuteAction);
+    connect(m_taskWorkedTimeStackView, &TotalWorkedTimeStackView::addMinuteClicked, this,
+        &ViewController::addMinuteAction);
+    layout->addWidget(header);
+
+    auto* rule = new QFrame(root);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFrameShadow(QFrame::Plain);
+    rule->setForegroundRole(QPalette::Mid);
+    layout->addWidget(rule);
+
+    // The table, with the welcome view over it while there is no task.
+    auto* body = new QWidget(root);
+    auto* bodyLayout = new QGridLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    m_tasksTableView = new TasksTableView(body);
+    m_tasksTableView->setObjectName(QStringLiteral("tasksTableView"));
+    m_model = new TaskTableModel(m_tasksTableView);
+    m_tasksTableView->setDelegate(this);
+    m_tasksTableView->setModel(m_model);
+    // Connecting the table: it takes dragged rows and opens a gap where they would land.
+    m_tasksTableView->registerForDraggedTypes({ rowIndexesPasteboardType() });
+    m_tasksTableView->setDraggingDestinationFeedbackStyle(
+        TasksTableView::DraggingDestinationFeedbackStyle::Gap);
+    bodyLayout->addWidget(m_tasksTableView, 0, 0);
+
+    m_welcomeMessageView = new QWidget(body);
+    m_welcomeMessageView->setObjectName(QStringLiteral("welcomeMessageView"));
+    m_welcomeMessageView->setAutoFillBackground(true);
+    m_welcomeMessageView->setBackgroundRole(QPalette::Base);
+    auto* welcome = new QVBoxLayout(m_welcomeMessageView);
+    welcome->addStretch(1);
+    auto* welcomeTitle = new QLabel(
+        localized("welcomeMessageTitle", "Title of the welcome view shown while there is no task"),
+        m_welcomeMessageView);
+    QFont big = welcomeTitle->font();
+    big.setPointSizeF(big.pointSizeF() * 1.5);
+    big.setBold(true);
+    welcomeTitle->setFont(big);
+    welcomeTitle->setAlignment(Qt::AlignCenter);
+    auto* welcomeText = new QLabel(
+        localized("welcomeMessageText", "Text of the welcome view shown while there is no task"),
+        m_welcomeMessageView);
+    welcomeText->setAlignment(Qt::AlignCenter);
+    welcomeText->setWordWrap(true);
+    welcomeText->setForegroundRole(QPalette::PlaceholderText);
+    welcome->addWidget(welcomeTitle);
+    welcome->addWidget(welcomeText);
+    welcome->addStretch(2);
+    bodyLayout->addWidget(m_welcomeMessageView, 0, 0);
+    layout->addWidget(body, 1);
+
+    root->installEventFilter(this);
+    return root;
+}
+
+TaskTableCellView* ViewController::makeCell()
+{
+    return new TaskTableCellView;
+}
+
+QString ViewController::cellIdentifier() const
+{
+    return QStringLiteral("TaskCell");
+}
+
+void ViewController::connectCell(TaskTableCellView* cell)
+{
+    connect(cell, &TaskTableCellView::actionClicked, this, &ViewController::taskAction);
+}
+
+QWidget* ViewController::mainDescriptionButton() const
+{
+    if (!m_taskDescriptionLabel)
+        return nullptr;
+    QWidget* container = m_taskDescriptionLabel->parentWidget();
+    container = container ? container->parentWidget() : nullptr;
+    return container ? container->findChild<QWidget*>(QStringLiteral("MainDescriptionButton"))
+                     : nullptr;
+}
+
+bool ViewController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view && event->type() == QEvent::Show)
+        viewWillAppear();
+    return QObject::eventFilter(watched, event);
+}
+
+void ViewController::viewDidLoad()
+{
+    observeManagerEvents();
+    QPointer<ViewController> self(this);
+    m_showTotalWorkedTimeObserver
+        = UserDefaults::standard().observe(Settings::Key::showTotalWorkedTime, [self] {
+              if (self)
+                  self->setTotalVisible(Settings::showTotalWorkedTime());
+          });
+    m_recentDescriptionsObserver = NotificationCenter::defaultCenter().addObserver(
+        RecentTaskDescriptions::updatedNotification(), nullptr, [self](const Notification&) {
+            if (self)
+                self->refreshRecentDescriptionsMenu();
+        });
+    setUpAfterLoad();
+}
+
+void ViewController::viewWillAppear()
+{
+    updateFilterMenus();
+}
+
+void ViewController::setUpAfterLoad()
+{
+    setTotalVisible(Settings::showTotalWorkedTime());
+    modeDidSwitch(Mode::Work);
+    refreshAll();
+    titleCircleButtons();
+}
+
+bool ViewController::commitEditing()
+{
+    if (!m_view || !m_view->isVisible())
+        return true;
+    QWidget* window = m_view->window();
+    if (QWidget* focus = window->focusWidget())
+        focus->clearFocus();
+    m_taskEditing = false;
+    return true;
+}
+
+bool ViewController::hasTasks() const
+{
+    for (const auto& task : manager().tasksController().content()) {
+        if (task && !task->isDeleted())
+            return true;
+    }
+    return false;
+}
+
+void ViewController::refreshAll()
+{
+    if (!m_welcomeMessageView || !m_tasksTableView)
+        fatal("The task list has no welcome view or table");
+    m_welcomeMessageView->setVisible(!hasTasks());
+    const auto& session = manager().tavrinSet()->session;
+    durationDidChange(Mode::Work, session->workDuration);
+    durationDidChange(Mode::Break, session->breakDuration);
+    // The manager's copy of the engine's state.
+    const auto& work = manager().existingTavrinWork();
+    showWorkState(work ? work->state() : TavrinWork::State::idle);
+    showActiveTask(manager().activeTask());
+    updateSearchField();
+    updateFilterMenus();
+    m_tasksTableView->reloadData();
+    updateTotalWorkedTime();
+}
+
+void ViewController::showActiveTask(const std::shared_ptr<TavrinTask>& task)
+{
+    if (!m_taskNameLabel || !m_taskDescriptionLabel)
+        fatal("The task list has no header labels");
+    m_taskNameLabel->setText(task ? task->name().value_or(QString()) : QString());
+    m_taskDescriptionLabel->setText(task ? task->taskDescription().value_or(QString()) : QString());
+    showActiveTaskDetails(task);
+}
+
+void ViewController::showActiveTaskDetails(const std::shared_ptr<TavrinTask>& task)
+{
+    if (!m_taskWorkedTimeStackView)
+        fatal("The task list has no worked time in its header");
+    QWidget* descriptionButton = mainDescriptionButton();
+    if (!task) {
+        showIdleCircles();
+        m_taskWorkedTimeStackView->hide();
+        if (descriptionButton)
+            descriptionButton->hide();
+        return;
+    }
+    const double worked = task->workedTime();
+    if (manager().taskState(*task) == TavrinTaskState::Running)
+        // The ticks add the running seconds to it; the header waits for the next tick.
+        manager().setCachedTaskWorkedTime(worked);
+    else
+        taskWorkedTimeBinder().update(worked);
+    m_taskWorkedTimeStackView->show();
+    if (descriptionButton)
+        descriptionButton->show();
+}
+
+const RequiredBinder<double>& ViewController::taskWorkedTimeBinder()
+{
+    if (!m_taskWorkedTimeBinder) {
+        m_taskWorkedTimeBinder.emplace(
+            [this] {
+                const auto& active = manager().activeTask();
+                return active ? active->workedTime() : 0.0;
+            },
+            [](const double&) {},
+            [this](const double& seconds) {
+                if (m_taskWorkedTimeStackView)
+                    m_taskWorkedTimeStackView->setObjectValue(seconds);
+            });
+    }
+    return *m_taskWorkedTimeBinder;
+}

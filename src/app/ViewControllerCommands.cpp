@@ -1,0 +1,103 @@
+// The commands a task list offers on its tasks; each is passed on to the manager.
+#include "app/ViewController.h"
+
+#include "app/ExpandedTaskTableCellView.h"
+#include "app/TaskTableCellView.h"
+#include "app/TasksTableView.h"
+#include "platform/Localization.h"
+#include "platform/Presenters.h"
+#include "store/TavrinTask.h"
+
+std::optional<int> ViewController::validRowOf(QObject* control) const
+{
+    auto* widget = qobject_cast<QWidget*>(control);
+    if (!widget || !m_tasksTableView)
+        return std::nullopt;
+    const int row = m_tasksTableView->rowForView(widget);
+    if (row < 0 || row >= int(manager().tasks().size()))
+        return std::nullopt;
+    return row;
+}
+
+void ViewController::taskAction(QObject* sender)
+{
+    startOrPauseTask(sender);
+}
+
+void ViewController::subtractMinuteAction(QObject* sender)
+{
+    subtractMinute(sender);
+}
+
+void ViewController::addMinuteAction(QObject* sender)
+{
+    addMinute(sender);
+}
+
+void ViewController::popupButtonAction(QObject* sender, int tag)
+{
+    handleTaskMenu(sender, tag);
+}
+
+void ViewController::startOrPauseTask(QObject* sender)
+{
+    // Starting, moving, resuming and pausing sessions come with the session control.
+    (void)sender;
+}
+
+void ViewController::subtractMinute(QObject* sender)
+{
+    if (const auto row = validRowOf(sender))
+        manager().subtractTime(manager().tasks()[std::size_t(*row)], 60);
+    else if (const auto& active = manager().activeTask())
+        // The header's worked time: the active task, as for the plus button.
+        manager().subtractTime(active, 60);
+}
+
+void ViewController::addMinute(QObject* sender)
+{
+    if (const auto row = validRowOf(sender))
+        manager().addTime(manager().tasks()[std::size_t(*row)], 60);
+    else if (const auto& active = manager().activeTask())
+        manager().addTime(active, 60);
+}
+
+void ViewController::handleTaskMenu(QObject* sender, int tag)
+{
+    const auto row = validRowOf(sender);
+    if (!row)
+        return;
+    const std::shared_ptr<TavrinTask> task = manager().tasks()[std::size_t(*row)];
+    switch (tag) {
+    case ExpandedTaskTableCellView::CompleteTag:
+        manager().setTask(task, !task->complete());
+        break;
+    case ExpandedTaskTableCellView::ResetTag:
+        if (commitEditing())
+            manager().resetTask(task);
+        break;
+    case ExpandedTaskTableCellView::DeleteTag:
+        confirmDeleteTask(task);
+        break;
+    default:
+        break;
+    }
+}
+
+void ViewController::confirmDeleteTask(const std::shared_ptr<TavrinTask>& task)
+{
+    if (!task || !commitEditing())
+        return;
+    AlertRequest alert;
+    alert.style = AlertStyle::Informational;
+    alert.messageText = localized("Eliminazione compito", "Delete task confirmation title");
+    // The key holds the name, so the text shows as it is unless a table has that very key.
+    const QString message = QStringLiteral("Vuoi eliminare il compito ") + QLatin1Char('"')
+        + task->name().value_or(QString()) + QLatin1Char('"')
+        + QStringLiteral("? Questa azione non può essere annullata.");
+    alert.informativeText = localized(message, QStringLiteral("Delete task confirmation message"));
+    alert.buttons = { { QStringLiteral("cancel"), localized("Annulla", "Cancel button"), true },
+        { QStringLiteral("delete"), localized("Elimina", "Delete button"), false } };
+    if (Presenters::current().runAlert(alert) == QLatin1String("delete"))
+        manager().deleteTask(task);
+}

@@ -1,0 +1,84 @@
+// The main window's task list photographed on a real X server (Xvfb): a few tasks in both
+// looks, the active one highlighted, a completed one with its badge. The test runs itself again
+// under xvfb-run; that run photographs the screen into artefacts/task-list.png in the build
+// folder for a person to look at.
+#include "TaskListTestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* childVariable = "VELMORA_PHOTOGRAPH_TASK_LIST";
+
+QString artefactPath()
+{
+    return qEnvironmentVariable("VELMORA_BINARY_DIR") + QStringLiteral("/artefacts/task-list.png");
+}
+
+class TaskListScreenshot : public TaskListTest { };
+
+TEST_F(TaskListScreenshot, AFewTasksInBothLooks)
+{
+    if (!qEnvironmentVariableIsSet(childVariable)) {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+        if (xvfb.isEmpty())
+            GTEST_SKIP() << "needs xvfb-run";
+        QFile::remove(artefactPath());
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(childVariable), QStringLiteral("1"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(xvfb,
+            { QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 560x620x24"),
+                QCoreApplication::applicationFilePath(),
+                QStringLiteral("--gtest_filter=TaskListScreenshot.*") });
+        ASSERT_TRUE(child.waitForFinished(120000));
+        ASSERT_EQ(child.exitCode(), 0);
+        EXPECT_TRUE(QFileInfo::exists(artefactPath()));
+        return;
+    }
+
+    auto writing = makeTask(QStringLiteral("Writing the report"), 5);
+    writing->setTaskDescription(QStringLiteral("Documentation"));
+    makeRun(writing, now() - 3 * 3600, now() - 3600 - 1200);
+    auto meetings = makeTask(QStringLiteral("Client meetings"), 4);
+    meetings->setTaskDescription(QStringLiteral("Meeting"));
+    makeRun(meetings, now() - 8 * 3600, now() - 7 * 3600 - 900);
+    auto review = makeTask(QStringLiteral("Code review"), 3);
+    review->setSidebarViewStyle(rawValue(SidebarStyle::Compact));
+    makeRun(review, now() - 9 * 3600, now() - 8 * 3600 - 600);
+    auto fresh = makeTask(QStringLiteral("Plan the next release"), 2);
+    fresh->setTaskDescription(QStringLiteral("Planning"));
+    auto done = makeTask(QStringLiteral("Fix the login page"), 1);
+    done->setComplete(true);
+    done->setTaskDescription(QStringLiteral("Support"));
+    makeRun(done, now() - 30 * 3600, now() - 28 * 3600);
+    auto email = makeTask(QStringLiteral("Email"), 0);
+    email->setSidebarViewStyle(rawValue(SidebarStyle::Compact));
+    manager->activate(writing);
+
+    open(QSize(560, 620));
+    window->move(0, 0);
+    window->setWindowTitle(QStringLiteral("Velmora"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    for (int i = 0; i < 20; ++i) {
+        QApplication::processEvents();
+        QTest::qWait(20);
+    }
+    const QPixmap shot = window->screen()->grabWindow(0);
+    ASSERT_FALSE(shot.isNull());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(artefactPath()).path()));
+    ASSERT_TRUE(shot.save(artefactPath())) << artefactPath().toStdString();
+}
+
+} // namespace
