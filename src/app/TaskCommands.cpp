@@ -43,7 +43,8 @@ TaskCommands::TaskCommands(Host& host, QObject* parent)
 {
     on(QStringLiteral("addTask:"), [this](QObject*) { addNewTask(); });
     on(QStringLiteral("taskAction:"), [this](QObject* sender) { startOrPauseTask(sender); });
-    on(QStringLiteral("subtractMinuteAction:"), [this](QObject* sender) { subtractMinute(sender); });
+    on(QStringLiteral("subtractMinuteAction:"),
+        [this](QObject* sender) { subtractMinute(sender); });
     on(QStringLiteral("addMinuteAction:"), [this](QObject* sender) { addMinute(sender); });
     on(QStringLiteral("popupButtonAction:"),
         [this](QObject* sender) { handleTaskMenu(sender, tagOf(sender)); });
@@ -101,7 +102,8 @@ AlertRequest TaskCommands::deleteConfirmation(const TavrinTask& task)
     const QString message = QStringLiteral("Vuoi eliminare il compito ") + QLatin1Char('"')
         + task.name().value_or(QString()) + QLatin1Char('"')
         + QStringLiteral("? Questa azione non può essere annullata.");
-    request.informativeText = localized(message, QStringLiteral("Delete task confirmation message"));
+    request.informativeText
+        = localized(message, QStringLiteral("Delete task confirmation message"));
     request.buttons = {
         AlertButton { cancelIdentity(), localized("Annulla", "Cancel button"), true },
         AlertButton { deleteIdentity(), localized("Elimina", "Delete button"), false },

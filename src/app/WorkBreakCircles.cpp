@@ -60,11 +60,14 @@ WorkBreakCircles::WorkBreakCircles(QWidget* parent, QObject* viewController)
     setBreakButton(rest);
 
     on(modeButtonPressedCommand, [this](QObject*) { modeButtonPressed(); });
-    on(pauseSessionCommand, [this](QObject*) { pauseSession(); },
+    on(
+        pauseSessionCommand, [this](QObject*) { pauseSession(); },
         [](QAction*) { return std::optional<bool>(sessionIsRecorded()); });
-    on(stopSessionCommand, [this](QObject*) { stopSession(); },
+    on(
+        stopSessionCommand, [this](QObject*) { stopSession(); },
         [](QAction*) { return std::optional<bool>(engineIsActive()); });
-    on(resetSessionsCommand, [this](QObject*) { resetSessions(); },
+    on(
+        resetSessionsCommand, [this](QObject*) { resetSessions(); },
         [](QAction*) { return std::optional<bool>(engineIsActive()); });
 
     m_managerObserver
@@ -153,12 +156,12 @@ void WorkBreakCircles::refreshAll()
 void WorkBreakCircles::titleCircleButtons()
 {
     if (m_workButton && m_workButton->modeLabel()) {
-        m_workButton->modeLabel()->setText(localized("work_button_circle_label",
-            "The text 'Work' shown under the work circle button"));
+        m_workButton->modeLabel()->setText(localized(
+            "work_button_circle_label", "The text 'Work' shown under the work circle button"));
     }
     if (m_breakButton && m_breakButton->modeLabel()) {
-        m_breakButton->modeLabel()->setText(localized("break_button_circle_label",
-            "The text 'Break' shown under the break circle button"));
+        m_breakButton->modeLabel()->setText(localized(
+            "break_button_circle_label", "The text 'Break' shown under the break circle button"));
     }
 }
 
@@ -357,8 +360,8 @@ void WorkBreakCircles::resetSessions()
     if (!engineIsActive())
         return;
     manager().tavrinSet()->sessionsCompleted = 0;
-    manager().postEvent(TavrinManager::Event::sessionModified(
-        TavrinManager::SessionEvent::resetCompleted()));
+    manager().postEvent(
+        TavrinManager::Event::sessionModified(TavrinManager::SessionEvent::resetCompleted()));
 }
 
 bool WorkBreakCircles::engineIsActive()

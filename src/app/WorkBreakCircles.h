@@ -33,8 +33,8 @@ class WorkBreakCircles : public QWidget, public CommandHandlers {
 public:
     // Shows a worked time somewhere: the header, or the cell of a task.
     using WorkedTimeDisplay = std::function<void(double seconds)>;
-    using CellWorkedTimeDisplay =
-        std::function<void(const std::shared_ptr<TavrinTask>& task, double seconds)>;
+    using CellWorkedTimeDisplay
+        = std::function<void(const std::shared_ptr<TavrinTask>& task, double seconds)>;
 
     // The selectors answered here.
     static QStringList commands();

@@ -1,8 +1,11 @@
 // Starts Velmora: one instance per user, then the application delegate and the event loop.
 #include "app/ApplicationDelegate.h"
+#include "app/ManagerSessionControl.h"
 #include "platform/Log.h"
 #include "platform/PersistentContainer.h"
+#include "platform/SceneRegistry.h"
 #include "platform/SingleInstance.h"
+#include "timer/widgets/SessionEndedViewController.h"
 
 #include <QApplication>
 
@@ -23,6 +26,10 @@ int main(int argc, char** argv)
         logMessage(QStringLiteral("Velmora cannot start: ") + instance->errorMessage());
         return 1;
     }
+
+    ManagerSessionControl::install();
+    SceneRegistry::main().registerScene(QStringLiteral("SessionEndedView"),
+        [] { return std::unique_ptr<QObject>(new SessionEndedViewController); });
 
     ApplicationDelegate delegate;
     instance->onActivateRequested([&delegate](const QString&) { delegate.unhideMe(); });

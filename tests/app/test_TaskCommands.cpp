@@ -18,8 +18,8 @@ protected:
         list = new TestTaskList;
         window.setCentralWidget(list);
         CommandResponder::attach(list, list->commands.get());
-        QAction* add = router.addCommand(
-            { QStringLiteral("addTask:"), QStringLiteral("New Task"), 0, QKeySequence(QStringLiteral("Ctrl+N")) });
+        QAction* add = router.addCommand({ QStringLiteral("addTask:"), QStringLiteral("New Task"),
+            0, QKeySequence(QStringLiteral("Ctrl+N")) });
         window.menuBar()->addMenu(QStringLiteral("File"))->addAction(add);
     }
 
@@ -94,6 +94,9 @@ protected:
 
 TEST_F(DeleteTest, TheConfirmationNamesTheTaskAndCancelIsTheDefaultAndEscapeButton)
 {
+    // The program's own Italian texts; the informative one shows as it stands in every
+    // language (its key holds the name).
+    Localization::setLanguage(QStringLiteral("it"));
     const auto task = makeTask(QStringLiteral("Report"));
     list->rebuild();
     list->commands->handleTaskMenu(row(task).action, TaskCommands::remove);
@@ -102,7 +105,8 @@ TEST_F(DeleteTest, TheConfirmationNamesTheTaskAndCancelIsTheDefaultAndEscapeButt
     EXPECT_EQ(alert.style, AlertStyle::Informational);
     EXPECT_EQ(alert.messageText, QStringLiteral("Eliminazione compito"));
     EXPECT_EQ(alert.informativeText,
-        QStringLiteral("Vuoi eliminare il compito \"Report\"? Questa azione non può essere annullata."));
+        QStringLiteral(
+            "Vuoi eliminare il compito \"Report\"? Questa azione non può essere annullata."));
     ASSERT_EQ(alert.buttons.size(), 2u);
     EXPECT_EQ(alert.buttons[0].title, QStringLiteral("Annulla"));
     EXPECT_EQ(alert.buttons[1].title, QStringLiteral("Elimina"));

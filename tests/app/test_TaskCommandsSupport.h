@@ -171,14 +171,12 @@ public:
             Row row { task, new QLineEdit(box), new QPushButton(box), new QToolButton(box),
                 new QToolButton(box) };
             row.action->setCheckable(true);
-            for (QWidget* w :
-                { static_cast<QWidget*>(row.name), static_cast<QWidget*>(row.action),
-                    static_cast<QWidget*>(row.minus), static_cast<QWidget*>(row.plus) })
+            for (QWidget* w : { static_cast<QWidget*>(row.name), static_cast<QWidget*>(row.action),
+                     static_cast<QWidget*>(row.minus), static_cast<QWidget*>(row.plus) })
                 line->addWidget(w);
             row.name->setText(task->name().value_or(QString()));
-            QObject::connect(row.name, &QLineEdit::returnPressed, row.name, [task, e = row.name] {
-                TavrinManager::shared().renameTask(task, e->text());
-            });
+            QObject::connect(row.name, &QLineEdit::returnPressed, row.name,
+                [task, e = row.name] { TavrinManager::shared().renameTask(task, e->text()); });
             QPushButton* action = row.action;
             QToolButton* minus = row.minus;
             QToolButton* plus = row.plus;
@@ -186,8 +184,8 @@ public:
                 [this, action] { commands->startOrPauseTask(action); });
             QObject::connect(minus, &QToolButton::clicked, minus,
                 [this, minus] { commands->subtractMinute(minus); });
-            QObject::connect(plus, &QToolButton::clicked, plus,
-                [this, plus] { commands->addMinute(plus); });
+            QObject::connect(
+                plus, &QToolButton::clicked, plus, [this, plus] { commands->addMinute(plus); });
             rowsBox->layout()->addWidget(box);
             rows.push_back(row);
         }
@@ -236,7 +234,10 @@ public:
             row->name->selectAll();
         }
     }
-    void showTaskLog(const std::shared_ptr<TavrinTask>& task) override { logsShown.push_back(task); }
+    void showTaskLog(const std::shared_ptr<TavrinTask>& task) override
+    {
+        logsShown.push_back(task);
+    }
 
     std::unique_ptr<TaskCommands> commands;
     std::vector<Row> rows;

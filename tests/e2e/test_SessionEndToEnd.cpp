@@ -42,7 +42,8 @@ public:
         m_motion = reinterpret_cast<Motion>(m_xtst.resolve("XTestFakeMotionEvent"));
         m_button = reinterpret_cast<Button>(m_xtst.resolve("XTestFakeButtonEvent"));
         m_key = reinterpret_cast<Key>(m_xtst.resolve("XTestFakeKeyEvent"));
-        if (m_open && m_close && m_flush && m_keycode && m_setFocus && m_motion && m_button && m_key)
+        if (m_open && m_close && m_flush && m_keycode && m_setFocus && m_motion && m_button
+            && m_key)
             m_display = m_open(display.constData());
     }
     ~XInput() { close(); }
@@ -160,8 +161,9 @@ QString run(const QString& program, const QStringList& args, const QByteArray& d
 
 QImage screenshot(const QByteArray& display, const QString& file)
 {
-    run(QStringLiteral("xwd"), { QStringLiteral("-silent"), QStringLiteral("-root"),
-        QStringLiteral("-out"), file }, display);
+    run(QStringLiteral("xwd"),
+        { QStringLiteral("-silent"), QStringLiteral("-root"), QStringLiteral("-out"), file },
+        display);
     QFile f(file);
     return f.open(QIODevice::ReadOnly) ? readXwd(f.readAll()) : QImage();
 }
@@ -215,8 +217,7 @@ std::optional<QPoint> workCircleCentre(const QImage& image)
                     }
             }
             const double ratio = double(box.width()) / box.height();
-            if (box.width() * block < 40 || box.width() * block > 200 || ratio < 0.6
-                || ratio > 1.4)
+            if (box.width() * block < 40 || box.width() * block > 200 || ratio < 0.6 || ratio > 1.4)
                 continue;
             if (!best || box.left() < best->left())
                 best = box;
@@ -245,8 +246,8 @@ std::vector<StoredRun> storedRuns(const QString& path, int* tasks)
         return out;
     }
     sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT startDate, endDate, isRunning, kind FROM TavrinRun", -1, &s,
-            nullptr)
+    if (sqlite3_prepare_v2(
+            db, "SELECT startDate, endDate, isRunning, kind FROM TavrinRun", -1, &s, nullptr)
         == SQLITE_OK) {
         while (sqlite3_step(s) == SQLITE_ROW) {
             const auto* kind = reinterpret_cast<const char*>(sqlite3_column_text(s, 3));
@@ -255,7 +256,9 @@ std::vector<StoredRun> storedRuns(const QString& path, int* tasks)
         }
     }
     sqlite3_finalize(s);
-    if (tasks && sqlite3_prepare_v2(db, "SELECT count(*) FROM TavrinTask", -1, &s, nullptr) == SQLITE_OK) {
+    if (tasks
+        && sqlite3_prepare_v2(db, "SELECT count(*) FROM TavrinTask", -1, &s, nullptr)
+            == SQLITE_OK) {
         if (sqlite3_step(s) == SQLITE_ROW)
             *tasks = sqlite3_column_int(s, 0);
         sqlite3_finalize(s);
@@ -290,10 +293,15 @@ QStringList viewableWindows(const QByteArray& display)
         if (!t.startsWith(QLatin1String("0x")))
             continue;
         const QString id = t.section(QLatin1Char(' '), 0, 0);
-        const QString info = run(QStringLiteral("xwininfo"), { QStringLiteral("-id"), id }, display);
+        const QString info
+            = run(QStringLiteral("xwininfo"), { QStringLiteral("-id"), id }, display);
         auto number = [&info](const char* label) {
             const int at = info.indexOf(QLatin1String(label));
-            return at < 0 ? 0 : info.mid(at + int(qstrlen(label))).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
+            return at < 0 ? 0
+                          : info.mid(at + int(qstrlen(label)))
+                                .section(QLatin1Char('\n'), 0, 0)
+                                .trimmed()
+                                .toInt();
         };
         if (info.contains(QLatin1String("Map State: IsViewable")) && number("Width:") > 50
             && number("Height:") > 50)
@@ -312,9 +320,10 @@ TEST(SessionEndToEnd, AOneMinuteWorkSessionStartedByDoubleClickEndsWithThePanel)
         GTEST_SKIP() << "needs Xvfb, xwd and xwininfo";
 
     QProcess server;
-    server.start(xvfb, { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-        QStringLiteral("0"), QStringLiteral("800x700x24"), QStringLiteral("-nolisten"),
-        QStringLiteral("tcp") });
+    server.start(xvfb,
+        { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+            QStringLiteral("0"), QStringLiteral("800x700x24"), QStringLiteral("-nolisten"),
+            QStringLiteral("tcp") });
     ASSERT_TRUE(server.waitForStarted(10000));
     ASSERT_TRUE(waitUntil([&] {
         server.waitForReadyRead(100);
@@ -391,10 +400,12 @@ TEST(SessionEndToEnd, AOneMinuteWorkSessionStartedByDoubleClickEndsWithThePanel)
     input.controlKey('n');
     const QString store = home.dataFolder() + QStringLiteral("/Velmora.sqlite");
     int tasks = 0;
-    const bool added = waitUntil([&] {
-        storedRuns(store, &tasks);
-        return tasks == 1;
-    }, 10000);
+    const bool added = waitUntil(
+        [&] {
+            storedRuns(store, &tasks);
+            return tasks == 1;
+        },
+        10000);
     if (!added) {
         finish();
         FAIL() << "no task was added";
@@ -408,9 +419,7 @@ TEST(SessionEndToEnd, AOneMinuteWorkSessionStartedByDoubleClickEndsWithThePanel)
     const std::optional<QPoint> again = workCircleCentre(beforeStart);
     ASSERT_TRUE(again);
     input.doubleClick(again->x(), again->y());
-    const bool started = waitUntil([&] {
-        return !storedRuns(store, nullptr).empty();
-    }, 10000);
+    const bool started = waitUntil([&] { return !storedRuns(store, nullptr).empty(); }, 10000);
     if (!started) {
         finish();
         FAIL() << "no run was recorded after the double click at " << again->x() << ","
@@ -418,11 +427,13 @@ TEST(SessionEndToEnd, AOneMinuteWorkSessionStartedByDoubleClickEndsWithThePanel)
     }
 
     // The end: one closed work run of about a minute, and the panel.
-    bool ended = waitUntil([&] {
-        const auto runs = storedRuns(store, nullptr);
-        return runs.size() == 1 && !runs.front().running
-            && runs.front().end - runs.front().start > 50;
-    }, 75000);
+    bool ended = waitUntil(
+        [&] {
+            const auto runs = storedRuns(store, nullptr);
+            return runs.size() == 1 && !runs.front().running
+                && runs.front().end - runs.front().start > 50;
+        },
+        75000);
     QThread::msleep(1000);
     const QImage last = screenshot(display, dumps);
     const QStringList windows = viewableWindows(display);
