@@ -1,7 +1,6 @@
 #include "app/ApplicationDelegate.h"
 
 #include "app/MainMenu.h"
-#include "app/MainViewController.h"
 #include "app/MainWindow.h"
 #include "app/StatusItemTray.h"
 #include "app/WindowController.h"
@@ -121,9 +120,6 @@ void ApplicationDelegate::launch()
         SystemEvents::shared().center(), SystemEvents::willPowerOffNotification());
     m_windowController = std::make_unique<WindowController>(*m_router, *m_menus);
     finishLaunching();
-    auto content = std::make_unique<MainViewController>();
-    QWidget* view = content->view();
-    m_windowController->setContentViewController(std::move(content), view);
     showMainWindow();
 }
 

@@ -1,6 +1,9 @@
 // Starts Velmora: one instance per user, then the application delegate and the event loop.
 #include "app/ApplicationDelegate.h"
+#include "app/MainViewController.h"
+#include "app/MainWindow.h"
 #include "app/ManagerSessionControl.h"
+#include "app/WindowController.h"
 #include "platform/Log.h"
 #include "platform/PersistentContainer.h"
 #include "platform/SceneRegistry.h"
@@ -34,5 +37,8 @@ int main(int argc, char** argv)
     ApplicationDelegate delegate;
     instance->onActivateRequested([&delegate](const QString&) { delegate.unhideMe(); });
     delegate.launch();
+    auto content = std::make_unique<MainViewController>();
+    QWidget* view = content->view();
+    delegate.windowController()->setContentViewController(std::move(content), view);
     return QApplication::exec();
 }

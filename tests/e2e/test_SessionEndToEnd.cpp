@@ -283,9 +283,15 @@ QStringList topLevelWindows(const QByteArray& display)
 }
 
 // The mapped windows larger than 50 x 50 pixels, by id.
-QStringList viewableWindows(const QByteArray& display)
+struct ShownWindow {
+    unsigned long id = 0;
+    QRect frame;
+};
+
+// The mapped windows larger than 50 x 50 pixels.
+std::vector<ShownWindow> viewableWindows(const QByteArray& display)
 {
-    QStringList out;
+    std::vector<ShownWindow> out;
     const QString tree = run(QStringLiteral("xwininfo"),
         { QStringLiteral("-root"), QStringLiteral("-children") }, display);
     for (const QString& line : tree.split(QLatin1Char('\n'))) {
@@ -303,11 +309,29 @@ QStringList viewableWindows(const QByteArray& display)
                                 .trimmed()
                                 .toInt();
         };
-        if (info.contains(QLatin1String("Map State: IsViewable")) && number("Width:") > 50
-            && number("Height:") > 50)
-            out.append(t);
+        const QRect frame(number("Absolute upper-left X:"), number("Absolute upper-left Y:"),
+            number("Width:"), number("Height:"));
+        if (info.contains(QLatin1String("Map State: IsViewable")) && frame.width() > 50
+            && frame.height() > 50)
+            out.push_back({ id.toULong(nullptr, 16), frame });
     }
     return out;
+}
+
+// A window other than `mainWindow` that is on screen and painted (its middle is not the
+// black of a window that has not drawn yet).
+bool panelShown(
+    const QByteArray& display, unsigned long mainWindow, const QString& dump, QImage* screen)
+{
+    const auto windows = viewableWindows(display);
+    *screen = screenshot(display, dump);
+    for (const ShownWindow& w : windows) {
+        if (w.id == mainWindow || screen->isNull() || !screen->rect().contains(w.frame.center()))
+            continue;
+        if (screen->pixel(w.frame.center()) != qRgb(0, 0, 0))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -434,9 +458,9 @@ TEST(SessionEndToEnd, AOneMinuteWorkSessionStartedByDoubleClickEndsWithThePanel)
                 && runs.front().end - runs.front().start > 50;
         },
         75000);
-    QThread::msleep(1000);
-    const QImage last = screenshot(display, dumps);
-    const QStringList windows = viewableWindows(display);
+    QImage last;
+    const bool panel
+        = ended && waitUntil([&] { return panelShown(display, mainWindow, dumps, &last); }, 10000);
     EXPECT_TRUE(last.save(artefacts + QStringLiteral("/session-ended.png")));
     finish();
 
@@ -446,6 +470,6 @@ TEST(SessionEndToEnd, AOneMinuteWorkSessionStartedByDoubleClickEndsWithThePanel)
     EXPECT_EQ(runs.front().kind, QStringLiteral("work"));
     EXPECT_FALSE(runs.front().running);
     EXPECT_NEAR(runs.front().end - runs.front().start, 60, 2);
-    // The main window and the panel, each a mapped window of its own.
-    EXPECT_GE(windows.size(), 2) << windows.join(QLatin1Char('\n')).toStdString();
+    // The session-ended panel: a painted window of its own beside the main window.
+    EXPECT_TRUE(panel) << "no session-ended panel on screen";
 }
