@@ -1,5 +1,6 @@
 #include "app/ApplicationDelegate.h"
 
+#include "app/ImportPanel.h"
 #include "app/MainMenu.h"
 #include "app/MainWindow.h"
 #include "app/StatusItemTray.h"
@@ -19,6 +20,7 @@
 #include "store/RecentTaskDescriptions.h"
 #include "store/Settings.h"
 #include "store/TaskLogView.h"
+#include "store/TasksXMLDocument.h"
 #include "store/TavrinManager.h"
 #include "timer/TavrinSession.h"
 #include "timer/TavrinSet.h"
@@ -99,6 +101,8 @@ void ApplicationDelegate::registerCommands()
         });
     on(Command::unhideMe, [this](QObject*) { unhideMe(); });
     on(Command::resetTaskDescriptions, [this](QObject*) { confirmResetRecentDescriptions(); });
+    on(Command::exportTasks, [this](QObject*) { exportTasks(); });
+    on(Command::importXML, [this](QObject*) { importTasks(); });
     on(
         Command::performClose,
         [this](QObject*) {
@@ -458,6 +462,66 @@ void ApplicationDelegate::confirmResetRecentDescriptions()
         if (answer == QLatin1String("reset"))
             RecentTaskDescriptions::shared().reset();
     });
+}
+
+// ---- Export and import ----
+
+void ApplicationDelegate::exportTasks()
+{
+    TavrinManager& manager = TavrinManager::shared();
+    // Built now: the file holds the list as it was when the command was chosen.
+    auto document = std::make_shared<TasksXMLDocument>(manager.exportXML(manager.tasks()));
+
+    FilePanelRequest panel;
+    panel.mode = FilePanelMode::Save;
+    panel.message = localized(
+        "Choose a location for the export file", "Choose a location for the export file");
+    panel.proposedName = QCoreApplication::applicationName() + QStringLiteral(" export.xml");
+    panel.allowedTypes = { QStringLiteral("xml") };
+    panel.parent = sheetParent();
+    const std::weak_ptr<bool> alive = m_alive;
+    Presenters::current().showFilePanel(
+        panel, [this, alive, document](const std::optional<QString>& path) {
+            if (!path || path->isEmpty() || alive.expired())
+                return;
+            // Through a temporary file: a failed write leaves an older export as it was.
+            const StoreResult result = document->write(*path);
+            if (result)
+                return;
+            logMessage(result.message);
+            AlertRequest alert;
+            alert.style = AlertStyle::Critical;
+            alert.messageText
+                = localized("The export file could not be written.", "Alert: the export failed");
+            alert.informativeText = result.message;
+            alert.parent = sheetParent();
+            Presenters::current().showAlert(alert, [](const QString&) {});
+        });
+}
+
+void ApplicationDelegate::importTasks()
+{
+    FilePanelRequest panel;
+    panel.mode = FilePanelMode::Open;
+    panel.message = localized("Select an XML file to import", "Select an XML file to import");
+    panel.allowedTypes = { QStringLiteral("xml") };
+    panel.parent = sheetParent();
+    const std::weak_ptr<bool> alive = m_alive;
+    Presenters::current().showFilePanel(panel, [alive](const std::optional<QString>& path) {
+        if (!path || path->isEmpty())
+            return;
+        const QString file = *path;
+        // After the panel has gone: the import's own panel takes its place.
+        RunLoop::main().post([alive, file] {
+            if (!alive.expired())
+                TavrinManager::shared().importFile(file);
+        });
+    });
+}
+
+void ApplicationDelegate::presentImportPanel(const std::shared_ptr<ImportReport>& report)
+{
+    ImportPanel::present(report, sheetParent());
 }
 
 // ---- Update timer ----

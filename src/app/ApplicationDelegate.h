@@ -62,6 +62,8 @@ public:
     TaskLogView* taskLogWindow(const std::shared_ptr<TavrinTask>& task) const override;
     std::vector<TaskLogView*> openTaskLogControllers() const override;
     bool commitEditing() override;
+    // The import panel: a sheet on the visible main window, else a window of its own.
+    void presentImportPanel(const std::shared_ptr<ImportReport>& report) override;
     QString qualifiedClassName() const override
     {
         return QStringLiteral("Velmora.ApplicationDelegate");
@@ -90,6 +92,11 @@ public:
     // Asks first (a sheet on the visible main window); "Reset" puts the default recent
     // descriptions back.
     void confirmResetRecentDescriptions();
+    // Asks where to write the tasks the list shows (in list order) and writes them there as
+    // a tasks XML file; a failed write is shown with the path and the reason.
+    void exportTasks();
+    // Asks for a tasks XML file and imports it once the panel has closed.
+    void importTasks();
 
     // ---- Update timer ----
     // Creates (true) or invalidates (false) the repeating 60 s timer of the update check.

@@ -48,6 +48,12 @@ StoreResult TasksXMLDocument::write(const QString& path) const
             return StoreResult::failure(QStringLiteral("Cannot write %1: %2").arg(path, reason));
         }
     }
+    // commit() misses a short write while it flushes the buffer (a full disk): flush first.
+    if (!file.flush()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return StoreResult::failure(QStringLiteral("Cannot write %1: %2").arg(path, reason));
+    }
     if (!file.commit())
         return StoreResult::failure(
             QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
