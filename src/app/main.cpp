@@ -2,7 +2,6 @@
 #include "app/ApplicationDelegate.h"
 #include "app/MainViewController.h"
 #include "app/MainWindow.h"
-#include "app/ManagerSessionControl.h"
 #include "app/WindowController.h"
 #include "platform/Log.h"
 #include "platform/PersistentContainer.h"
@@ -30,7 +29,6 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    ManagerSessionControl::install();
     SceneRegistry::main().registerScene(QStringLiteral("SessionEndedView"),
         [] { return std::unique_ptr<QObject>(new SessionEndedViewController); });
 
