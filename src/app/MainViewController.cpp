@@ -1,10 +1,59 @@
 #include "app/MainViewController.h"
 
 #include "app/ExpandedTaskTableCellView.h"
+#include "app/TaskCommands.h"
+#include "app/TasksTableView.h"
+#include "app/WorkBreakCircles.h"
+#include "platform/Log.h"
+#include "store/AppDelegate.h"
+
+#include <QBoxLayout>
+#include <QLineEdit>
+
+// What the task commands need of this list.
+class MainViewController::CommandsHost : public TaskCommands::Host {
+public:
+    explicit CommandsHost(MainViewController& list)
+        : m_list(list)
+    {
+    }
+    bool commitEditing() override { return m_list.commitEditing(); }
+    std::optional<int> validRowOf(QObject* control) const override
+    {
+        return m_list.validRowOf(control);
+    }
+    void taskWasAdded() override
+    {
+        if (m_list.tasksTableView())
+            m_list.tasksTableView()->reloadData();
+        if (m_list.welcomeMessageView())
+            m_list.welcomeMessageView()->hide();
+    }
+    // The name of the active task opens in its row (the header has no name field).
+    void beginTaskNameEditing() override
+    {
+        TaskTableCellView* cell = m_list.cellView(TavrinManager::shared().activeTask());
+        if (!cell || !cell->textField())
+            return;
+        cell->textField()->setFocus(Qt::OtherFocusReason);
+        cell->textField()->selectAll();
+    }
+    // The sessions log windows open here once they exist.
+    void showTaskLog(const std::shared_ptr<TavrinTask>& task) override
+    {
+        (void)AppDelegate::shared().taskLogWindow(task);
+    }
+
+private:
+    MainViewController& m_list;
+};
 
 MainViewController::MainViewController(QObject* parent)
     : ViewController(parent)
+    , m_commandsHost(std::make_unique<CommandsHost>(*this))
+    , m_taskCommands(std::make_unique<TaskCommands>(*m_commandsHost))
 {
+    m_taskCommands->installIn(*this);
 }
 
 MainViewController::~MainViewController() = default;
@@ -31,4 +80,68 @@ void MainViewController::connectCell(TaskTableCellView* cell)
         &ViewController::subtractMinuteAction);
     connect(expanded, &ExpandedTaskTableCellView::addMinuteClicked, this,
         &ViewController::addMinuteAction);
+}
+
+WorkBreakCircles* MainViewController::circles() const
+{
+    return m_circles;
+}
+
+QWidget* MainViewController::loadView()
+{
+    QWidget* root = ViewController::loadView();
+    auto* header = root->findChild<QWidget*>(QStringLiteral("header"));
+    auto* layout = header ? qobject_cast<QBoxLayout*>(header->layout()) : nullptr;
+    if (!layout)
+        fatal(QStringLiteral("The task list has no header"));
+    m_circles = new WorkBreakCircles(header, this);
+    layout->insertWidget(0, m_circles);
+    m_circles->installIn(*this);
+    m_circles->setWorkedTimeDisplay(
+        [this](double seconds) { taskWorkedTimeBinder().update(seconds); });
+    m_circles->setCellWorkedTimeDisplay(
+        [this](const std::shared_ptr<TavrinTask>& task, double seconds) {
+            if (TaskTableCellView* cell = cellView(task))
+                cell->showWorkedTime(seconds);
+        });
+    return root;
+}
+
+void MainViewController::setUpAfterLoad()
+{
+    ViewController::setUpAfterLoad();
+    if (m_circles)
+        m_circles->setUpAfterLoad();
+}
+
+void MainViewController::refreshAll()
+{
+    ViewController::refreshAll();
+    if (m_circles)
+        m_circles->refreshAll();
+}
+
+void MainViewController::confirmDeleteTask(const std::shared_ptr<TavrinTask>& task)
+{
+    m_taskCommands->confirmDeleteTask(task);
+}
+
+void MainViewController::startOrPauseTask(QObject* sender)
+{
+    m_taskCommands->startOrPauseTask(sender);
+}
+
+void MainViewController::subtractMinute(QObject* sender)
+{
+    m_taskCommands->subtractMinute(sender);
+}
+
+void MainViewController::addMinute(QObject* sender)
+{
+    m_taskCommands->addMinute(sender);
+}
+
+void MainViewController::handleTaskMenu(QObject* sender, int tag)
+{
+    m_taskCommands->handleTaskMenu(sender, tag);
 }

@@ -1,8 +1,13 @@
 // Starts Velmora: one instance per user, then the application delegate and the event loop.
 #include "app/ApplicationDelegate.h"
+#include "app/MainViewController.h"
+#include "app/MainWindow.h"
+#include "app/WindowController.h"
 #include "platform/Log.h"
 #include "platform/PersistentContainer.h"
+#include "platform/SceneRegistry.h"
 #include "platform/SingleInstance.h"
+#include "timer/widgets/SessionEndedViewController.h"
 
 #include <QApplication>
 
@@ -24,8 +29,14 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    SceneRegistry::main().registerScene(QStringLiteral("SessionEndedView"),
+        [] { return std::unique_ptr<QObject>(new SessionEndedViewController); });
+
     ApplicationDelegate delegate;
     instance->onActivateRequested([&delegate](const QString&) { delegate.unhideMe(); });
     delegate.launch();
+    auto content = std::make_unique<MainViewController>();
+    QWidget* view = content->view();
+    delegate.windowController()->setContentViewController(std::move(content), view);
     return QApplication::exec();
 }

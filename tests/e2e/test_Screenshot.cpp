@@ -98,15 +98,13 @@ wait $pid
     // The window alone sits at the top left, on the black root window.
     const QRgb body = image.pixel(10, 100);
     EXPECT_NE(body, qRgb(0, 0, 0));
+    // The window ends where the root's black begins (its content is the task list now).
     int right = 10;
-    while (right < image.width() && image.pixel(right, 100) == body)
+    while (right < image.width() && image.pixel(right, 100) != qRgb(0, 0, 0))
         ++right;
     int bottom = 100;
-    while (bottom < image.height() && image.pixel(10, bottom) == body)
+    while (bottom < image.height() && image.pixel(10, bottom) != qRgb(0, 0, 0))
         ++bottom;
     EXPECT_GT(right, 200);
     EXPECT_GT(bottom, 300);
-    for (int y = 40; y < bottom - 10; y += 5)
-        for (int x = 5; x < right - 5; x += 5)
-            ASSERT_EQ(image.pixel(x, y), body) << "not plainly empty at " << x << "," << y;
 }
