@@ -12,6 +12,9 @@ MainDescriptionButton::MainDescriptionButton(QWidget* parent)
     setAutoRaise(true);
     setFocusPolicy(Qt::NoFocus);
     setToolButtonStyle(Qt::ToolButtonIconOnly);
+    // The arrow is the whole button: no second one for the menu.
+    setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+
 }
 
 MainDescriptionButton::~MainDescriptionButton() = default;
