@@ -38,6 +38,11 @@ public:
     void setContentViewController(std::unique_ptr<QObject> controller, QWidget* view);
     QObject* contentViewController() const { return m_contentController.get(); }
 
+    // The filter pop-up of the window's toolbar (a button with a menu of filter items), or
+    // null while the window has none.
+    QWidget* toolbarFilterItem() const { return m_toolbarFilterItem; }
+    void setToolbarFilterItem(QWidget* item) { m_toolbarFilterItem = item; }
+
     // The undo manager every window uses: that of the store's view context.
     static std::shared_ptr<UndoManager> windowWillReturnUndoManager();
 
@@ -49,4 +54,5 @@ private:
     QPointer<MainWindow> m_window;
     QAction* m_mainWindowItem = nullptr;
     std::unique_ptr<QObject> m_contentController;
+    QPointer<QWidget> m_toolbarFilterItem;
 };
