@@ -321,7 +321,14 @@ ApplicationDelegate::TerminateReply ApplicationDelegate::shouldTerminate(const Q
             quitRouter->finishQuit(0);
             return;
         }
-        // The run has been recorded: save it with a dated copy, then decide.
+        // The run has been recorded: save it with a dated copy, then decide. The session
+        // control saves the run itself, so the copy cannot wait for pending changes.
+        if (!persistentContainer().viewContext().hasChanges()) {
+            const QString path = storeFilePath();
+            if (!path.isEmpty())
+                logMessage(backupStore(path) ? QStringLiteral("Backup completed successfully")
+                                             : QStringLiteral("Warning: Backup failed"));
+        }
         saveContext();
         replyToApplicationShouldTerminate(
             shouldTerminateAfterSaving(request) == TerminateReply::Now);
