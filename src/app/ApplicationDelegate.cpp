@@ -68,7 +68,7 @@ ApplicationDelegate::ApplicationDelegate(QuitRouter* quitRouter, QObject* parent
     // The popover's scene is part of the program's own description; tests may put theirs.
     if (!SceneRegistry::main().hasScene(StatusItemViewController::sceneIdentifier()))
         StatusItemViewController::registerScene(SceneRegistry::main());
-    if (!qEnvironmentVariableIsSet("NOPOP")) m_statusItemPopover = makeStatusItemPopover();
+    m_statusItemPopover = makeStatusItemPopover();
 }
 
 ApplicationDelegate::~ApplicationDelegate()

@@ -100,7 +100,7 @@ void WindowController::windowDidLoad()
     applicationDelegate().setMainWindow(m_window.data());
     const QString name = QCoreApplication::applicationName();
     m_window->setWindowTitle(name);
-    if (!qEnvironmentVariableIsSet("NOTOOLBAR")) makeToolbar();
+    makeToolbar();
 }
 
 void WindowController::makeToolbar()
@@ -209,7 +209,7 @@ void WindowController::setContentViewController(std::unique_ptr<QObject> control
         CommandResponder::attach(m_window->contentView(), nullptr);
     m_splitViewController.reset();
     m_contentController = std::move(controller);
-    if (auto* list = qobject_cast<MainViewController*>(m_contentController.get()); list && view && !qEnvironmentVariableIsSet("NOFRAME"))
+    if (auto* list = qobject_cast<MainViewController*>(m_contentController.get()); list && view)
         installFrame(*list, view);
     else
         m_window->setContentView(view);
