@@ -93,8 +93,10 @@ public:
                 [since = m_since] {
                     std::printf("phase paint %.3f\npainted\n", since.nsecsElapsed() / 1e6);
                     std::fflush(stdout);
-                    // Nothing to keep: the store was only read.
-                    std::_Exit(0);
+                    // A clean quit that closes the store: a process ended without closing it
+                    // leaves the log beside the file, and the next start would check every
+                    // page as after a crash.
+                    QCoreApplication::exit(0);
                 },
                 Qt::QueuedConnection);
         }

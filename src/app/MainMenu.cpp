@@ -3,6 +3,7 @@
 #include "platform/ActionRouter.h"
 #include "platform/Localization.h"
 #include "platform/MenuBarModel.h"
+#include "store/TaskFilter.h"
 
 #include <QAction>
 
@@ -16,6 +17,19 @@ void add(ActionRouter& router, const QString& selector, const QString& title,
     CommandSpec spec(selector, title, 0, std::move(shortcut));
     spec.checkable = checkable;
     router.addCommand(spec);
+}
+
+const MenuEntry* findSubmenu(const std::vector<MenuEntry>& entries, int tag)
+{
+    for (const MenuEntry& e : entries) {
+        if (e.kind != MenuEntry::Kind::Submenu)
+            continue;
+        if (e.tag == tag)
+            return &e;
+        if (const MenuEntry* inner = findSubmenu(e.children, tag))
+            return inner;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -45,6 +59,18 @@ void build(ActionRouter& router, MenuBarModel& model)
     add(router, showMainWindow,
         localized("Velmora", "Window menu item: shows or hides the main window"),
         QKeySequence(QStringLiteral("Ctrl+0")), true);
+    add(router, focusFilter, localized("Find Task", "Menu item: puts the cursor in the search field"),
+        QKeySequence(QKeySequence::Find));
+    std::vector<MenuEntry> filters;
+    for (const TaskFilter filter : TaskFilter::allCases()) {
+        CommandSpec spec(filterMenuAction, filter.title(), filter.tag());
+        spec.checkable = true;
+        router.addCommand(spec);
+        filters.push_back(MenuEntry::command(filterMenuAction, filter.tag()));
+    }
+    MenuEntry filterMenu = MenuEntry::submenu(
+        localized("Filter Tasks", "Menu title: the task filters"), std::move(filters));
+    filterMenu.tag = filterMenuTag;
     // No menu item sends it; the tray and other launches do.
     add(router, unhideMe, localized("Show Velmora", "Command: brings the program forward"));
 
@@ -57,7 +83,8 @@ void build(ActionRouter& router, MenuBarModel& model)
                 E::command(exportTasks), E::command(importXML) }),
         E::submenu(localized("&Edit", "Menu title"),
             { E::command(undo), E::command(redo), E::separator(), E::command(cut), E::command(copy),
-                E::command(paste), E::command(selectAll) }),
+                E::command(paste), E::command(selectAll), E::separator(), E::command(focusFilter),
+                filterMenu }),
         E::submenu(localized("&Window", "Menu title"), { E::command(showMainWindow) }),
     });
 }
@@ -77,6 +104,21 @@ bool insertResetCommand(ActionRouter& router, MenuBarModel& model, CommandRespon
     model.insert(menu, 6, MenuEntry::command(Command::resetTaskDescriptions));
     model.insert(menu, 7, MenuEntry::separator());
     return true;
+}
+
+std::vector<QAction*> submenuItems(const ActionRouter& router, const MenuBarModel& model, int tag)
+{
+    std::vector<QAction*> items;
+    const MenuEntry* submenu = findSubmenu(model.menus(), tag);
+    if (!submenu)
+        return items;
+    for (const MenuEntry& e : submenu->children) {
+        if (e.kind != MenuEntry::Kind::Command)
+            continue;
+        if (QAction* action = router.action(e.selector, e.tag))
+            items.push_back(action);
+    }
+    return items;
 }
 
 } // namespace MainMenu

@@ -2,16 +2,20 @@
 
 #include <QString>
 
+#include <vector>
+
 class ActionRouter;
 class CommandResponder;
 class MenuBarModel;
+class QAction;
 
 // The program's menu bar: its commands (one QAction each, owned by the router) and the
 // description every window's QMenuBar is built from. The top-level menus are, in order:
 //
 //     Velmora  Preferences…, —, Quit Velmora
 //     File     New Task, Close Window, Save, Export…, Import…
-//     Edit     Undo, Redo, —, Cut, Copy, Paste, Select All
+//     Edit     Undo, Redo, —, Cut, Copy, Paste, Select All, —, Find Task, Filter ▸ (tag 101:
+//              All, In Progress, Completed)
 //     Window   Velmora (checked while the main window is the active one)
 //
 // At launch insertResetCommand() adds the reset of the recent descriptions to the second
@@ -37,7 +41,13 @@ inline const QString cut = QStringLiteral("cut:");
 inline const QString copy = QStringLiteral("copy:");
 inline const QString paste = QStringLiteral("paste:");
 inline const QString selectAll = QStringLiteral("selectAll:");
+// One command per filter, tagged 1, 2 and 3 like the filters.
+inline const QString filterMenuAction = QStringLiteral("filterMenuAction:");
+inline const QString focusFilter = QStringLiteral("focusFilter:");
 } // namespace Command
+
+// The tag of the submenu that holds the task filters.
+inline constexpr int filterMenuTag = 101;
 
 // Registers the commands with `router` and sets `model`'s menus as listed above.
 void build(ActionRouter& router, MenuBarModel& model);
@@ -47,5 +57,10 @@ void build(ActionRouter& router, MenuBarModel& model);
 // 7, each position counted after the insertions before it. Nothing without a second menu.
 // Returns whether the command was inserted.
 bool insertResetCommand(ActionRouter& router, MenuBarModel& model, CommandResponder* target);
+
+// The command items of the submenu tagged `tag` anywhere in `model`, in menu order; empty
+// when there is no such submenu.
+std::vector<QAction*> submenuItems(
+    const ActionRouter& router, const MenuBarModel& model, int tag = filterMenuTag);
 
 } // namespace MainMenu

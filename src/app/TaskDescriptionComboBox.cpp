@@ -22,6 +22,8 @@ TaskDescriptionComboBox::TaskDescriptionComboBox(QWidget* parent)
     QLineEdit* edit = lineEdit();
     connect(edit, &QLineEdit::textEdited, this, &TaskDescriptionComboBox::completeTypedText);
     connect(edit, &QLineEdit::editingFinished, this, [this] {
+        // The action first, so that its receiver knows the edit before the store changes.
+        emit descriptionAction(this);
         if (m_delegate)
             m_delegate->controlTextDidEndEditing(this);
     });

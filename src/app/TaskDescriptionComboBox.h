@@ -42,6 +42,10 @@ public:
     void showPopup() override;
     void hidePopup() override;
 
+signals:
+    // The box's action, sent when an edit of it ends (before its delegate hears of it).
+    void descriptionAction(QObject* sender);
+
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;

@@ -1,6 +1,12 @@
 #include "app/ViewController.h"
 
+#include "app/HeaderEditing.h"
+#include "app/MainDescriptionButton.h"
+#include "app/TaskDescriptionComboBox.h"
+#include "app/TaskFilterMenus.h"
+#include "app/TaskSearchField.h"
 #include "app/TaskTableCellView.h"
+#include "app/TotalAndSearchBar.h"
 #include "app/TaskTableModel.h"
 #include "app/TasksTableView.h"
 #include "app/TotalWorkedTimeStackView.h"
@@ -63,7 +69,8 @@ QWidget* ViewController::loadView()
     auto* labels = new QWidget(header);
     labels->setObjectName(QStringLiteral("activeTaskLabels"));
     auto* labelsLayout = new QVBoxLayout(labels);
-    labelsLayout->setContentsMargins(0, 0, 0, 0);
+    // Room at the end for the recent-descriptions button.
+    labelsLayout->setContentsMargins(0, 0, 30, 0);
     labelsLayout->setSpacing(2);
     m_taskNameLabel = new QLabel(labels);
     m_taskNameLabel->setObjectName(QStringLiteral("taskNameLabel"));
@@ -136,6 +143,21 @@ QWidget* ViewController::loadView()
     bodyLayout->addWidget(m_welcomeMessageView, 0, 0);
     layout->addWidget(body, 1);
 
+    // Under the list: the total of the listed tasks and the search field.
+    auto* barRule = new QFrame(root);
+    barRule->setFrameShape(QFrame::HLine);
+    barRule->setFrameShadow(QFrame::Plain);
+    barRule->setForegroundRole(QPalette::Mid);
+    layout->addWidget(barRule);
+    m_totalAndSearchBar = new TotalAndSearchBar(root);
+    layout->addWidget(m_totalAndSearchBar);
+    m_filterMenus = new TaskFilterMenus(*m_totalAndSearchBar, this);
+    m_filterMenus->installIn(*this);
+
+    m_headerEditing = new HeaderEditing(*this);
+    m_headerEditing->prepareNameLabel(m_taskNameLabel);
+    m_headerEditing->prepareDescriptionLabel(m_taskDescriptionLabel);
+
     root->installEventFilter(this);
     return root;
 }
@@ -153,16 +175,123 @@ QString ViewController::cellIdentifier() const
 void ViewController::connectCell(TaskTableCellView* cell)
 {
     connect(cell, &TaskTableCellView::actionClicked, this, &ViewController::taskAction);
+    if (TaskDescriptionComboBox* description = cell->descriptionTextField())
+        connect(description, &TaskDescriptionComboBox::descriptionAction, this,
+            &ViewController::taskDescriptionAction);
 }
 
-QWidget* ViewController::mainDescriptionButton() const
+MainDescriptionButton* ViewController::mainDescriptionButton() const
 {
     if (!m_taskDescriptionLabel)
         return nullptr;
     QWidget* container = m_taskDescriptionLabel->parentWidget();
     container = container ? container->parentWidget() : nullptr;
-    return container ? container->findChild<QWidget*>(QStringLiteral("MainDescriptionButton"))
+    return container ? container->findChild<MainDescriptionButton*>(
+               QString(), Qt::FindDirectChildrenOnly)
                      : nullptr;
+}
+
+TaskSearchField* ViewController::searchField() const
+{
+    return m_totalAndSearchBar ? m_totalAndSearchBar->searchField() : nullptr;
+}
+
+void ViewController::setTaskEditing(const std::shared_ptr<TavrinTask>& task)
+{
+    m_taskEditing = bool(task);
+    m_taskEditingKeyed = bool(task);
+    m_taskEditingTask = task;
+}
+
+void ViewController::setTaskEditing(bool editing)
+{
+    m_taskEditing = editing;
+    m_taskEditingKeyed = false;
+    m_taskEditingTask.reset();
+}
+
+bool ViewController::takeTaskEditing(const std::shared_ptr<TavrinTask>& task)
+{
+    if (!m_taskEditing || (m_taskEditingKeyed && m_taskEditingTask.lock() != task))
+        return false;
+    setTaskEditing(false);
+    return true;
+}
+
+void ViewController::setTotalVisible(bool visible)
+{
+    if (!m_filterMenus)
+        fatal("The task list has no total bar");
+    m_filterMenus->setTotalVisible(visible);
+}
+
+void ViewController::updateSearchField()
+{
+    if (!m_filterMenus)
+        fatal("The task list has no search field");
+    m_filterMenus->updateSearchField();
+}
+
+void ViewController::updateFilterMenus()
+{
+    if (!m_filterMenus)
+        fatal("The task list has no search menu");
+    m_filterMenus->updateFilterMenus();
+}
+
+void ViewController::updateTotalWorkedTime()
+{
+    if (m_filterMenus)
+        m_filterMenus->updateTotalWorkedTime();
+}
+
+double ViewController::computeTotalWorkedTime() const
+{
+    return TaskFilterMenus::computeTotalWorkedTime();
+}
+
+void ViewController::refreshRecentDescriptionsMenu()
+{
+    if (m_headerEditing)
+        m_headerEditing->refreshRecentDescriptionsMenu();
+}
+
+void ViewController::beginTaskNameEditing()
+{
+    if (m_headerEditing)
+        m_headerEditing->beginTaskNameEditing();
+}
+
+void ViewController::beginDescriptionEditing()
+{
+    if (m_headerEditing)
+        m_headerEditing->beginDescriptionEditing();
+}
+
+void ViewController::buildRecentDescriptionsMenu(MainDescriptionButton* button)
+{
+    if (m_headerEditing)
+        m_headerEditing->buildRecentDescriptionsMenu(button);
+}
+
+void ViewController::taskDescriptionAction(QObject* sender)
+{
+    setDescriptionFromCell(sender);
+}
+
+void ViewController::setDescriptionFromCell(QObject* sender)
+{
+    auto* field = qobject_cast<TaskDescriptionComboBox*>(sender);
+    const std::optional<int> row = validRowOf(sender);
+    if (!field || !row)
+        return;
+    const auto task = manager().tasks()[std::size_t(*row)];
+    // Marked only when the store really changes: an unchanged text announces nothing, and a
+    // mark left behind would swallow a later change.
+    if (!manager().setTaskDescription(task, field->text()))
+        return;
+    setTaskEditing(task);
+    manager().postTaskEventAsync(TavrinManager::TaskEvent::descriptionChanged(task, *row));
 }
 
 bool ViewController::eventFilter(QObject* watched, QEvent* event)
@@ -209,7 +338,7 @@ bool ViewController::commitEditing()
     QWidget* window = m_view->window();
     if (QWidget* focus = window->focusWidget())
         focus->clearFocus();
-    m_taskEditing = false;
+    setTaskEditing(false);
     return true;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "app/HeaderEditing.h"
+#include "app/TaskFilterMenus.h"
 #include "app/TaskTableModel.h"
 #include "app/TasksTableView.h"
 #include "app/TasksTableViewDelegate.h"
+#include "app/TotalAndSearchBar.h"
 #include "app/TotalWorkedTimeStackView.h"
 #include "kit/Binder.h"
 #include "platform/CommandHandlers.h"
@@ -20,9 +23,14 @@
 #include <optional>
 #include <vector>
 
+class HeaderEditing;
+class MainDescriptionButton;
 class QLabel;
 class QWidget;
+class TaskFilterMenus;
+class TaskSearchField;
 class TaskTableCellView;
+class TotalAndSearchBar;
 class TaskTableModel;
 class TasksTableView;
 class TavrinRun;
@@ -58,12 +66,25 @@ public:
     TaskTableModel* taskTableModel() const { return m_model.data(); }
     TotalWorkedTimeStackView* taskWorkedTimeStackView() const { return m_taskWorkedTimeStackView; }
     // The header's recent-descriptions button, found beside the description label; may be null.
-    QWidget* mainDescriptionButton() const;
+    MainDescriptionButton* mainDescriptionButton() const;
+    // The bar under the list (total and search field), its search field, and the parts that
+    // drive them and the header's editing.
+    TotalAndSearchBar* totalAndSearchBackgroundView() const { return m_totalAndSearchBar; }
+    TaskSearchField* searchField() const;
+    TaskFilterMenus* filterMenus() const { return m_filterMenus; }
+    HeaderEditing* headerEditing() const { return m_headerEditing; }
 
-    // Set when a cell's description was just sent to the store: the next task change then skips
-    // its reload.
+    // Set when a cell's description was just sent to the store: the next change of that task
+    // then skips its reload (the cell being edited is not rebuilt under the user). Changes of
+    // other tasks reload as usual.
     bool taskEditing() const { return m_taskEditing; }
-    void setTaskEditing(bool editing) { m_taskEditing = editing; }
+    const std::shared_ptr<TavrinTask> taskEditingTask() const { return m_taskEditingTask.lock(); }
+    void setTaskEditing(const std::shared_ptr<TavrinTask>& task);
+    // false clears the mark; true marks without a task, so the next change of any task takes
+    // it.
+    void setTaskEditing(bool editing);
+    // Whether a change of `task` is the one the mark waits for; if so the mark goes.
+    bool takeTaskEditing(const std::shared_ptr<TavrinTask>& task);
 
     // Ends any edit in the view's window (committing it); false when an edit refuses to end.
     bool commitEditing();
@@ -126,11 +147,23 @@ public:
     virtual void modeDidSwitch(Mode mode) { (void)mode; }
     virtual void showSessionCountReset() { }
     virtual void showIdleCircles() { }
-    virtual void setTotalVisible(bool visible) { (void)visible; }
-    virtual void updateSearchField() { }
-    virtual void updateFilterMenus() { }
-    virtual void updateTotalWorkedTime() { }
-    virtual void refreshRecentDescriptionsMenu() { }
+    virtual void setTotalVisible(bool visible);
+    virtual void updateSearchField();
+    virtual void updateFilterMenus();
+    virtual void updateTotalWorkedTime();
+    virtual void refreshRecentDescriptionsMenu();
+    // The total worked time of the listed tasks, in seconds.
+    double computeTotalWorkedTime() const;
+
+    // ---- The header's editing ----
+    virtual void beginTaskNameEditing();
+    virtual void beginDescriptionEditing();
+    // Builds the menu of recent descriptions for the header's button.
+    virtual void buildRecentDescriptionsMenu(MainDescriptionButton* button);
+    // "taskDescriptionAction:" (body setDescriptionFromCell): a cell's description field ended
+    // an edit; `sender` is that field.
+    void taskDescriptionAction(QObject* sender);
+    virtual void setDescriptionFromCell(QObject* sender);
 
     // ---- Actions of the cells' controls ----
     void taskAction(QObject* sender);
@@ -180,6 +213,11 @@ private:
     Observation m_showTotalWorkedTimeObserver;
     Observation m_recentDescriptionsObserver;
     bool m_taskEditing = false;
+    bool m_taskEditingKeyed = false;
+    std::weak_ptr<TavrinTask> m_taskEditingTask;
+    QPointer<TotalAndSearchBar> m_totalAndSearchBar;
+    QPointer<TaskFilterMenus> m_filterMenus;
+    QPointer<HeaderEditing> m_headerEditing;
     QPointer<QLabel> m_taskNameLabel;
     QPointer<QLabel> m_taskDescriptionLabel;
     QPointer<QWidget> m_welcomeMessageView;

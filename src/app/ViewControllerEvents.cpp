@@ -117,9 +117,7 @@ void ViewController::reloadRowOrTable(
 void ViewController::taskDidChange(
     const std::shared_ptr<TavrinTask>& task, std::optional<int> index)
 {
-    if (m_taskEditing)
-        m_taskEditing = false;
-    else
+    if (!takeTaskEditing(task))
         reloadRowOrTable(task, index);
     if (task && task == manager().activeTask())
         showActiveTask(task);

@@ -123,7 +123,7 @@ void WindowController::makeToolbar()
     }
     filter->selectItemWithTag(TaskFilter::current().tag());
     filter->setActionHandler(
-        [this](Actionable&) { sendToContent(filterMenuCommand, m_toolbarFilterItem.data()); });
+        [this, filter](Actionable&) { sendToContent(filterMenuCommand, filter); });
     m_toolbarFilterItem = filter;
     QAction* item = m_toolbar->addWidget(filter);
     item->setObjectName(MainViewSplitViewController::showToolbarItemIdentifier());

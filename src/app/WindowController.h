@@ -58,6 +58,9 @@ public:
     // it lies in the content, else from the content view itself.
     bool sendToContent(const QString& selector, QObject* sender);
 
+    // Puts another control in the filter item's place (for tests); the toolbar keeps its own.
+    void setToolbarFilterItem(QWidget* item) { m_toolbarFilterItem = item; }
+
     // The undo manager every window uses: that of the store's view context.
     static std::shared_ptr<UndoManager> windowWillReturnUndoManager();
 
@@ -73,5 +76,5 @@ private:
     std::unique_ptr<QObject> m_contentController;
     std::unique_ptr<MainViewSplitViewController> m_splitViewController;
     QPointer<QToolBar> m_toolbar;
-    QPointer<PopUpButton> m_toolbarFilterItem;
+    QPointer<QWidget> m_toolbarFilterItem;
 };

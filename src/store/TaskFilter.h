@@ -16,6 +16,8 @@ public:
     enum Value { All = 1, InProgress = 2, Completed = 3 };
 
     static constexpr QLatin1String filterTagKey { "filterTag" };
+    // The search text that narrows the list with the filter; missing counts as empty.
+    static constexpr QLatin1String filterStringKey { "filterString" };
 
     constexpr TaskFilter(Value value)
         : m_value(value)

@@ -2,45 +2,12 @@
 // manager: the screen shows the window alone at the top left), and kept as
 // artefacts/main-window.png in the build folder for a person to look at.
 #include "VelmoraProcess.h"
+#include "XwdImage.h"
 
 #include <QImage>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-// An XWD dump (ZPixmap, 4 bytes a pixel) as an image; null when it is not one.
-QImage readXwd(const QByteArray& data)
-{
-    auto word = [&data](int index) {
-        const auto* p = reinterpret_cast<const uchar*>(data.constData()) + index * 4;
-        return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
-    };
-    if (data.size() < 100)
-        return {};
-    const quint32 headerSize = word(0), width = word(4), height = word(5);
-    // Xvfb writes 32-bit pixels for depth 24 (whatever the bits-per-pixel field says).
-    const quint32 byteOrder = word(7), bytesPerLine = word(12);
-    const quint32 colours = word(19);
-    const qint64 offset = qint64(headerSize) + qint64(colours) * 12;
-    if (width == 0 || bytesPerLine < width * 4
-        || offset + qint64(bytesPerLine) * height > data.size())
-        return {};
-    QImage image(int(width), int(height), QImage::Format_RGB32);
-    for (quint32 y = 0; y < height; ++y) {
-        const auto* line
-            = reinterpret_cast<const uchar*>(data.constData()) + offset + y * bytesPerLine;
-        for (quint32 x = 0; x < width; ++x) {
-            const uchar* p = line + x * 4;
-            const QRgb rgb = byteOrder == 0 ? qRgb(p[2], p[1], p[0]) : qRgb(p[1], p[2], p[3]);
-            image.setPixel(int(x), int(y), rgb);
-        }
-    }
-    return image;
-}
-
-} // namespace
 
 TEST(Screenshot, TheMainWindowTitledVelmoraShowsItsMenus)
 {

@@ -12,8 +12,11 @@
 #include "store/Settings.h"
 #include "timer/TavrinSet.h"
 
+#include "XwdImage.h"
+
 #include <QImage>
 #include <QLibrary>
+#include <QPainter>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -118,35 +121,6 @@ private:
     Key m_key = nullptr;
     Display* m_display = nullptr;
 };
-
-// An XWD dump (ZPixmap, 4 bytes a pixel) as an image; null when it is not one.
-QImage readXwd(const QByteArray& data)
-{
-    auto word = [&data](int index) {
-        const auto* p = reinterpret_cast<const uchar*>(data.constData()) + index * 4;
-        return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
-    };
-    if (data.size() < 100)
-        return {};
-    const quint32 headerSize = word(0), width = word(4), height = word(5);
-    const quint32 byteOrder = word(7), bytesPerLine = word(12);
-    const quint32 colours = word(19);
-    const qint64 offset = qint64(headerSize) + qint64(colours) * 12;
-    if (width == 0 || bytesPerLine < width * 4
-        || offset + qint64(bytesPerLine) * height > data.size())
-        return {};
-    QImage image(int(width), int(height), QImage::Format_RGB32);
-    for (quint32 y = 0; y < height; ++y) {
-        const auto* line
-            = reinterpret_cast<const uchar*>(data.constData()) + offset + y * bytesPerLine;
-        for (quint32 x = 0; x < width; ++x) {
-            const uchar* p = line + x * 4;
-            const QRgb rgb = byteOrder == 0 ? qRgb(p[2], p[1], p[0]) : qRgb(p[1], p[2], p[3]);
-            image.setPixel(int(x), int(y), rgb);
-        }
-    }
-    return image;
-}
 
 QString run(const QString& program, const QStringList& args, const QByteArray& display)
 {
@@ -318,8 +292,10 @@ std::vector<ShownWindow> viewableWindows(const QByteArray& display)
     return out;
 }
 
-// A window other than `mainWindow` that is on screen and painted (its middle is not the
-// black of a window that has not drawn yet).
+// A window other than `mainWindow` that is on screen and painted. Xvfb leaves a transient
+// window over its parent black in a dump of the whole screen, although the window itself
+// holds its picture; so the window is dumped on its own, checked (its middle is not the black
+// of a window that has not drawn), and laid over the screen's picture for the person looking.
 bool panelShown(
     const QByteArray& display, unsigned long mainWindow, const QString& dump, QImage* screen)
 {
@@ -328,8 +304,17 @@ bool panelShown(
     for (const ShownWindow& w : windows) {
         if (w.id == mainWindow || screen->isNull() || !screen->rect().contains(w.frame.center()))
             continue;
-        if (screen->pixel(w.frame.center()) != qRgb(0, 0, 0))
-            return true;
+        run(QStringLiteral("xwd"),
+            { QStringLiteral("-silent"), QStringLiteral("-id"),
+                QStringLiteral("0x") + QString::number(w.id, 16), QStringLiteral("-out"), dump },
+            display);
+        QFile f(dump);
+        const QImage panel = f.open(QIODevice::ReadOnly) ? readXwd(f.readAll()) : QImage();
+        if (panel.isNull() || panel.pixel(panel.rect().center()) == qRgb(0, 0, 0))
+            continue;
+        QPainter painter(screen);
+        painter.drawImage(w.frame.topLeft(), panel);
+        return true;
     }
     return false;
 }
