@@ -193,9 +193,10 @@ TEST_F(StatusItemPopoverTest, DoubleClickOnTheBackgroundTogglesTheMainWindow)
     app->showStatusItemPopover(&anchor);
     StatusItemVisualEffectView* background = list()->statusItemVisualEffectView();
     ASSERT_NE(background, nullptr);
-    // The header's label takes no clicks: they reach the background through the list.
-    QWidget* label = list()->taskNameLabel();
-    const QPoint inside = label->rect().center();
+    // The header's margin takes no clicks: they reach the background through the list.
+    QWidget* label = list()->view()->findChild<QWidget*>(QStringLiteral("header"));
+    ASSERT_NE(label, nullptr);
+    const QPoint inside(3, 3);
     // As the window system sends it: press, release, press and double click, release.
     auto doubleClick = [label, inside](Qt::KeyboardModifiers keys) {
         QTest::mouseDClick(label, Qt::LeftButton, keys, inside);
