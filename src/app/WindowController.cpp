@@ -40,7 +40,7 @@ QString undoTitle(const QString& base, const QString& actionName)
 const QString filterMenuCommand = QStringLiteral("filterMenuAction:");
 
 // The sidebar's width: the two circles side by side with room around them.
-constexpr int sidebarWidth = 260;
+constexpr int sidebarWidth = 280;
 
 } // namespace
 
