@@ -54,7 +54,8 @@ MainViewSplitViewController::MainViewSplitViewController(QObject* viewController
 
 MainViewSplitViewController::~MainViewSplitViewController() = default;
 
-void MainViewSplitViewController::installIn(QMainWindow& window, QWidget* leftPane, QWidget* rightPane)
+void MainViewSplitViewController::installIn(
+    QMainWindow& window, QWidget* leftPane, QWidget* rightPane)
 {
     if (m_splitView)
         return;
@@ -103,7 +104,8 @@ void MainViewSplitViewController::installIn(QMainWindow& window, QWidget* leftPa
             break;
         }
     }
-    QAction* item = before ? toolbar->insertWidget(before, separator) : toolbar->addWidget(separator);
+    QAction* item
+        = before ? toolbar->insertWidget(before, separator) : toolbar->addWidget(separator);
     item->setObjectName(separatorIdentifier());
 }
 

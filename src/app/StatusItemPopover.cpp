@@ -38,10 +38,10 @@ QRect StatusItemPopover::placement(const QRect& anchor, const QSize& size, const
     else
         frame.moveBottom(anchor.top() - 1 - gap);
     if (available.isValid()) {
-        frame.moveLeft(std::clamp(
-            frame.left(), available.left(), std::max(available.left(), available.right() - size.width() + 1)));
-        frame.moveTop(std::clamp(
-            frame.top(), available.top(), std::max(available.top(), available.bottom() - size.height() + 1)));
+        frame.moveLeft(std::clamp(frame.left(), available.left(),
+            std::max(available.left(), available.right() - size.width() + 1)));
+        frame.moveTop(std::clamp(frame.top(), available.top(),
+            std::max(available.top(), available.bottom() - size.height() + 1)));
     }
     return frame;
 }

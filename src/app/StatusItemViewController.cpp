@@ -1,10 +1,10 @@
 #include "app/StatusItemViewController.h"
 
 #include "app/ApplicationDelegate.h"
+#include "app/MainWindow.h"
 #include "app/StatusItemVisualEffectView.h"
 #include "app/TaskTableModel.h"
 #include "app/TasksTableView.h"
-#include "app/MainWindow.h"
 #include "app/WindowController.h"
 #include "platform/Log.h"
 #include "platform/SceneRegistry.h"
@@ -31,8 +31,8 @@ ApplicationDelegate& applicationDelegate()
 
 void StatusItemViewController::registerScene(SceneRegistry& registry)
 {
-    registry.registerScene(sceneIdentifier(),
-        [] { return std::unique_ptr<QObject>(new StatusItemViewController); });
+    registry.registerScene(
+        sceneIdentifier(), [] { return std::unique_ptr<QObject>(new StatusItemViewController); });
 }
 
 StatusItemViewController::StatusItemViewController(QObject* parent)
@@ -58,8 +58,8 @@ QWidget* StatusItemViewController::loadView()
     if (TaskTableModel* model = taskTableModel()) {
         model->setCompactOnly(true);
         // The plain cell puts the description under the name: it needs the large height.
-        model->setRowHeights(TaskTableModel::defaultLargeRowHeight,
-            TaskTableModel::defaultLargeRowHeight);
+        model->setRowHeights(
+            TaskTableModel::defaultLargeRowHeight, TaskTableModel::defaultLargeRowHeight);
     }
     background->installEventFilter(this);
     setStatusItemVisualEffectView(background);

@@ -36,8 +36,8 @@ public:
     std::vector<TaskRowAction> rowActions(
         TasksTableView& table, int row, RowActionEdge edge) override;
     // A reordering here reorders the main window's list at once too.
-    bool acceptDrop(TasksTableView& table, const DraggingInfo& info, int row,
-        DropOperation operation) override;
+    bool acceptDrop(
+        TasksTableView& table, const DraggingInfo& info, int row, DropOperation operation) override;
 
 protected:
     QWidget* loadView() override;

@@ -12,8 +12,8 @@ class TrackingSeparatorToolbarItem : public QWidget {
     Q_OBJECT
 
 public:
-    TrackingSeparatorToolbarItem(
-        const QString& identifier, QSplitter* splitView, int dividerIndex, QWidget* parent = nullptr);
+    TrackingSeparatorToolbarItem(const QString& identifier, QSplitter* splitView, int dividerIndex,
+        QWidget* parent = nullptr);
     ~TrackingSeparatorToolbarItem() override;
 
     QString identifier() const { return m_identifier; }

@@ -140,8 +140,8 @@ TEST_F(StatusItemPopoverTest, WhileClosedItHearsNothingAndOpenedAgainItShowsTheS
     EXPECT_TRUE(list()->isObservingManagerEvents());
     EXPECT_EQ(list()->taskNameLabel()->text(), QStringLiteral("Inbox"));
     EXPECT_EQ(namesIn(*list()->tasksTableView()),
-        (QStringList { QStringLiteral("Report"), QStringLiteral("Meetings"),
-            QStringLiteral("Inbox") }));
+        (QStringList {
+            QStringLiteral("Report"), QStringLiteral("Meetings"), QStringLiteral("Inbox") }));
     // Shown, it follows again: one registration, one answer.
     manager.renameTask(report, QStringLiteral("Summary"));
     clock.loop.drain();
@@ -174,8 +174,8 @@ TEST_F(StatusItemPopoverTest, ReorderingInThePopoverReordersTheMainWindowAtOnce)
     QApplication::processEvents();
     app->showStatusItemPopover(&anchor);
     TasksTableView& table = *list()->tasksTableView();
-    const QStringList before = { QStringLiteral("Report"), QStringLiteral("Meetings"),
-        QStringLiteral("Email") };
+    const QStringList before
+        = { QStringLiteral("Report"), QStringLiteral("Meetings"), QStringLiteral("Email") };
     ASSERT_EQ(namesIn(*main->tasksTableView()), before);
 
     // "Email" dragged to the top of the popover's list.
@@ -183,8 +183,8 @@ TEST_F(StatusItemPopoverTest, ReorderingInThePopoverReordersTheMainWindowAtOnce)
     ASSERT_TRUE(data);
     TasksTableViewDelegate::DraggingInfo info { data.get(), true };
     ASSERT_TRUE(list()->acceptDrop(table, info, 0, TasksTableViewDelegate::DropOperation::Above));
-    const QStringList after = { QStringLiteral("Email"), QStringLiteral("Report"),
-        QStringLiteral("Meetings") };
+    const QStringList after
+        = { QStringLiteral("Email"), QStringLiteral("Report"), QStringLiteral("Meetings") };
     EXPECT_EQ(namesIn(table), after);
     EXPECT_EQ(namesIn(*main->tasksTableView()), after);
 }
