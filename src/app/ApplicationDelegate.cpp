@@ -3,7 +3,9 @@
 #include "app/ImportPanel.h"
 #include "app/MainMenu.h"
 #include "app/MainWindow.h"
+#include "app/StatusItemPopover.h"
 #include "app/StatusItemTray.h"
+#include "app/StatusItemViewController.h"
 #include "app/WindowController.h"
 #include "kit/ValueTransformers.h"
 #include "platform/ActionRouter.h"
@@ -27,6 +29,7 @@
 #include "timer/TavrinWork.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
@@ -62,6 +65,10 @@ ApplicationDelegate::ApplicationDelegate(QuitRouter* quitRouter, QObject* parent
     MainMenu::build(*m_router, *m_menus);
     registerCommands();
     m_router->setApplicationResponders({ m_quitRouter, this });
+    // The popover's scene is part of the program's own description; tests may put theirs.
+    if (!SceneRegistry::main().hasScene(StatusItemViewController::sceneIdentifier()))
+        StatusItemViewController::registerScene(SceneRegistry::main());
+    m_statusItemPopover = makeStatusItemPopover();
 }
 
 ApplicationDelegate::~ApplicationDelegate()
@@ -71,6 +78,7 @@ ApplicationDelegate::~ApplicationDelegate()
         m_versionCheckTimer->invalidate();
     m_quitRouter->setHandler({});
     m_router->setApplicationResponders({});
+    m_statusItemPopover.reset();
     m_windowController.reset();
     m_statusItem.reset();
     if (AppDelegate::isRegistered() && &AppDelegate::shared() == this)
@@ -198,9 +206,40 @@ void ApplicationDelegate::createStatusItem()
             [this] { toggleMainWindow(m_statusItem.get()); });
         connect(m_statusItem.get(), &StatusItemTray::quitRequested, this,
             [this] { m_quitRouter->requestQuit(QuitReason::Command); });
-        // "Show Tasks" (the popover list) comes with the popover.
+        connect(m_statusItem.get(), &StatusItemTray::showTasksRequested, this,
+            [this] { showStatusItemPopover(m_statusItem.get()); });
     }
     m_statusItem->create();
+}
+
+std::unique_ptr<StatusItemPopover> ApplicationDelegate::makeStatusItemPopover()
+{
+    const QString message = QStringLiteral("Can't instantiate the status item popover");
+    return std::make_unique<StatusItemPopover>(
+        SceneRegistry::main().instantiateAs<StatusItemViewController>(
+            StatusItemViewController::sceneIdentifier(), message));
+}
+
+void ApplicationDelegate::showStatusItemPopover(QObject* sender)
+{
+    if (!m_statusItemPopover || m_statusItemPopover->isShown() || !sender)
+        return;
+    QRect anchor;
+    if (auto* view = qobject_cast<QWidget*>(sender)) {
+        anchor = QRect(view->mapToGlobal(QPoint(0, 0)), view->size());
+    } else if (auto* tray = qobject_cast<StatusItemTray*>(sender)) {
+        if (tray->trayIcon())
+            anchor = tray->trayIcon()->geometry();
+        if (anchor.isEmpty())
+            anchor = QRect(QCursor::pos(), QSize(1, 1));
+    } else {
+        return;
+    }
+    StatusItemViewController* list = m_statusItemPopover->contentViewController();
+    // While it was closed the list heard nothing: it shows the present state first.
+    if (list && list->isViewLoaded())
+        list->refreshAll();
+    m_statusItemPopover->showRelativeTo(anchor);
 }
 
 void ApplicationDelegate::removeStatusItem()

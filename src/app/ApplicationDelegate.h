@@ -15,6 +15,7 @@ class ActionRouter;
 class MainWindow;
 class MenuBarModel;
 class QWidget;
+class StatusItemPopover;
 class StatusItemTray;
 class Timer;
 class UndoManager;
@@ -113,6 +114,17 @@ public:
     WindowController* windowController() const { return m_windowController.get(); }
     // The tray item; null before the first createStatusItem().
     StatusItemTray* statusItemTray() const { return m_statusItem.get(); }
+
+    // ---- The tray's popover ----
+    // A new popover around the "StatusItemViewController" scene, which must make a
+    // StatusItemViewController ("Can't instantiate the status item popover" otherwise). The
+    // delegate makes its own once, when it is made.
+    static std::unique_ptr<StatusItemPopover> makeStatusItemPopover();
+    StatusItemPopover* statusItemPopover() const { return m_statusItemPopover.get(); }
+    // Shows the popover at `sender`: a widget (its whole rectangle) or the tray item (its icon,
+    // or the mouse pointer where the panel tells no place). Its list is refreshed first when it
+    // was loaded before. Nothing while it is shown, or without a sender.
+    void showStatusItemPopover(QObject* sender);
     // Called once by the main window's controller when its window exists.
     void setMainWindow(MainWindow* window);
     // The window a sheet of the application goes on: the main window while it is visible,
@@ -135,6 +147,7 @@ private:
     std::unique_ptr<WindowController> m_windowController;
     QPointer<MainWindow> m_mainWindow;
     std::unique_ptr<StatusItemTray> m_statusItem;
+    std::unique_ptr<StatusItemPopover> m_statusItemPopover;
     std::shared_ptr<Timer> m_versionCheckTimer;
     Observation m_autoCheckObservation;
     Observation m_powerOffObservation;

@@ -14,19 +14,23 @@ MainWindow::MainWindow(MenuBarModel& menus, QWidget* parent)
     resize(420, 600);
 }
 
+QWidget* MainWindow::contentView() const
+{
+    QWidget* central = centralWidget();
+    return central == m_placeholder ? nullptr : central;
+}
+
 void MainWindow::setContentView(QWidget* view)
 {
-    if (view && view == m_content)
+    if (view && view == centralWidget())
         return;
     if (!view) {
         // Plainly empty: the task list and the circles come as the content view.
         m_placeholder = new QWidget(this);
         m_placeholder->setObjectName(QStringLiteral("placeholder"));
         view = m_placeholder;
-        m_content = nullptr;
     } else {
         m_placeholder = nullptr;
-        m_content = view;
     }
     // The window deletes the view it replaces.
     setCentralWidget(view);

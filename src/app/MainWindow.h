@@ -1,12 +1,13 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
 class MenuBarModel;
 
-// The main window: the program's menu bar over one content view. Until a content view is set
-// it shows an empty placeholder. Closing it only hides it: the program goes on (the tray item
-// and a later launch bring it back).
+// The main window: the program's menu bar and toolbar over one content view. Until a content
+// view is set it shows an empty placeholder. Closing it only hides it: the program goes on
+// (the tray item and a later launch bring it back).
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -16,7 +17,9 @@ public:
     // The content view (owned from now on), replacing the one before; null puts the
     // placeholder back.
     void setContentView(QWidget* view);
-    QWidget* contentView() const { return m_content; }
+    // The central widget unless it is the placeholder (the frame's split view once it is
+    // installed).
+    QWidget* contentView() const;
     QWidget* placeholder() const { return m_placeholder; }
 
 signals:
@@ -27,6 +30,5 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    QWidget* m_placeholder = nullptr;
-    QWidget* m_content = nullptr;
+    QPointer<QWidget> m_placeholder;
 };

@@ -2,15 +2,24 @@
 
 #include "app/ApplicationDelegate.h"
 #include "app/MainMenu.h"
+#include "app/MainViewController.h"
+#include "app/MainViewSplitViewController.h"
 #include "app/MainWindow.h"
+#include "app/OverTableBackgroundView.h"
+#include "kit/PopUpButton.h"
 #include "platform/ActionRouter.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/PersistentContainer.h"
 #include "platform/UndoManager.h"
+#include "store/TaskFilter.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QBoxLayout>
 #include <QCoreApplication>
+#include <QFrame>
+#include <QToolBar>
 
 namespace {
 
@@ -27,6 +36,11 @@ QString undoTitle(const QString& base, const QString& actionName)
 {
     return actionName.isEmpty() ? base : base + QLatin1Char(' ') + actionName;
 }
+
+const QString filterMenuCommand = QStringLiteral("filterMenuAction:");
+
+// The sidebar's width: the two circles side by side with room around them.
+constexpr int sidebarWidth = 280;
 
 } // namespace
 
@@ -86,6 +100,102 @@ void WindowController::windowDidLoad()
     applicationDelegate().setMainWindow(m_window.data());
     const QString name = QCoreApplication::applicationName();
     m_window->setWindowTitle(name);
+    makeToolbar();
+}
+
+void WindowController::makeToolbar()
+{
+    m_toolbar = new QToolBar(m_window.data());
+    m_toolbar->setObjectName(QStringLiteral("mainToolbar"));
+    m_toolbar->setMovable(false);
+    m_toolbar->setFloatable(false);
+    m_toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
+    m_window->addToolBar(Qt::TopToolBarArea, m_toolbar);
+
+    auto* filter = new PopUpButton(m_toolbar);
+    filter->setObjectName(QStringLiteral("toolbarFilterItem"));
+    filter->setToolTip(localized("Show", "Toolbar: the tasks the list shows"));
+    // Toolbar items take no keyboard focus: the menu's commands keep reaching the list.
+    filter->setFocusPolicy(Qt::NoFocus);
+    for (TaskFilter::Value value : TaskFilter::allCases()) {
+        const TaskFilter taskFilter(value);
+        filter->addItemWithTitle(taskFilter.title(), taskFilter.tag());
+    }
+    filter->selectItemWithTag(TaskFilter::current().tag());
+    filter->setActionHandler(
+        [this, filter](Actionable&) { sendToContent(filterMenuCommand, filter); });
+    m_toolbarFilterItem = filter;
+    QAction* item = m_toolbar->addWidget(filter);
+    item->setObjectName(MainViewSplitViewController::showToolbarItemIdentifier());
+}
+
+QWidget* WindowController::toolbarFilterItem() const
+{
+    return m_toolbarFilterItem.data();
+}
+
+bool WindowController::sendToContent(const QString& selector, QObject* sender)
+{
+    QWidget* content = m_window->contentView();
+    if (!content)
+        return false;
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* start = focus && content->isAncestorOf(focus) ? focus : content;
+    return m_router.send(selector, sender, start);
+}
+
+QObject* WindowController::contentViewController() const
+{
+    if (m_splitViewController)
+        return m_splitViewController.get();
+    return m_contentController.get();
+}
+
+ViewController* WindowController::listController() const
+{
+    if (m_splitViewController)
+        return qobject_cast<ViewController*>(m_splitViewController->viewController());
+    return qobject_cast<ViewController*>(m_contentController.get());
+}
+
+void WindowController::installFrame(ViewController& list, QWidget* view)
+{
+    // The sidebar: the header with the circles and the active task, one above the other.
+    auto* sidebar = new QWidget;
+    sidebar->setObjectName(QStringLiteral("leftPaneView"));
+    sidebar->setFixedWidth(sidebarWidth);
+    auto* sidebarLayout = new QVBoxLayout(sidebar);
+    sidebarLayout->setContentsMargins(0, 8, 0, 0);
+    QWidget* header = view->findChild<QWidget*>(QStringLiteral("header"));
+    if (header) {
+        if (auto* headerLayout = qobject_cast<QBoxLayout*>(header->layout())) {
+            headerLayout->setDirection(QBoxLayout::TopToBottom);
+            for (int i = 0; i < headerLayout->count(); ++i) {
+                headerLayout->setStretch(i, 0);
+                if (QWidget* part = headerLayout->itemAt(i)->widget())
+                    headerLayout->setAlignment(part, Qt::AlignHCenter);
+            }
+            headerLayout->setSpacing(16);
+        }
+        sidebarLayout->addWidget(header);
+        sidebarLayout->addStretch(1);
+    }
+
+    // The content: the list on the content colour. The rule under the header stays behind.
+    for (QFrame* rule : view->findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (rule->frameShape() == QFrame::HLine)
+            rule->hide();
+    }
+    auto* content = new OverTableBackgroundView;
+    content->setObjectName(QStringLiteral("rightPaneView"));
+    auto* contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->addWidget(view);
+
+    m_splitViewController = std::make_unique<MainViewSplitViewController>(&list);
+    m_splitViewController->installIn(*m_window, header ? sidebar : nullptr, content);
+    if (m_window->width() < sidebarWidth + 520)
+        m_window->resize(sidebarWidth + 520, std::max(m_window->height(), 600));
 }
 
 void WindowController::setMainWindowItemState(bool on)
@@ -97,8 +207,12 @@ void WindowController::setContentViewController(std::unique_ptr<QObject> control
 {
     if (m_contentController && m_window->contentView())
         CommandResponder::attach(m_window->contentView(), nullptr);
+    m_splitViewController.reset();
     m_contentController = std::move(controller);
-    m_window->setContentView(view);
+    if (auto* list = qobject_cast<MainViewController*>(m_contentController.get()); list && view)
+        installFrame(*list, view);
+    else
+        m_window->setContentView(view);
     if (view)
         CommandResponder::attach(view, dynamic_cast<CommandResponder*>(m_contentController.get()));
     m_router.validateAll();

@@ -4,14 +4,18 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QToolBar>
 
 #include <memory>
 
 class ActionRouter;
+class MainViewSplitViewController;
 class MainWindow;
 class MenuBarModel;
+class PopUpButton;
 class QAction;
 class UndoManager;
+class ViewController;
 
 // The controller of the main window. It makes the window, hands it to the application
 // delegate (AppDelegate::mainWindow() from then on, also while the window is closed), titles
@@ -23,6 +27,11 @@ class UndoManager;
 // puts the view in the window and the controller into the responder chain right after the
 // view, so commands from the content's widgets reach the controller, then this one, then the
 // application.
+//
+// A MainViewController as content gets the window's frame: its header becomes the sidebar and
+// the list the content pane of a MainViewSplitViewController, which is the window's content
+// controller from then on. The toolbar offers the task filter ("All", "In Progress",
+// "Completed"), whose choice goes as "filterMenuAction:" along the content's chain.
 class WindowController : public QObject, public CommandHandlers {
     Q_OBJECT
 
@@ -36,11 +45,20 @@ public:
     // object, may be null) joins the responder chain after the view when it is a
     // CommandResponder. Replaces the content before.
     void setContentViewController(std::unique_ptr<QObject> controller, QWidget* view);
-    QObject* contentViewController() const { return m_contentController.get(); }
+    // The split view controller once the frame is installed, else the content's controller.
+    QObject* contentViewController() const;
+    MainViewSplitViewController* splitViewController() const { return m_splitViewController.get(); }
+    // The window's task list controller: the split view's list, or the content itself.
+    ViewController* listController() const;
 
-    // The filter pop-up of the window's toolbar (a button with a menu of filter items), or
-    // null while the window has none.
-    QWidget* toolbarFilterItem() const { return m_toolbarFilterItem; }
+    QToolBar* toolbar() const { return m_toolbar; }
+    // The task filter's pop-up in the toolbar (a PopUpButton with tags 1, 2, 3).
+    QWidget* toolbarFilterItem() const;
+    // Sends `selector` along the chain of the window's content: from the focused widget when
+    // it lies in the content, else from the content view itself.
+    bool sendToContent(const QString& selector, QObject* sender);
+
+    // Puts another control in the filter item's place (for tests); the toolbar keeps its own.
     void setToolbarFilterItem(QWidget* item) { m_toolbarFilterItem = item; }
 
     // The undo manager every window uses: that of the store's view context.
@@ -48,11 +66,15 @@ public:
 
 private:
     void windowDidLoad();
+    void makeToolbar();
+    void installFrame(ViewController& list, QWidget* view);
     void setMainWindowItemState(bool on);
 
     ActionRouter& m_router;
     QPointer<MainWindow> m_window;
     QAction* m_mainWindowItem = nullptr;
     std::unique_ptr<QObject> m_contentController;
+    std::unique_ptr<MainViewSplitViewController> m_splitViewController;
+    QPointer<QToolBar> m_toolbar;
     QPointer<QWidget> m_toolbarFilterItem;
 };

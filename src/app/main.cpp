@@ -2,6 +2,7 @@
 #include "app/ApplicationDelegate.h"
 #include "app/MainViewController.h"
 #include "app/MainWindow.h"
+#include "app/StatusItemViewController.h"
 #include "app/WindowController.h"
 #include "platform/Log.h"
 #include "platform/PersistentContainer.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv)
 
     SceneRegistry::main().registerScene(QStringLiteral("SessionEndedView"),
         [] { return std::unique_ptr<QObject>(new SessionEndedViewController); });
+    StatusItemViewController::registerScene(SceneRegistry::main());
 
     ApplicationDelegate delegate;
     instance->onActivateRequested([&delegate](const QString&) { delegate.unhideMe(); });

@@ -49,6 +49,8 @@ protected:
             }
             popUp->setMenu(menu);
             app->windowController()->setToolbarFilterItem(popUp);
+        } else {
+            app->windowController()->setToolbarFilterItem(nullptr);
         }
         auto content = std::make_unique<MainViewController>();
         list = content.get();

@@ -1,0 +1,341 @@
+// The tray item's popover: its list of compact rows, shown once at a time, deaf to the manager
+// while closed and refreshed when opened again, reordering that reaches the main window, the
+// double click on its background, and the tray's clicks. The last test photographs it on a
+// real X server.
+#include "test_ApplicationLaunchSupport.h"
+
+#include "app/MainViewController.h"
+#include "app/MainWindow.h"
+#include "app/StatusItemPopover.h"
+#include "app/StatusItemTray.h"
+#include "app/StatusItemViewController.h"
+#include "app/StatusItemVisualEffectView.h"
+#include "app/TaskTableCellView.h"
+#include "app/TaskTableModel.h"
+#include "app/TasksTableView.h"
+#include "app/WindowController.h"
+#include "platform/Localization.h"
+#include "platform/SceneRegistry.h"
+#include "store/TasksController.h"
+#include "store/TavrinTask.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace {
+
+class StatusItemPopoverTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        Localization::setLanguage(QStringLiteral("en"));
+        launch();
+        auto content = std::make_unique<MainViewController>();
+        main = content.get();
+        QWidget* view = content->view();
+        app->windowController()->setContentViewController(std::move(content), view);
+        anchor.setGeometry(200, 0, 24, 24);
+    }
+    void TearDown() override
+    {
+        if (popover())
+            popover()->close();
+        Localization::setLanguage(QString());
+    }
+
+    std::shared_ptr<TavrinTask> makeTask(const QString& name, int16_t index)
+    {
+        // The list is made first: made later, its first fetch would take the task in already.
+        TasksController& listed = TavrinManager::shared().tasksController();
+        auto task = TavrinTask::create(context());
+        task->setName(name);
+        task->setIndex(index);
+        task->setTaskDescription(QStringLiteral("General Activity"));
+        listed.addObject(task);
+        return task;
+    }
+    // Three tasks, listed as "Report", "Meetings", "Email".
+    void makeTasks()
+    {
+        makeTask(QStringLiteral("Email"), 0);
+        makeTask(QStringLiteral("Meetings"), 1);
+        makeTask(QStringLiteral("Report"), 2);
+        main->refreshAll();
+    }
+    StatusItemPopover* popover() const { return app ? app->statusItemPopover() : nullptr; }
+    StatusItemViewController* list() const { return popover()->contentViewController(); }
+    MainWindow* window() const { return app->windowController()->window(); }
+    static int shownPopovers()
+    {
+        int shown = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            shown += qobject_cast<StatusItemPopover*>(w) && w->isVisible();
+        return shown;
+    }
+    static QStringList namesIn(TasksTableView& table)
+    {
+        QStringList names;
+        for (int row = 0; row < table.numberOfRows(); ++row) {
+            TaskTableCellView* cell = table.viewAtRow(row, true);
+            names << (cell ? cell->textField()->text() : QString());
+        }
+        return names;
+    }
+
+    QWidget anchor;
+    MainViewController* main = nullptr;
+};
+
+TEST_F(StatusItemPopoverTest, ShowingTwiceGivesOnePopoverAndNoSenderNone)
+{
+    ASSERT_NE(popover(), nullptr);
+    app->showStatusItemPopover(nullptr);
+    EXPECT_FALSE(popover()->isShown());
+
+    app->showStatusItemPopover(&anchor);
+    ASSERT_TRUE(popover()->isShown());
+    const QRect first = popover()->geometry();
+    app->showStatusItemPopover(&anchor);
+    app->showStatusItemPopover(window());
+    EXPECT_EQ(shownPopovers(), 1);
+    EXPECT_EQ(popover()->geometry(), first) << "a second call moves nothing";
+    // The list's rows are the compact ones.
+    ASSERT_TRUE(list()->isViewLoaded());
+    EXPECT_TRUE(list()->taskTableModel()->isCompactOnly());
+    EXPECT_EQ(popover()->windowFlags() & Qt::WindowType_Mask, Qt::Popup);
+}
+
+TEST_F(StatusItemPopoverTest, WhileClosedItHearsNothingAndOpenedAgainItShowsTheState)
+{
+    makeTasks();
+    auto& manager = TavrinManager::shared();
+    const auto report = manager.tasks().at(0);
+    const auto email = manager.tasks().at(2);
+    manager.activate(report);
+    clock.loop.drain();
+
+    app->showStatusItemPopover(&anchor);
+    EXPECT_TRUE(list()->isObservingManagerEvents());
+    EXPECT_EQ(list()->taskNameLabel()->text(), QStringLiteral("Report"));
+    popover()->close();
+    EXPECT_FALSE(popover()->isShown());
+    EXPECT_FALSE(list()->isObservingManagerEvents());
+
+    manager.activate(email);
+    manager.renameTask(email, QStringLiteral("Inbox"));
+    clock.loop.drain();
+    EXPECT_EQ(main->taskNameLabel()->text(), QStringLiteral("Inbox")) << "the main window hears";
+    EXPECT_EQ(list()->taskNameLabel()->text(), QStringLiteral("Report")) << "the closed list not";
+
+    app->showStatusItemPopover(&anchor);
+    EXPECT_TRUE(list()->isObservingManagerEvents());
+    EXPECT_EQ(list()->taskNameLabel()->text(), QStringLiteral("Inbox"));
+    EXPECT_EQ(namesIn(*list()->tasksTableView()),
+        (QStringList {
+            QStringLiteral("Report"), QStringLiteral("Meetings"), QStringLiteral("Inbox") }));
+    // Shown, it follows again: one registration, one answer.
+    manager.renameTask(report, QStringLiteral("Summary"));
+    clock.loop.drain();
+    EXPECT_EQ(namesIn(*list()->tasksTableView()).first(), QStringLiteral("Summary"));
+}
+
+TEST_F(StatusItemPopoverTest, RowActionsShowTheirImagesWithoutTitles)
+{
+    makeTasks();
+    app->showStatusItemPopover(&anchor);
+    TasksTableView& table = *list()->tasksTableView();
+    for (RowActionEdge edge : { RowActionEdge::Leading, RowActionEdge::Trailing }) {
+        const auto actions = list()->rowActions(table, 1, edge);
+        const auto inMain = main->rowActions(*main->tasksTableView(), 1, edge);
+        ASSERT_FALSE(actions.empty());
+        ASSERT_EQ(actions.size(), inMain.size());
+        for (std::size_t i = 0; i < actions.size(); ++i) {
+            EXPECT_TRUE(actions[i].title.isEmpty());
+            EXPECT_FALSE(inMain[i].title.isEmpty());
+            EXPECT_EQ(actions[i].imageName, inMain[i].imageName);
+            EXPECT_TRUE(bool(actions[i].handler));
+        }
+    }
+}
+
+TEST_F(StatusItemPopoverTest, ReorderingInThePopoverReordersTheMainWindowAtOnce)
+{
+    makeTasks();
+    window()->show();
+    QApplication::processEvents();
+    app->showStatusItemPopover(&anchor);
+    TasksTableView& table = *list()->tasksTableView();
+    const QStringList before
+        = { QStringLiteral("Report"), QStringLiteral("Meetings"), QStringLiteral("Email") };
+    ASSERT_EQ(namesIn(*main->tasksTableView()), before);
+
+    // "Email" dragged to the top of the popover's list.
+    std::unique_ptr<QMimeData> data(table.dragDataForRows({ 2 }));
+    ASSERT_TRUE(data);
+    TasksTableViewDelegate::DraggingInfo info { data.get(), true };
+    ASSERT_TRUE(list()->acceptDrop(table, info, 0, TasksTableViewDelegate::DropOperation::Above));
+    const QStringList after
+        = { QStringLiteral("Email"), QStringLiteral("Report"), QStringLiteral("Meetings") };
+    EXPECT_EQ(namesIn(table), after);
+    EXPECT_EQ(namesIn(*main->tasksTableView()), after);
+}
+
+TEST_F(StatusItemPopoverTest, DoubleClickOnTheBackgroundTogglesTheMainWindow)
+{
+    window()->hide();
+    app->showStatusItemPopover(&anchor);
+    StatusItemVisualEffectView* background = list()->statusItemVisualEffectView();
+    ASSERT_NE(background, nullptr);
+    // The header's margin takes no clicks: they reach the background through the list.
+    QWidget* label = list()->view()->findChild<QWidget*>(QStringLiteral("header"));
+    ASSERT_NE(label, nullptr);
+    const QPoint inside(3, 3);
+    // As the window system sends it: press, release, press and double click, release.
+    auto doubleClick = [label, inside](Qt::KeyboardModifiers keys) {
+        QTest::mouseDClick(label, Qt::LeftButton, keys, inside);
+        QTest::mouseRelease(label, Qt::LeftButton, keys, inside);
+    };
+
+    QTest::mouseClick(label, Qt::LeftButton, {}, inside);
+    EXPECT_FALSE(window()->isVisible()) << "a single click does nothing";
+    doubleClick({});
+    EXPECT_TRUE(window()->isVisible());
+
+    window()->hide();
+    background->setModifierFlags(Qt::ShiftModifier | Qt::ControlModifier);
+    doubleClick(Qt::ShiftModifier);
+    EXPECT_FALSE(window()->isVisible()) << "Control is missing";
+    doubleClick(Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_TRUE(window()->isVisible());
+}
+
+TEST_F(StatusItemPopoverTest, TheTrayOpensThePopoverAndTogglesTheMainWindow)
+{
+    app->createStatusItem();
+    StatusItemTray* tray = app->statusItemTray();
+    ASSERT_TRUE(tray && tray->exists());
+    tray->showTasksAction()->trigger();
+    EXPECT_TRUE(popover()->isShown());
+    tray->showTasksAction()->trigger();
+    EXPECT_EQ(shownPopovers(), 1);
+    popover()->close();
+
+    window()->hide();
+    emit tray->trayIcon()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(window()->isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window()));
+    if (QGuiApplication::applicationState() != Qt::ApplicationActive)
+        GTEST_SKIP() << "the platform does not make the application active";
+    emit tray->trayIcon()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_FALSE(window()->isVisible()) << "a click while the window is active hides it";
+    emit tray->trayIcon()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(window()->isVisible());
+}
+
+struct PlacementCase {
+    const char* label;
+    QRect anchor;
+    QPoint topLeft;
+};
+
+class PopoverPlacement : public ::testing::TestWithParam<PlacementCase> { };
+
+TEST_P(PopoverPlacement, StaysOnTheScreenBesideItsAnchor)
+{
+    const QRect screen(0, 0, 1000, 800);
+    const QRect frame = StatusItemPopover::placement(GetParam().anchor, QSize(300, 400), screen);
+    EXPECT_EQ(frame.topLeft(), GetParam().topLeft);
+    EXPECT_TRUE(screen.contains(frame));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PopoverPlacement,
+    ::testing::Values(PlacementCase { "PanelAtTheTop", QRect(500, 0, 24, 24), QPoint(361, 28) },
+        PlacementCase { "PanelAtTheBottom", QRect(500, 776, 24, 24), QPoint(361, 372) },
+        PlacementCase { "RightCorner", QRect(990, 0, 10, 24), QPoint(700, 28) },
+        PlacementCase { "LeftCorner", QRect(0, 776, 10, 24), QPoint(0, 372) },
+        PlacementCase { "PointerMidScreen", QRect(400, 300, 1, 1), QPoint(250, 305) }),
+    [](const auto& info) { return std::string(info.param.label); });
+
+class OtherScene : public QObject { };
+
+TEST(StatusItemPopoverDeathTest, ASceneOfAnotherKindStops)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            SceneRegistry::main().registerScene(StatusItemViewController::sceneIdentifier(),
+                [] { return std::unique_ptr<QObject>(new OtherScene); });
+            QuitRouter quit;
+            ApplicationDelegate delegate(&quit);
+        },
+        "Can't instantiate the status item popover");
+}
+
+// The popover with a few tasks, photographed under Xvfb into artefacts/popover.png.
+const char* childVariable = "VELMORA_PHOTOGRAPH_POPOVER";
+
+QString artefactPath()
+{
+    return qEnvironmentVariable("VELMORA_BINARY_DIR") + QStringLiteral("/artefacts/popover.png");
+}
+
+TEST_F(StatusItemPopoverTest, Screenshot)
+{
+    if (!qEnvironmentVariableIsSet(childVariable)) {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+        if (xvfb.isEmpty())
+            GTEST_SKIP() << "needs xvfb-run";
+        QFile::remove(artefactPath());
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(childVariable), QStringLiteral("1"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(xvfb,
+            { QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 640x560x24"),
+                QCoreApplication::applicationFilePath(),
+                QStringLiteral("--gtest_filter=StatusItemPopoverTest.Screenshot") });
+        ASSERT_TRUE(child.waitForFinished(120000));
+        ASSERT_EQ(child.exitCode(), 0);
+        EXPECT_TRUE(QFileInfo::exists(artefactPath()));
+        return;
+    }
+
+    makeTask(QStringLiteral("Plan the next release"), 0);
+    auto review = makeTask(QStringLiteral("Code review"), 1);
+    review->setComplete(true);
+    makeTask(QStringLiteral("Client meetings"), 2);
+    auto report = makeTask(QStringLiteral("Writing the report"), 3);
+    report->setTaskDescription(QStringLiteral("Documentation"));
+    TavrinManager::shared().activate(report);
+    clock.loop.drain();
+    window()->hide();
+
+    anchor.setGeometry(460, 0, 24, 24);
+    app->showStatusItemPopover(&anchor);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popover()));
+    for (int i = 0; i < 20; ++i) {
+        QApplication::processEvents();
+        QTest::qWait(20);
+    }
+    const QPixmap shot = popover()->screen()->grabWindow(0);
+    ASSERT_FALSE(shot.isNull());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(artefactPath()).path()));
+    EXPECT_TRUE(shot.save(artefactPath()));
+    QDir().mkpath(QStringLiteral("/tmp/shots"));
+    shot.save(QStringLiteral("/tmp/shots/popover.png"));
+    // The popover sits under its anchor, inside the screen.
+    EXPECT_GT(popover()->y(), 24);
+}
+
+} // namespace
