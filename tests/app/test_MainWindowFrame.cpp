@@ -3,6 +3,7 @@
 // toolbar's filter pop-up. The last test photographs the whole window on a real X server.
 #include "test_ApplicationLaunchSupport.h"
 
+#include "XvfbRerun.h"
 #include "app/MainViewController.h"
 #include "app/MainViewSplitViewController.h"
 #include "app/MainWindow.h"
@@ -24,9 +25,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMainWindow>
-#include <QProcess>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QTest>
 #include <QToolBar>
 
@@ -305,25 +304,14 @@ QString artefactPath()
 
 TEST_F(MainWindowFrameTest, Screenshot)
 {
-    if (!qEnvironmentVariableIsSet(childVariable)) {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-        if (xvfb.isEmpty())
-            GTEST_SKIP() << "needs xvfb-run";
-        QFile::remove(artefactPath());
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(childVariable), QStringLiteral("1"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(xvfb,
-            { QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 800x640x24"),
-                QCoreApplication::applicationFilePath(),
-                QStringLiteral("--gtest_filter=MainWindowFrameTest.Screenshot") });
-        ASSERT_TRUE(child.waitForFinished(120000));
-        ASSERT_EQ(child.exitCode(), 0);
-        EXPECT_TRUE(QFileInfo::exists(artefactPath()));
+    switch (runUnderXvfb(childVariable, QStringLiteral("800x640x24"),
+        QStringLiteral("MainWindowFrameTest.Screenshot"), artefactPath())) {
+    case XvfbPart::Missing:
+        GTEST_SKIP() << "needs xvfb-run";
+    case XvfbPart::Done:
         return;
+    case XvfbPart::Child:
+        break;
     }
 
     makeTask(QStringLiteral("Email"), 0);

@@ -4,6 +4,7 @@
 // real X server.
 #include "test_ApplicationLaunchSupport.h"
 
+#include "XvfbRerun.h"
 #include "app/MainViewController.h"
 #include "app/MainWindow.h"
 #include "app/StatusItemPopover.h"
@@ -26,9 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QProcess>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QTest>
 
 namespace {
@@ -290,25 +289,14 @@ QString artefactPath()
 
 TEST_F(StatusItemPopoverTest, Screenshot)
 {
-    if (!qEnvironmentVariableIsSet(childVariable)) {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-        if (xvfb.isEmpty())
-            GTEST_SKIP() << "needs xvfb-run";
-        QFile::remove(artefactPath());
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(childVariable), QStringLiteral("1"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(xvfb,
-            { QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 640x560x24"),
-                QCoreApplication::applicationFilePath(),
-                QStringLiteral("--gtest_filter=StatusItemPopoverTest.Screenshot") });
-        ASSERT_TRUE(child.waitForFinished(120000));
-        ASSERT_EQ(child.exitCode(), 0);
-        EXPECT_TRUE(QFileInfo::exists(artefactPath()));
+    switch (runUnderXvfb(childVariable, QStringLiteral("640x560x24"),
+        QStringLiteral("StatusItemPopoverTest.Screenshot"), artefactPath())) {
+    case XvfbPart::Missing:
+        GTEST_SKIP() << "needs xvfb-run";
+    case XvfbPart::Done:
         return;
+    case XvfbPart::Child:
+        break;
     }
 
     makeTask(QStringLiteral("Plan the next release"), 0);

@@ -3,13 +3,12 @@
 // under xvfb-run; that run photographs the screen into artefacts/task-list.png in the build
 // folder for a person to look at.
 #include "TaskListTestSupport.h"
+#include "XvfbRerun.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -27,25 +26,14 @@ class TaskListScreenshot : public TaskListTest { };
 
 TEST_F(TaskListScreenshot, AFewTasksInBothLooks)
 {
-    if (!qEnvironmentVariableIsSet(childVariable)) {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-        if (xvfb.isEmpty())
-            GTEST_SKIP() << "needs xvfb-run";
-        QFile::remove(artefactPath());
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(childVariable), QStringLiteral("1"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(xvfb,
-            { QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 560x620x24"),
-                QCoreApplication::applicationFilePath(),
-                QStringLiteral("--gtest_filter=TaskListScreenshot.*") });
-        ASSERT_TRUE(child.waitForFinished(120000));
-        ASSERT_EQ(child.exitCode(), 0);
-        EXPECT_TRUE(QFileInfo::exists(artefactPath()));
+    switch (runUnderXvfb(childVariable, QStringLiteral("560x620x24"),
+        QStringLiteral("TaskListScreenshot.*"), artefactPath())) {
+    case XvfbPart::Missing:
+        GTEST_SKIP() << "needs xvfb-run";
+    case XvfbPart::Done:
         return;
+    case XvfbPart::Child:
+        break;
     }
 
     auto writing = makeTask(QStringLiteral("Writing the report"), 5);
