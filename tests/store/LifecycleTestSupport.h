@@ -12,6 +12,7 @@
 #include "store/TavrinTask.h"
 
 #include "FakeAppDelegate.h"
+#include "StoredRuns.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -20,68 +21,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
-
 #include <memory>
 #include <vector>
-
-// One run as the file holds it.
-struct StoredRun {
-    qint64 id = 0;
-    double startDate = 0;
-    double endDate = 0;
-    bool isRunning = false;
-    QString kind;
-    QString runDescription;
-};
-
-// Reads the runs of a store file through a connection of its own.
-inline std::vector<StoredRun> storedRuns(const QString& path)
-{
-    std::vector<StoredRun> out;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr)
-        != SQLITE_OK) {
-        sqlite3_close(db);
-        ADD_FAILURE() << "cannot open " << path.toStdString();
-        return out;
-    }
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db,
-        "SELECT id, startDate, endDate, isRunning, kind, runDescription FROM TavrinRun ORDER BY id",
-        -1, &s, nullptr);
-    while (s && sqlite3_step(s) == SQLITE_ROW) {
-        StoredRun r;
-        r.id = sqlite3_column_int64(s, 0);
-        r.startDate = sqlite3_column_double(s, 1);
-        r.endDate = sqlite3_column_double(s, 2);
-        r.isRunning = sqlite3_column_int(s, 3) != 0;
-        r.kind = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 4)));
-        r.runDescription
-            = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 5)));
-        out.push_back(r);
-    }
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-    return out;
-}
-
-// The names of the tasks a store file holds.
-inline QStringList storedTaskNames(const QString& path)
-{
-    QStringList out;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr)
-        == SQLITE_OK) {
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(db, "SELECT name FROM TavrinTask ORDER BY id", -1, &s, nullptr);
-        while (s && sqlite3_step(s) == SQLITE_ROW)
-            out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
-        sqlite3_finalize(s);
-    }
-    sqlite3_close(db);
-    return out;
-}
 
 // The application (a FakeAppDelegate) with its store in a folder; the store opens on first
 // use, as in the program.

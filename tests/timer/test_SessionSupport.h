@@ -17,6 +17,7 @@
 #include "timer/TavrinWork.h"
 
 #include "FakeAppDelegate.h"
+#include "StoredRuns.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -24,8 +25,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <sqlite3.h>
 
 #include <memory>
 #include <string>
@@ -123,40 +122,6 @@ public:
 private:
     Observation m_observation;
 };
-
-// One run as the file holds it.
-struct StoredRun {
-    double startDate = 0;
-    double endDate = 0;
-    bool isRunning = false;
-    QString kind;
-};
-
-inline std::vector<StoredRun> storedRuns(const QString& path)
-{
-    std::vector<StoredRun> out;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr)
-        != SQLITE_OK) {
-        sqlite3_close(db);
-        ADD_FAILURE() << "cannot open " << path.toStdString();
-        return out;
-    }
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, "SELECT startDate, endDate, isRunning, kind FROM TavrinRun ORDER BY id",
-        -1, &s, nullptr);
-    while (s && sqlite3_step(s) == SQLITE_ROW) {
-        StoredRun r;
-        r.startDate = sqlite3_column_double(s, 0);
-        r.endDate = sqlite3_column_double(s, 1);
-        r.isRunning = sqlite3_column_int(s, 2) != 0;
-        r.kind = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 3)));
-        out.push_back(r);
-    }
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-    return out;
-}
 
 // Installs a sound player, a notifier and system events for the life of the object.
 struct ScopedServices {
