@@ -1,16 +1,30 @@
-// Shared main of every test executable: private XDG folders, an offscreen QApplication, and
-// GoogleTest.
+// Shared main of every test executable: a private temporary folder, private XDG folders, an
+// offscreen QApplication, and GoogleTest.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
 int main(int argc, char** argv)
 {
+    // The outermost process makes a temporary folder of its own for everything below it: death
+    // tests and child processes that end without their destructors would otherwise leave
+    // their folders in /tmp. It goes, with all inside, when this process ends.
+    std::optional<QTemporaryDir> scratch;
+    if (!std::getenv("VELMORA_TEST_TMPDIR")) {
+        scratch.emplace(QDir::tempPath() + QStringLiteral("/velmora-test-XXXXXX"));
+        if (scratch->isValid()) {
+            const QByteArray path = QFile::encodeName(scratch->path());
+            setenv("VELMORA_TEST_TMPDIR", path.constData(), 1);
+            setenv("TMPDIR", path.constData(), 1);
+        }
+    }
     QTemporaryDir home;
     if (!std::getenv("VELMORA_KEEP_XDG")) {
         const QByteArray base = home.path().toUtf8();
