@@ -90,11 +90,13 @@ void StatusItemViewController::viewWillAppear()
     ViewController::viewWillAppear();
     // Anew: the registration made at load goes first, so one is held at a time.
     observeManagerEvents();
+    observeShowTotalWorkedTime();
 }
 
 void StatusItemViewController::viewWillDisappear()
 {
     stopObservingManagerEvents();
+    stopObservingShowTotalWorkedTime();
 }
 
 void StatusItemViewController::setUpAfterLoad()

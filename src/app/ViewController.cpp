@@ -6,9 +6,9 @@
 #include "app/TaskFilterMenus.h"
 #include "app/TaskSearchField.h"
 #include "app/TaskTableCellView.h"
-#include "app/TotalAndSearchBar.h"
 #include "app/TaskTableModel.h"
 #include "app/TasksTableView.h"
+#include "app/TotalAndSearchBar.h"
 #include "app/TotalWorkedTimeStackView.h"
 #include "kit/KitHelpers.h"
 #include "platform/Localization.h"
@@ -186,9 +186,9 @@ MainDescriptionButton* ViewController::mainDescriptionButton() const
         return nullptr;
     QWidget* container = m_taskDescriptionLabel->parentWidget();
     container = container ? container->parentWidget() : nullptr;
-    return container ? container->findChild<MainDescriptionButton*>(
-               QString(), Qt::FindDirectChildrenOnly)
-                     : nullptr;
+    return container
+        ? container->findChild<MainDescriptionButton*>(QString(), Qt::FindDirectChildrenOnly)
+        : nullptr;
 }
 
 TaskSearchField* ViewController::searchField() const
@@ -304,18 +304,29 @@ bool ViewController::eventFilter(QObject* watched, QEvent* event)
 void ViewController::viewDidLoad()
 {
     observeManagerEvents();
+    observeShowTotalWorkedTime();
     QPointer<ViewController> self(this);
-    m_showTotalWorkedTimeObserver
-        = UserDefaults::standard().observe(Settings::Key::showTotalWorkedTime, [self] {
-              if (self)
-                  self->setTotalVisible(Settings::showTotalWorkedTime());
-          });
     m_recentDescriptionsObserver = NotificationCenter::defaultCenter().addObserver(
         RecentTaskDescriptions::updatedNotification(), nullptr, [self](const Notification&) {
             if (self)
                 self->refreshRecentDescriptionsMenu();
         });
     setUpAfterLoad();
+}
+
+void ViewController::observeShowTotalWorkedTime()
+{
+    QPointer<ViewController> self(this);
+    m_showTotalWorkedTimeObserver
+        = UserDefaults::standard().observe(Settings::Key::showTotalWorkedTime, [self] {
+              if (self)
+                  self->setTotalVisible(Settings::showTotalWorkedTime());
+          });
+}
+
+void ViewController::stopObservingShowTotalWorkedTime()
+{
+    m_showTotalWorkedTimeObserver = {};
 }
 
 void ViewController::viewWillAppear()

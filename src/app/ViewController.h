@@ -98,6 +98,10 @@ public:
     virtual void handleManagerEvent(const TavrinManager::Event& event);
     virtual void stopObservingManagerEvents();
     bool isObservingManagerEvents() const { return bool(m_tavrinManagerNotificationObserver); }
+    // The total follows the `showTotalWorkedTime` setting while this observes it.
+    void observeShowTotalWorkedTime();
+    void stopObservingShowTotalWorkedTime();
+    bool isObservingShowTotalWorkedTime() const { return bool(m_showTotalWorkedTimeObserver); }
 
     virtual void setUpAfterLoad();
     // Everything anew: welcome view, circles, work state, header, search field, table, total.

@@ -17,6 +17,7 @@
 #include "app/WindowController.h"
 #include "platform/Localization.h"
 #include "platform/SceneRegistry.h"
+#include "store/Settings.h"
 #include "store/TasksController.h"
 #include "store/TavrinTask.h"
 
@@ -128,6 +129,11 @@ TEST_F(StatusItemPopoverTest, WhileClosedItHearsNothingAndOpenedAgainItShowsTheS
     popover()->close();
     EXPECT_FALSE(popover()->isShown());
     EXPECT_FALSE(list()->isObservingManagerEvents());
+    EXPECT_FALSE(list()->isObservingShowTotalWorkedTime());
+    const bool totalHidden = list()->totalAndSearchBackgroundView()->totalHidden();
+    Settings::setShowTotalWorkedTime(totalHidden);
+    EXPECT_EQ(list()->totalAndSearchBackgroundView()->totalHidden(), totalHidden)
+        << "the closed list does not follow the setting";
 
     manager.activate(email);
     manager.renameTask(email, QStringLiteral("Inbox"));
@@ -137,6 +143,12 @@ TEST_F(StatusItemPopoverTest, WhileClosedItHearsNothingAndOpenedAgainItShowsTheS
 
     app->showStatusItemPopover(&anchor);
     EXPECT_TRUE(list()->isObservingManagerEvents());
+    EXPECT_TRUE(list()->isObservingShowTotalWorkedTime());
+    EXPECT_EQ(list()->totalAndSearchBackgroundView()->totalHidden(), !totalHidden)
+        << "opened, it shows the setting";
+    Settings::setShowTotalWorkedTime(!totalHidden);
+    EXPECT_EQ(list()->totalAndSearchBackgroundView()->totalHidden(), totalHidden)
+        << "shown, it follows the setting";
     EXPECT_EQ(list()->taskNameLabel()->text(), QStringLiteral("Inbox"));
     EXPECT_EQ(namesIn(*list()->tasksTableView()),
         (QStringList {
