@@ -1,5 +1,6 @@
 // Scale figures of the object store on a generated store of 1,000 tasks x 100 runs.
 #include "BenchReport.h"
+#include "BenchTools.h"
 
 #include "../tools/StoreGenerator.h"
 
@@ -22,30 +23,9 @@
 
 namespace {
 
-double seconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double peakResidentMB()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
-}
-
 void check(const StoreResult& r)
 {
-    if (!r) {
-        std::fprintf(stderr, "bench_store: %s\n", r.message.toUtf8().constData());
-        std::exit(1);
-    }
+    checkOrExit(r, "bench_store");
 }
 
 constexpr int taskCount = 1000;

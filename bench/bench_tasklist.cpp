@@ -2,6 +2,7 @@
 // start of the process to the first painted list, against the same for an empty store; one
 // manager event rebuilding one row; and scrolling through the whole list.
 #include "BenchReport.h"
+#include "BenchTools.h"
 
 #include "../tools/StoreGenerator.h"
 
@@ -39,18 +40,9 @@ constexpr int taskCount = 1000;
 constexpr int runsPerTask = 100;
 constexpr int rounds = 5;
 
-void check(const StoreResult& result)
+void check(const StoreResult& r)
 {
-    if (!result) {
-        std::fprintf(stderr, "bench_tasklist: %s\n", result.message.toUtf8().constData());
-        std::exit(1);
-    }
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    checkOrExit(r, "bench_tasklist");
 }
 
 // The application services the list needs: the store in the given folder.

@@ -2,6 +2,7 @@
 // store, on a generated store of 1,000 tasks x 100 runs, each held against the bare floor.
 // Every figure runs in a child process of its own, so that its peak memory is its own.
 #include "BenchReport.h"
+#include "BenchTools.h"
 
 #include "../tools/StoreGenerator.h"
 
@@ -42,30 +43,9 @@ constexpr int taskCount = 1000;
 constexpr int runsPerTask = 100;
 constexpr int repeats = 5;
 
-double seconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double peakResidentMB()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
-}
-
 void check(const StoreResult& r)
 {
-    if (!r) {
-        std::fprintf(stderr, "bench_xml: %s\n", r.message.toUtf8().constData());
-        std::exit(1);
-    }
+    checkOrExit(r, "bench_xml");
 }
 
 // The application services an import needs, over a store in a given folder.
