@@ -10,7 +10,9 @@
 #include "platform/SystemEvents.h"
 #include "platform/SystemEventsFake.h"
 #include "store/RecentTaskDescriptions.h"
+#include "store/TasksController.h"
 #include "store/TavrinManager.h"
+#include "store/TavrinTask.h"
 
 #include <QTemporaryDir>
 
@@ -51,6 +53,19 @@ protected:
 
     ObjectContext& context() { return app->persistentContainer().viewContext(); }
     QString storePath() { return app->persistentContainer().storePath(); }
+
+    // A task taken into the manager's list at once, as adding one in the window does.
+    std::shared_ptr<TavrinTask> makeTask(const QString& name, int16_t index)
+    {
+        // The list is made first: made later, its first fetch would take the task in already.
+        TasksController& listed = TavrinManager::shared().tasksController();
+        auto task = TavrinTask::create(context());
+        task->setName(name);
+        task->setIndex(index);
+        task->setTaskDescription(QStringLiteral("General Activity"));
+        listed.addObject(task);
+        return task;
+    }
 
     // Runs SQL on the store file through a second connection; empty on success.
     QString execOnStore(const QString& sql)

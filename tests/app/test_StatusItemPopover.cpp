@@ -52,17 +52,6 @@ protected:
         Localization::setLanguage(QString());
     }
 
-    std::shared_ptr<TavrinTask> makeTask(const QString& name, int16_t index)
-    {
-        // The list is made first: made later, its first fetch would take the task in already.
-        TasksController& listed = TavrinManager::shared().tasksController();
-        auto task = TavrinTask::create(context());
-        task->setName(name);
-        task->setIndex(index);
-        task->setTaskDescription(QStringLiteral("General Activity"));
-        listed.addObject(task);
-        return task;
-    }
     // Three tasks, listed as "Report", "Meetings", "Email".
     void makeTasks()
     {

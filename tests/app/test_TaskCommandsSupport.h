@@ -22,6 +22,7 @@
 #include "timer/TavrinWork.h"
 
 #include "FakeAppDelegate.h"
+#include "ScopedServices.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -38,21 +39,6 @@
 #include <vector>
 
 using State = TavrinWork::State;
-
-struct ScopedSessionServices {
-    ScopedSessionServices(SoundPlayer* sound, DesktopNotifier* notifier, SystemEvents* events)
-    {
-        SoundPlayer::setShared(sound);
-        DesktopNotifier::setShared(notifier);
-        SystemEvents::setShared(events);
-    }
-    ~ScopedSessionServices()
-    {
-        SoundPlayer::setShared(nullptr);
-        DesktopNotifier::setShared(nullptr);
-        SystemEvents::setShared(nullptr);
-    }
-};
 
 // The manager and its store.
 class SessionFixture : public ::testing::Test {
@@ -120,7 +106,7 @@ protected:
     SoundPlayerFake sound;
     DesktopNotifierFake notifier;
     SystemEventsFake events;
-    ScopedSessionServices services { &sound, &notifier, &events };
+    ScopedServices services { &sound, &notifier, &events };
     std::shared_ptr<TavrinSet> set = std::make_shared<TavrinSet>();
     std::shared_ptr<TavrinManager> manager;
 };

@@ -8,6 +8,7 @@
 #include "store/TavrinTag.h"
 #include "store/TavrinTask.h"
 
+#include "ModelBuilders.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -43,22 +44,12 @@ protected:
 
     std::shared_ptr<TavrinTask> makeTask(const QString& name, int16_t index = 0)
     {
-        auto task = TavrinTask::create(context());
-        task->setName(name);
-        task->setIndex(index);
-        return task;
+        return ::makeTask(context(), name, index);
     }
     std::shared_ptr<TavrinRun> makeRun(const std::shared_ptr<TavrinTask>& task, Date start,
         Date end, const QString& kind = QStringLiteral("work"), const QString& description = {})
     {
-        auto run = TavrinRun::create(context());
-        run->setStartDate(start);
-        run->setEndDate(end);
-        run->setKind(kind);
-        run->setRunDescription(description);
-        if (task)
-            run->setTask(task);
-        return run;
+        return ::makeRun(context(), task, start, end, kind, description);
     }
     void save()
     {

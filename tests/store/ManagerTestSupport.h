@@ -16,6 +16,7 @@
 #include "timer/TavrinWork.h"
 
 #include "FakeAppDelegate.h"
+#include "ModelBuilders.h"
 #include "TestSupport.h"
 
 #include <QDateTime>
@@ -113,23 +114,12 @@ protected:
 
     std::shared_ptr<TavrinTask> makeTask(const QString& name, int16_t index)
     {
-        auto task = TavrinTask::create(context());
-        task->setName(name);
-        task->setIndex(index);
-        task->setTaskDescription(QStringLiteral("General Activity"));
-        return task;
+        return ::makeTask(context(), name, index, QStringLiteral("General Activity"));
     }
     std::shared_ptr<TavrinRun> makeRun(const std::shared_ptr<TavrinTask>& task, Date start,
         Date end, const QString& kind = QStringLiteral("work"))
     {
-        auto run = TavrinRun::create(context());
-        run->setStartDate(start);
-        run->setEndDate(end);
-        run->setKind(kind);
-        run->setRunDescription(QStringLiteral("General Activity"));
-        if (task)
-            run->setTask(task);
-        return run;
+        return ::makeRun(context(), task, start, end, kind, QStringLiteral("General Activity"));
     }
     // The run as being recorded: the session's current run, the engine counting down.
     std::shared_ptr<TavrinRun> record(const std::shared_ptr<TavrinTask>& task, bool sessionControl)

@@ -17,6 +17,7 @@
 #include "timer/TavrinWork.h"
 
 #include "FakeAppDelegate.h"
+#include "ScopedServices.h"
 #include "StoredRuns.h"
 #include "TestSupport.h"
 
@@ -121,22 +122,6 @@ public:
 
 private:
     Observation m_observation;
-};
-
-// Installs a sound player, a notifier and system events for the life of the object.
-struct ScopedServices {
-    ScopedServices(SoundPlayer* sound, DesktopNotifier* notifier, SystemEvents* events)
-    {
-        SoundPlayer::setShared(sound);
-        DesktopNotifier::setShared(notifier);
-        SystemEvents::setShared(events);
-    }
-    ~ScopedServices()
-    {
-        SoundPlayer::setShared(nullptr);
-        DesktopNotifier::setShared(nullptr);
-        SystemEvents::setShared(nullptr);
-    }
 };
 
 class SessionTest : public ::testing::Test {
