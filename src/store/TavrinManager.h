@@ -222,6 +222,10 @@ private:
     // Stops the countdown and closes the recording run, then calls `then` (at once, or once
     // the session control handled the stop).
     void stopRecordingThen(std::function<void()> then);
+    // While `task` is being recorded: stops the recording and runs `operation` on the task
+    // once the run is closed; true then. False, doing nothing, when it is not recorded.
+    using TaskPtr = std::shared_ptr<TavrinTask>;
+    bool deferWhileRecording(const TaskPtr& task, void (TavrinManager::*operation)(TaskPtr));
     // Without the session control's stopRun: ends the current run now and clears it.
     void closeRecordingRunWithoutSessionControl();
     void cancelSessionStart(const TavrinTask& task);

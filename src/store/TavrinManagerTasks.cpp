@@ -155,17 +155,8 @@ void TavrinManager::deleteTask(std::shared_ptr<TavrinTask> task)
 {
     if (!task)
         return;
-    if (isRecording(*task)) {
-        std::weak_ptr<TavrinManager> self = weak_from_this();
-        stopRecordingThen([self, task] {
-            if (auto manager = self.lock()) {
-                if (manager->isRecording(*task))
-                    manager->closeRecordingRunWithoutSessionControl();
-                manager->deleteTask(task);
-            }
-        });
+    if (deferWhileRecording(task, &TavrinManager::deleteTask))
         return;
-    }
     if (task == m_activeTask) {
         m_cachedTaskWorkedTime.reset();
         setActiveTask(nullptr);
@@ -205,17 +196,8 @@ void TavrinManager::resetTask(std::shared_ptr<TavrinTask> task)
 {
     if (!task)
         return;
-    if (isRecording(*task)) {
-        std::weak_ptr<TavrinManager> self = weak_from_this();
-        stopRecordingThen([self, task] {
-            if (auto manager = self.lock()) {
-                if (manager->isRecording(*task))
-                    manager->closeRecordingRunWithoutSessionControl();
-                manager->resetTask(task);
-            }
-        });
+    if (deferWhileRecording(task, &TavrinManager::resetTask))
         return;
-    }
     cancelSessionStart(*task);
 
     std::weak_ptr<TavrinManager> self = weak_from_this();
@@ -317,6 +299,22 @@ void TavrinManager::scheduleSessionStart(
 void TavrinManager::cancelSessionStart(const TavrinTask& task)
 {
     ++m_sessionStartCancels[&task];
+}
+
+bool TavrinManager::deferWhileRecording(
+    const std::shared_ptr<TavrinTask>& task, void (TavrinManager::*operation)(TaskPtr))
+{
+    if (!isRecording(*task))
+        return false;
+    std::weak_ptr<TavrinManager> self = weak_from_this();
+    stopRecordingThen([self, task, operation] {
+        if (auto manager = self.lock()) {
+            if (manager->isRecording(*task))
+                manager->closeRecordingRunWithoutSessionControl();
+            (manager.get()->*operation)(task);
+        }
+    });
+    return true;
 }
 
 void TavrinManager::stopRecordingThen(std::function<void()> then)
