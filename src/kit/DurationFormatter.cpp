@@ -1,5 +1,6 @@
 #include "kit/DurationFormatter.h"
 
+#include "platform/AttributeType.h"
 #include "platform/Localization.h"
 
 #include <cmath>
@@ -88,23 +89,10 @@ std::optional<QString> DurationFormatter::stringFromTimeInterval(double seconds)
 
 std::optional<QString> DurationFormatter::stringForObjectValue(const QVariant& value)
 {
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Float:
-    case QMetaType::Double:
-        return stringFromTimeInterval(value.toDouble());
-    default:
-        // Not a number (a numeric string included): nothing to format.
+    // Not a number (a numeric string included): nothing to format.
+    if (!isNumberValue(value))
         return std::nullopt;
-    }
+    return stringFromTimeInterval(value.toDouble());
 }
 
 std::optional<QString> DurationFormatter::formattedString(double seconds) const

@@ -24,8 +24,7 @@ std::optional<AttributeType> attributeTypeFromCode(int code)
     }
 }
 
-namespace {
-bool isNumber(const QVariant& v)
+bool isNumberValue(const QVariant& v)
 {
     switch (v.typeId()) {
     case QMetaType::Bool:
@@ -45,6 +44,7 @@ bool isNumber(const QVariant& v)
     }
 }
 
+namespace {
 bool isFloating(const QVariant& v)
 {
     return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
@@ -52,7 +52,7 @@ bool isFloating(const QVariant& v)
 
 std::optional<QVariant> integer(const QVariant& v, qint64 low, qint64 high)
 {
-    if (!isNumber(v))
+    if (!isNumberValue(v))
         return std::nullopt;
     qint64 n = 0;
     if (isFloating(v)) {
@@ -89,7 +89,7 @@ std::optional<QVariant> coerceAttributeValue(AttributeType type, const QVariant&
     case AttributeType::Decimal:
     case AttributeType::Double:
     case AttributeType::Float:
-        if (!isNumber(value))
+        if (!isNumberValue(value))
             return std::nullopt;
         return QVariant(value.toDouble());
     case AttributeType::String:
@@ -97,7 +97,7 @@ std::optional<QVariant> coerceAttributeValue(AttributeType type, const QVariant&
             return std::nullopt;
         return value;
     case AttributeType::Boolean:
-        if (!isNumber(value))
+        if (!isNumberValue(value))
             return std::nullopt;
         return QVariant(
             value.typeId() == QMetaType::Bool ? value.toBool() : value.toDouble() != 0.0);
@@ -108,7 +108,7 @@ std::optional<QVariant> coerceAttributeValue(AttributeType type, const QVariant&
                 return std::nullopt;
             return QVariant(double(dt.toMSecsSinceEpoch()) / 1000.0);
         }
-        if (!isFloating(value) && !isNumber(value))
+        if (!isFloating(value) && !isNumberValue(value))
             return std::nullopt;
         return QVariant(value.toDouble());
     case AttributeType::Binary:

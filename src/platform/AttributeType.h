@@ -30,3 +30,6 @@ std::optional<AttributeType> attributeTypeFromCode(int code);
 // `value` converted to the in-memory form of `type`, or nullopt when it does not fit (wrong
 // kind of value, integer out of range, number not finite for an integer).
 std::optional<QVariant> coerceAttributeValue(AttributeType type, const QVariant& value);
+
+// Whether `value` holds a number of any width (a Boolean counts; a numeric string does not).
+bool isNumberValue(const QVariant& value);
