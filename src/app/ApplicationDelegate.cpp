@@ -90,15 +90,10 @@ void ApplicationDelegate::registerCommands()
     using namespace MainMenu;
     on(Command::save, [this](QObject*) {
         const StoreResult result = saveContext();
-        if (!result) {
-            AlertRequest alert;
-            alert.style = AlertStyle::Critical;
-            alert.messageText
-                = localized("The changes could not be saved.", "Alert: the save command failed");
-            alert.informativeText = result.message;
-            alert.parent = sheetParent();
-            Presenters::current().showAlert(alert, [](const QString&) {});
-        }
+        if (!result)
+            Presenters::showError(
+                localized("The changes could not be saved.", "Alert: the save command failed"),
+                result.message, sheetParent());
     });
     on(
         Command::showMainWindow, [this](QObject* sender) { toggleMainWindow(sender); },
@@ -535,13 +530,9 @@ void ApplicationDelegate::exportTasks()
             if (result)
                 return;
             logMessage(result.message);
-            AlertRequest alert;
-            alert.style = AlertStyle::Critical;
-            alert.messageText
-                = localized("The export file could not be written.", "Alert: the export failed");
-            alert.informativeText = result.message;
-            alert.parent = sheetParent();
-            Presenters::current().showAlert(alert, [](const QString&) {});
+            Presenters::showError(
+                localized("The export file could not be written.", "Alert: the export failed"),
+                result.message, sheetParent());
         });
 }
 

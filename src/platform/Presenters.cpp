@@ -50,7 +50,8 @@ void Presenters::presentPanel(QWidget* panel, QWidget* parent)
     panel->activateWindow();
 }
 
-bool Presenters::presentError(
+namespace {
+AlertRequest errorAlert(
     const QString& description, const QString& recoverySuggestion, QWidget* parent)
 {
     AlertRequest request;
@@ -58,6 +59,19 @@ bool Presenters::presentError(
     request.messageText = description;
     request.informativeText = recoverySuggestion;
     request.parent = parent;
-    current().runAlert(request);
+    return request;
+}
+} // namespace
+
+bool Presenters::presentError(
+    const QString& description, const QString& recoverySuggestion, QWidget* parent)
+{
+    current().runAlert(errorAlert(description, recoverySuggestion, parent));
     return false;
+}
+
+void Presenters::showError(
+    const QString& description, const QString& recoverySuggestion, QWidget* parent)
+{
+    current().showAlert(errorAlert(description, recoverySuggestion, parent), [](const QString&) {});
 }

@@ -24,4 +24,7 @@ public:
     // such an alert never does (false).
     static bool presentError(const QString& description, const QString& recoverySuggestion = {},
         QWidget* parent = nullptr);
+    // The same alert without waiting for it: shown, and the call returns at once.
+    static void showError(const QString& description, const QString& recoverySuggestion = {},
+        QWidget* parent = nullptr);
 };
