@@ -6,7 +6,7 @@ build="${VELMORA_BENCH_DIR:-$here/build-bench}"
 
 bash "$here/scripts/install-deps.sh"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_BENCH=ON -DVELMORA_TESTS=OFF
-cmake --build "$build" --parallel "$(nproc)"
+cmake --build "$build" --parallel "${VELMORA_JOBS:-$(nproc)}"
 export QT_QPA_PLATFORM=offscreen
 status=0
 for exe in "$build"/bench/bench_*; do

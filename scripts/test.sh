@@ -6,6 +6,6 @@ build="${VELMORA_BUILD_DIR:-$here/build}"
 
 bash "$here/scripts/install-deps.sh"
 cmake -S "$here" -B "$build" -G Ninja -DVELMORA_WERROR=ON -DVELMORA_TESTS=ON
-cmake --build "$build" --parallel "$(nproc)"
+cmake --build "$build" --parallel "${VELMORA_JOBS:-$(nproc)}"
 cd "$build"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" "$@"
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "${VELMORA_JOBS:-$(nproc)}" "$@"
