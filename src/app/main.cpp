@@ -4,11 +4,11 @@
 #include "app/MainWindow.h"
 #include "app/StatusItemViewController.h"
 #include "app/WindowController.h"
+#include "desktop/SceneRegistry.h"
+#include "desktop/SingleInstance.h"
 #include "platform/Log.h"
 #include "platform/PersistentContainer.h"
-#include "platform/SceneRegistry.h"
-#include "platform/SingleInstance.h"
-#include "timer/widgets/SessionEndedViewController.h"
+#include "timerui/SessionEndedViewController.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
 #include "platform/DesktopNotifier.h"
 
-#include "platform/DesktopNotifierDBus.h"
+#include "desktop/DesktopNotifierDBus.h"
 
 namespace {
 DesktopNotifier* g_installed = nullptr;

@@ -1,6 +1,6 @@
 #include "platform/SoundPlayer.h"
 
-#include "platform/SoundPlayerQt.h"
+#include "desktop/SoundPlayerQt.h"
 
 namespace {
 SoundPlayer* g_installed = nullptr;

@@ -1,6 +1,6 @@
 #include "platform/SystemEvents.h"
 
-#include "platform/SystemEventsLinux.h"
+#include "desktop/SystemEventsLinux.h"
 
 SystemEvents::SystemEvents(NotificationCenter& center)
     : m_center(&center)

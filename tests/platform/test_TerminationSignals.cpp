@@ -1,4 +1,4 @@
-#include "platform/ActionRouter.h"
+#include "desktop/ActionRouter.h"
 #include "platform/QuitRouter.h"
 #include "platform/TerminationSignals.h"
 
