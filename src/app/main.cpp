@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "app/StatusItemViewController.h"
 #include "app/WindowController.h"
+#include "desktop/DesktopServices.h"
 #include "desktop/SceneRegistry.h"
 #include "desktop/SingleInstance.h"
 #include "platform/Log.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
     QApplication::setDesktopFileName(QStringLiteral("velmora"));
     QApplication::setQuitOnLastWindowClosed(false);
+    registerDesktopServices();
 
     // Before the store opens: a second launch only brings the first one forward.
     const std::unique_ptr<SingleInstance> instance

@@ -1,7 +1,6 @@
 #include "desktop/ActionRouter.h"
 #include "desktop/CommandHandlers.h"
 #include "desktop/MenuBarModel.h"
-#include "kit/ActionTagHolder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -168,7 +167,7 @@ TEST_F(ActionRouterTest, TagsAreTheActionDataAndTellCommandsOfOneSelectorApart)
     QAction* a2 = router.addCommand(timer);
     EXPECT_NE(a0, a2);
     EXPECT_EQ(router.action(QStringLiteral("showPreferences:"), 2), a2);
-    EXPECT_EQ(ActionTagHolder(a2).tag(), 2);
+    EXPECT_EQ(ActionRouter::tagOf(a2), 2);
     a2->trigger();
     EXPECT_EQ(shownPane, 2);
 }
