@@ -6,7 +6,6 @@
 
 #include <memory>
 
-class TaskCommands;
 class WorkBreakCircles;
 
 // The content of the main window: the task list with expanded cells, each switching between
@@ -18,16 +17,10 @@ public:
     explicit MainViewController(QObject* parent = nullptr);
     ~MainViewController() override;
 
-    TaskCommands& taskCommands() const { return *m_taskCommands; }
     WorkBreakCircles* circles() const;
 
     void setUpAfterLoad() override;
     void refreshAll() override;
-    void confirmDeleteTask(const std::shared_ptr<TavrinTask>& task) override;
-    void startOrPauseTask(QObject* sender) override;
-    void subtractMinute(QObject* sender) override;
-    void addMinute(QObject* sender) override;
-    void handleTaskMenu(QObject* sender, int tag) override;
 
 protected:
     QWidget* loadView() override;
@@ -36,8 +29,5 @@ protected:
     void connectCell(TaskTableCellView* cell) override;
 
 private:
-    class CommandsHost;
-    std::unique_ptr<CommandsHost> m_commandsHost;
-    std::unique_ptr<TaskCommands> m_taskCommands;
     QPointer<WorkBreakCircles> m_circles;
 };

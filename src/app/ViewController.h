@@ -28,6 +28,7 @@ class MainDescriptionButton;
 class QLabel;
 class QWidget;
 class TaskFilterMenus;
+class TaskCommands;
 class TaskSearchField;
 class TaskTableCellView;
 class TotalAndSearchBar;
@@ -129,11 +130,8 @@ public:
     const RequiredBinder<double>& taskWorkedTimeBinder();
 
     // ---- Task commands ----
-    virtual void confirmDeleteTask(const std::shared_ptr<TavrinTask>& task);
-    virtual void startOrPauseTask(QObject* sender);
-    virtual void subtractMinute(QObject* sender);
-    virtual void addMinute(QObject* sender);
-    virtual void handleTaskMenu(QObject* sender, int tag);
+    // The commands on the list's tasks; the cells' controls and the row actions use them.
+    TaskCommands& taskCommands() const { return *m_taskCommands; }
 
     // ---- Hooks of the circles, the filter and the total, the header editing ----
     // The bodies here do only what the list itself needs; the circles, the filter bar and the
@@ -169,11 +167,6 @@ public:
     void taskDescriptionAction(QObject* sender);
     virtual void setDescriptionFromCell(QObject* sender);
 
-    // ---- Actions of the cells' controls ----
-    void taskAction(QObject* sender);
-    void subtractMinuteAction(QObject* sender);
-    void addMinuteAction(QObject* sender);
-    void popupButtonAction(QObject* sender, int tag);
     // The row of a control in the table when it is a listed task's row, else none.
     std::optional<int> validRowOf(QObject* control) const;
 
@@ -212,6 +205,9 @@ private:
     // The row reloads when `index` still holds the task, else the table.
     void reloadRowOrTable(const std::shared_ptr<TavrinTask>& task, std::optional<int> index);
 
+    class CommandsHost;
+    std::unique_ptr<CommandsHost> m_commandsHost;
+    std::unique_ptr<TaskCommands> m_taskCommands;
     QPointer<QWidget> m_view;
     Observation m_tavrinManagerNotificationObserver;
     Observation m_showTotalWorkedTimeObserver;
