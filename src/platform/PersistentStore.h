@@ -58,9 +58,6 @@ public:
     // Writes the changes in one transaction; on failure nothing of them is in the file.
     StoreResult write(const Changes& changes);
 
-    // Puts the contents of the database at `source` in place of this one's.
-    StoreResult replaceContents(const QString& source);
-
 private:
     PersistentStore(std::shared_ptr<const ObjectModel> model);
     StoreResult configure();
