@@ -7,6 +7,7 @@
 #include "app/StatusItemTray.h"
 #include "app/StatusItemViewController.h"
 #include "app/WindowController.h"
+#include "editors/TavrinRunEditor.h"
 #include "kit/ValueTransformers.h"
 #include "platform/ActionRouter.h"
 #include "platform/Localization.h"
@@ -316,6 +317,9 @@ TaskLogView* ApplicationDelegate::taskLogWindow(const std::shared_ptr<TavrinTask
 
 bool ApplicationDelegate::commitEditing()
 {
+    // A session editor open in a log's popover writes its edit now, so that the save that
+    // follows (at quit, the last one) keeps it.
+    TavrinRunEditor::commitStandaloneEdits();
     return true;
 }
 
