@@ -24,7 +24,10 @@ public:
     ~SpanStackView() override;
 
     const Action& optionDoubleClickAction() const { return m_optionDoubleClickAction; }
-    void setOptionDoubleClickAction(Action action) { m_optionDoubleClickAction = std::move(action); }
+    void setOptionDoubleClickAction(Action action)
+    {
+        m_optionDoubleClickAction = std::move(action);
+    }
 
     // Adds a row below the others; the stack takes it as its child.
     void addRow(QWidget* row);

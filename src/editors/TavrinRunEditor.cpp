@@ -4,12 +4,13 @@
 #include "editors/SpanStackView.h"
 #include "editors/TavrinRunEditorDelegate.h"
 #include "editors/ZoomSliderCell.h"
-#include "platform/DistantDateFormatter.h"
-#include "platform/DurationFormatter.h"
 #include "kit/KitHelpers.h"
+#include "kit/Popover.h"
 #include "kit/RangeSlider.h"
 #include "kit/SliceColors.h"
 #include "kit/WordCompletionMenu.h"
+#include "platform/DistantDateFormatter.h"
+#include "platform/DurationFormatter.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
@@ -176,8 +177,8 @@ void TavrinRunEditor::makeControls()
     m_maximumEndDateLabel = new QLabel(m_availableSpanView);
     m_maximumEndDateLabel->setObjectName(QStringLiteral("maximumEndDateLabel"));
     m_maximumEndDateLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    for (QLabel* label : { m_minimumStartDateLabel, m_availableTimeSpanLabel,
-             m_maximumEndDateLabel })
+    for (QLabel* label :
+        { m_minimumStartDateLabel, m_availableTimeSpanLabel, m_maximumEndDateLabel })
         setTextColor(label, SliceColors::secondaryLabelColor());
     availableRow->addWidget(m_minimumStartDateLabel);
     availableRow->addWidget(m_availableTimeSpanLabel, 1);
@@ -199,10 +200,9 @@ void TavrinRunEditor::makeControls()
         &TavrinRunEditor::runDescriptionAction);
     root->addWidget(m_runDescriptionField);
 
-    connect(m_zoomSlider, &QSlider::valueChanged, this,
-        [this] { zoomSliderAction(m_zoomSlider); });
-    connect(m_autoZoomButton, &QCheckBox::toggled, this,
-        [this] { autoZoomAction(m_autoZoomButton); });
+    connect(m_zoomSlider, &QSlider::valueChanged, this, [this] { zoomSliderAction(m_zoomSlider); });
+    connect(
+        m_autoZoomButton, &QCheckBox::toggled, this, [this] { autoZoomAction(m_autoZoomButton); });
 }
 
 void TavrinRunEditor::wireSlider()
@@ -405,8 +405,8 @@ void TavrinRunEditor::updateZoom(bool useHeuristic)
         reset();
         return;
     }
-    const std::optional<double> span = m_window.zoomedSpan(useHeuristic,
-        m_durationSlider->start(), m_durationSlider->end(), RunEditorWindow::unit());
+    const std::optional<double> span = m_window.zoomedSpan(
+        useHeuristic, m_durationSlider->start(), m_durationSlider->end(), RunEditorWindow::unit());
     if (!span)
         return;
     m_window.maxDuration = *span;
@@ -576,11 +576,10 @@ void TavrinRunEditor::updateAvailableSpanLabels()
         m_maximumEndDateLabel->clear();
         return;
     }
-    m_availableTimeSpanLabel->setText(availableSpanText(
-        localized("Available time span", "Available Time Span String")));
+    m_availableTimeSpanLabel->setText(
+        availableSpanText(localized("Available time span", "Available Time Span String")));
     m_minimumStartDateLabel->setText(timeText(m_window.referenceTimeOffset));
-    m_maximumEndDateLabel->setText(
-        timeText(m_window.referenceTimeOffset + m_window.maxDuration));
+    m_maximumEndDateLabel->setText(timeText(m_window.referenceTimeOffset + m_window.maxDuration));
 }
 
 // ---- The slider's delegate ----
@@ -648,8 +647,8 @@ bool TavrinRunEditor::eventFilter(QObject* watched, QEvent* event)
     if (edit && watched == edit && event->type() == QEvent::KeyPress
         && WordCompletionMenu::isCompletionKey(*static_cast<QKeyEvent*>(event))) {
         // Without words to offer the key does its usual thing (Escape closes the popover).
-        return WordCompletionMenu::show(*edit,
-            [this](const QString& text, int location, int length) {
+        return WordCompletionMenu::show(
+            *edit, [this](const QString& text, int location, int length) {
                 return completions(text, location, length, {});
             });
     }
@@ -694,4 +693,22 @@ void TavrinRunEditor::commitStandaloneEdits()
         if (editor && editor->presentingLog())
             editor->popoverWillClose();
     }
+}
+
+Popover* TavrinRunEditor::presentInPopover(
+    std::shared_ptr<TavrinRun> run, TaskLogView& log, const QRect& anchor)
+{
+    auto* popover = new Popover(Popover::Behavior::transient);
+    popover->setReleasedWhenClosed(true);
+    auto* editor = new TavrinRunEditor(popover);
+    editor->setPresentingLog(&log);
+    editor->setRepresentedObject(std::move(run));
+    popover->setContentViewController(nullptr, [editor] { return editor; });
+    const QPointer<TavrinRunEditor> shown(editor);
+    popover->setWillClose([shown] {
+        if (shown)
+            shown->popoverWillClose();
+    });
+    popover->showRelativeTo(anchor);
+    return popover;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 class QCheckBox;
+class Popover;
 class QLabel;
 class RangeSlider;
 class SpanStackView;
@@ -140,6 +141,12 @@ public:
     // Writes back the edits of every editor shown alone that is still open (before the final
     // save when the program quits).
     static void commitStandaloneEdits();
+    // What an activity log calls to edit one of its sessions: a new editor of `run`, alone in
+    // a transient popover beside `anchor` (global coordinates), with `log` presenting it. The
+    // edit is written back as the popover closes, and the popover then goes by itself.
+    // `log` must outlive the popover.
+    static Popover* presentInPopover(
+        std::shared_ptr<TavrinRun> run, TaskLogView& log, const QRect& anchor);
 
     // ---- Controls ----
 

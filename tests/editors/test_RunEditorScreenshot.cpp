@@ -77,41 +77,41 @@ TEST_F(RunEditorScreenshot, AMidnightSessionInPlainAndZoomMode)
 
     const QImage plain = photograph(QStringLiteral("session-editor-plain.png"));
     const QColor off = TavrinRunEditor::offDayColor();
-    EXPECT_TRUE(anyPixel(plain, areaOf(editor->runDateField()),
-        [&](QColor c) { return near(c, off); }))
-        << "the start date in the off-day colour";
-    EXPECT_TRUE(anyPixel(plain, areaOf(editor->startStackView()),
-        [&](QColor c) { return near(c, off); }))
-        << "the start time in the off-day colour";
-    EXPECT_FALSE(anyPixel(plain, areaOf(editor->endStackView()),
-        [&](QColor c) { return near(c, off, 25); }))
-        << "the end time in the label colour";
-    EXPECT_TRUE(anyPixel(plain, selectionArea(),
-        [](QColor c) { return c.blue() > 200 && c.red() < 120; }))
-        << "a work session's blue between the knobs";
+    EXPECT_TRUE(anyPixel(plain, areaOf(editor->runDateField()), [&](QColor c) {
+        return near(c, off);
+    })) << "the start date in the off-day colour";
+    EXPECT_TRUE(anyPixel(plain, areaOf(editor->startStackView()), [&](QColor c) {
+        return near(c, off);
+    })) << "the start time in the off-day colour";
+    EXPECT_FALSE(anyPixel(plain, areaOf(editor->endStackView()), [&](QColor c) {
+        return near(c, off, 25);
+    })) << "the end time in the label colour";
+    EXPECT_TRUE(anyPixel(plain, selectionArea(), [](QColor c) {
+        return c.blue() > 200 && c.red() < 120;
+    })) << "a work session's blue between the knobs";
 
     editor->toggleZoom();
     ASSERT_EQ(editor->maxDuration(), 3 * 3600);
     const QImage zoom = photograph(QStringLiteral("session-editor-zoom.png"));
     EXPECT_TRUE(editor->zoomSpanView()->isVisible());
-    EXPECT_TRUE(anyPixel(zoom, selectionArea(),
-        [](QColor c) { return c.blue() > 200 && c.red() < 120; }));
+    EXPECT_TRUE(
+        anyPixel(zoom, selectionArea(), [](QColor c) { return c.blue() > 200 && c.red() < 120; }));
     EXPECT_NE(plain, zoom);
 }
 
 TEST_F(RunEditorScreenshot, ABreakAloneInALogsPopover)
 {
     auto task = makeTask(QStringLiteral("Writing"), 1);
-    auto pause = makeRun(task, rome(2024, 1, 1, 10, 30), rome(2024, 1, 1, 10, 45),
-        QStringLiteral("break"));
+    auto pause = makeRun(
+        task, rome(2024, 1, 1, 10, 30), rome(2024, 1, 1, 10, 45), QStringLiteral("break"));
     pause->setRunDescription(QStringLiteral("Coffee"));
     setNow(rome(2024, 1, 1, 18));
     makeEditor(QSize(460, 170), true);
     alone(pause);
     const QImage image = photograph(QStringLiteral("session-editor-break.png"));
-    EXPECT_TRUE(anyPixel(image, selectionArea(),
-        [](QColor c) { return c.red() > 200 && c.blue() > 200 && c.green() < 120; }))
-        << "a break's magenta between the knobs";
+    EXPECT_TRUE(anyPixel(image, selectionArea(), [](QColor c) {
+        return c.red() > 200 && c.blue() > 200 && c.green() < 120;
+    })) << "a break's magenta between the knobs";
     EXPECT_EQ(editor->runDateField()->text(), QStringLiteral("1 January 2024"));
 }
 

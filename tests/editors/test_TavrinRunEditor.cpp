@@ -4,12 +4,14 @@
 #include "RunEditorTestSupport.h"
 
 #include "app/TaskDescriptionComboBox.h"
+#include "kit/Popover.h"
 #include "kit/SliceColors.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -145,8 +147,7 @@ TEST_F(SessionEditor, ZoomModeFromTheSpanRows)
         send(rows, QEvent::MouseButtonRelease, inside, Qt::LeftButton, Qt::NoButton, modifiers);
         if (!twice)
             return;
-        send(rows, QEvent::MouseButtonDblClick, inside, Qt::LeftButton, Qt::LeftButton,
-            modifiers);
+        send(rows, QEvent::MouseButtonDblClick, inside, Qt::LeftButton, Qt::LeftButton, modifiers);
         send(rows, QEvent::MouseButtonRelease, inside, Qt::LeftButton, Qt::NoButton, modifiers);
     };
     const struct {
@@ -274,12 +275,12 @@ TEST_F(SessionEditor, KnobLabelsRideOnTheKnobsAndStepAside)
         SCOPED_TRACE(c.name);
         editor->setRepresentedObject(c.run);
         QApplication::processEvents();
-        const double ps
-            = slider().mapTo(editor.get(), slider().startKnobRect().center()).x();
+        const double ps = slider().mapTo(editor.get(), slider().startKnobRect().center()).x();
         const double pe = slider().mapTo(editor.get(), slider().endKnobRect().center()).x();
         const double ws = editor->startStackView()->width();
         const double we = editor->endStackView()->width();
-        EXPECT_DOUBLE_EQ(editor->startLeadingConstraint(), ps - ws / 2 - (c.startSteps ? ws / 2 : 0));
+        EXPECT_DOUBLE_EQ(
+            editor->startLeadingConstraint(), ps - ws / 2 - (c.startSteps ? ws / 2 : 0));
         EXPECT_DOUBLE_EQ(editor->endLeadingConstraint(), pe - we / 2)
             << "the end label moves only when it would start left of the start label";
     }
@@ -306,11 +307,9 @@ TEST_F(SessionEditor, DateLineAndOffDayColours)
         QColor endLabel;
     } cases[] = {
         { "night on the later day's dial", night, true, at(0, 0, 0, 2),
-            { { first, off }, { QStringLiteral(" | "), plain }, { second, plain } }, off,
-            plain },
+            { { first, off }, { QStringLiteral(" | "), plain }, { second, plain } }, off, plain },
         { "night on the earlier day's dial", night, true, at(0),
-            { { first, plain }, { QStringLiteral(" | "), plain }, { second, off } }, plain,
-            off },
+            { { first, plain }, { QStringLiteral(" | "), plain }, { second, off } }, plain, off },
         { "night alone", night, false, std::nullopt,
             { { first, plain }, { QStringLiteral(" | "), plain }, { second, plain } }, plain,
             plain },
@@ -340,8 +339,8 @@ TEST_F(SessionEditor, AvailableSpanRowShowsTheWindow)
     auto run = makeRun(task, at(11), at(11, 10));
     setNow(at(20));
     alone(run);
-    EXPECT_EQ(editor->availableTimeSpanLabel()->text(),
-        QStringLiteral("Available time span: 5h 10m"));
+    EXPECT_EQ(
+        editor->availableTimeSpanLabel()->text(), QStringLiteral("Available time span: 5h 10m"));
     EXPECT_EQ(editor->minimumStartDateLabel()->text(), QStringLiteral("09:00"));
     EXPECT_EQ(editor->maximumEndDateLabel()->text(), QStringLiteral("14:10"));
     EXPECT_EQ(editor->startDateLabel()->text(), QStringLiteral("11:00"));
@@ -646,8 +645,37 @@ TEST_F(SessionEditor, TeardownReleasesTheClosures)
     delegate.calls.clear();
     slider().setStartAndEnd(false, 1, 2);
     EXPECT_EQ(editor->range(), before);
-    EXPECT_TRUE(std::find(delegate.calls.begin(), delegate.calls.end(), "changed")
-        == delegate.calls.end());
+    EXPECT_TRUE(
+        std::find(delegate.calls.begin(), delegate.calls.end(), "changed") == delegate.calls.end());
+}
+
+TEST_F(SessionEditor, TheLogsPopoverWritesBackAsItClosesAndGoes)
+{
+    auto run = makeRun(task, at(11), at(11, 10));
+    run->setRunDescription(QStringLiteral("General Activity"));
+    setNow(at(20));
+    clearEvents();
+    log.setTask(task);
+    QPointer<Popover> popover
+        = TavrinRunEditor::presentInPopover(run, log, QRect(100, 100, 40, 20));
+    ASSERT_TRUE(popover);
+    EXPECT_TRUE(popover->isShown());
+    auto* shown = popover->findChild<TavrinRunEditor*>();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->run(), run);
+    EXPECT_EQ(shown->presentingLog(), &log);
+    EXPECT_FALSE(shown->delegate());
+    EXPECT_EQ(shown->maxDuration(), 28800);
+
+    shown->runDescriptionField()->setText(QStringLiteral("Typed, not committed"));
+    popover->close();
+    EXPECT_EQ(run->runDescription(), QStringLiteral("Typed, not committed"));
+    EXPECT_EQ(run->startDate(), at(11));
+    EXPECT_EQ(run->endDate(), at(11, 10));
+    drain();
+    EXPECT_EQ(runsEditedPosted(), 1);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(popover) << "made for one showing";
 }
 
 // ---- The zoom slider ----
