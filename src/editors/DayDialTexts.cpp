@@ -1,7 +1,7 @@
 #include "editors/DayDialTexts.h"
 
-#include "kit/DistantDateFormatter.h"
-#include "kit/DurationFormatter.h"
+#include "platform/DistantDateFormatter.h"
+#include "platform/DurationFormatter.h"
 #include "platform/Localization.h"
 #include "platform/RunLoop.h"
 #include "store/TavrinRun.h"

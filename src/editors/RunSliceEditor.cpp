@@ -17,7 +17,7 @@
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
-#include "platform/SceneRegistry.h"
+#include "desktop/SceneRegistry.h"
 #include "store/RunGroupsOfSessions.h"
 #include "store/TavrinManager.h"
 #include "store/TavrinRun.h"

@@ -6,7 +6,7 @@
 #include "editors/RunGroupEditorDelegate.h"
 #include "editors/RunGroupsController.h"
 #include "editors/RunSliceTotal.h"
-#include "kit/Binder.h"
+#include "platform/Binder.h"
 #include "kit/PopUpButton.h"
 #include "kit/SegmentedControl.h"
 #include "kit/SliceEditorDelegate.h"
