@@ -207,13 +207,18 @@ inline QStringList topLevelWindows(const QByteArray& display)
     return names;
 }
 
-// The id of the first mapped top-level window named `title` of the program's class; 0 when
-// there is none.
+// The id of the first mapped top-level window of the program titled `title` (alone, or
+// followed by the program's name as Qt adds it: "Preferences — Velmora"); 0 when there is none.
 inline unsigned long programWindow(const QByteArray& display, const QString& title)
 {
-    const QStringList found = topLevelWindows(display).filter(
-        QLatin1Char('"') + title + QStringLiteral("\": (\"velmora\""));
-    return found.isEmpty() ? 0 : found.front().section(QLatin1Char(' '), 0, 0).toULong(nullptr, 16);
+    for (const QString& line : topLevelWindows(display)) {
+        const QString name = line.section(QLatin1Char('"'), 1, 1);
+        if (!line.contains(QStringLiteral(": (\"velmora\""))
+            || (name != title && !name.startsWith(title + QStringLiteral(" \u2014 "))))
+            continue;
+        return line.section(QLatin1Char(' '), 0, 0).toULong(nullptr, 16);
+    }
+    return 0;
 }
 
 struct ShownWindow {
