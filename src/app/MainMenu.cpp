@@ -2,9 +2,9 @@
 
 #include "app/MessageViewController.h"
 #include "app/WebPage.h"
-#include "platform/ActionRouter.h"
+#include "desktop/ActionRouter.h"
+#include "desktop/MenuBarModel.h"
 #include "platform/Localization.h"
-#include "platform/MenuBarModel.h"
 #include "store/TaskFilter.h"
 
 #include <QAction>

@@ -1,8 +1,8 @@
 #include "app/MessageViewController.h"
 
 #include "platform/Localization.h"
-#include "platform/SceneRegistry.h"
-#include "platform/UrlOpener.h"
+#include "desktop/SceneRegistry.h"
+#include "desktop/UrlOpener.h"
 
 #include <QDialogButtonBox>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "app/ShellText.h"
 #include "app/VersionCheckViewController.h"
 #include "platform/Localization.h"
-#include "platform/SceneRegistry.h"
+#include "desktop/SceneRegistry.h"
 #include "platform/UserDefaults.h"
 
 #include <QHideEvent>

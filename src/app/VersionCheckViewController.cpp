@@ -1,7 +1,7 @@
 #include "app/VersionCheckViewController.h"
 
 #include "app/ShellText.h"
-#include "kit/DistantDateFormatter.h"
+#include "platform/DistantDateFormatter.h"
 #include "platform/Localization.h"
 #include "store/Settings.h"
 

@@ -1,6 +1,6 @@
 #include "app/WebPage.h"
 
-#include "platform/UrlOpener.h"
+#include "desktop/UrlOpener.h"
 #include "platform/UserDefaults.h"
 
 namespace {

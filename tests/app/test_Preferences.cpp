@@ -14,9 +14,9 @@
 #include "app/VersionCheckViewController.h"
 #include "app/ViewController.h"
 #include "app/WindowController.h"
-#include "kit/DistantDateFormatter.h"
-#include "platform/ActionRouter.h"
-#include "platform/SceneRegistry.h"
+#include "platform/DistantDateFormatter.h"
+#include "desktop/ActionRouter.h"
+#include "desktop/SceneRegistry.h"
 #include "store/Settings.h"
 
 #include <QAction>

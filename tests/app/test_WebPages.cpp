@@ -10,10 +10,10 @@
 #include "app/ShellText.h"
 #include "app/WebPage.h"
 #include "kit/TagHolder.h"
-#include "platform/ActionRouter.h"
+#include "desktop/ActionRouter.h"
 #include "platform/Localization.h"
-#include "platform/MenuBarModel.h"
-#include "platform/SceneRegistry.h"
+#include "desktop/MenuBarModel.h"
+#include "desktop/SceneRegistry.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/UrlOpener.h"
+#include "desktop/UrlOpener.h"
 
 #include <vector>
 
