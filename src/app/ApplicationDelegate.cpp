@@ -19,6 +19,7 @@
 #include "desktop/MenuBarModel.h"
 #include "desktop/Presenters.h"
 #include "desktop/SceneRegistry.h"
+#include "editors/TavrinRunEditor.h"
 #include "kit/ActionTagHolder.h"
 #include "kit/ValueTransformers.h"
 #include "platform/Localization.h"
@@ -340,6 +341,9 @@ TaskLogView* ApplicationDelegate::taskLogWindow(const std::shared_ptr<TavrinTask
 
 bool ApplicationDelegate::commitEditing()
 {
+    // A session editor open in a log's popover writes its edit now, so that the save that
+    // follows (at quit, the last one) keeps it.
+    TavrinRunEditor::commitStandaloneEdits();
     return true;
 }
 
