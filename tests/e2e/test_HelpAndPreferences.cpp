@@ -96,18 +96,22 @@ protected:
             server->stop();
     }
 
-    // The Help menu's item `index` (0 is the first), chosen from the keyboard.
+    // The Help menu's item `index` (0 is the first), chosen from the keyboard once the menu
+    // is on screen.
     void chooseHelpItem(int index)
     {
         input->focus(mainWindow);
         QThread::msleep(200);
+        const size_t before = viewableWindows(display).size();
         input->altKey('h');
-        QThread::msleep(300);
+        ASSERT_TRUE(waitUntil([&] { return viewableWindows(display).size() > before; }, 5000))
+            << "the Help menu did not open";
         for (int i = 0; i < index; ++i) {
             input->key(XInput::down);
             QThread::msleep(60);
         }
         input->key(XInput::returnKey);
+        waitUntil([&] { return viewableWindows(display).size() <= before; }, 5000);
     }
     unsigned long waitForWindow(const QString& title)
     {
