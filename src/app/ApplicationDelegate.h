@@ -2,7 +2,7 @@
 
 #include "desktop/CommandHandlers.h"
 #include "platform/NotificationCenter.h"
-#include "platform/Presenter.h"
+#include "desktop/Presenter.h"
 #include "platform/QuitRouter.h"
 #include "store/AppDelegate.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Presenter.h"
+#include "desktop/Presenter.h"
 #include "platform/Time.h"
 #include "store/StoreNotice.h"
 
