@@ -13,6 +13,7 @@
 #include "desktop/MenuBarModel.h"
 #include "desktop/Presenters.h"
 #include "desktop/SceneRegistry.h"
+#include "editors/TavrinRunEditor.h"
 #include "kit/ValueTransformers.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
@@ -320,6 +321,9 @@ TaskLogView* ApplicationDelegate::taskLogWindow(const std::shared_ptr<TavrinTask
 
 bool ApplicationDelegate::commitEditing()
 {
+    // A session editor open in a log's popover writes its edit now, so that the save that
+    // follows (at quit, the last one) keeps it.
+    TavrinRunEditor::commitStandaloneEdits();
     return true;
 }
 
