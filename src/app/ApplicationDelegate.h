@@ -98,6 +98,10 @@ public:
     void exportTasks();
     // Asks for a tasks XML file and imports it once the panel has closed.
     void importTasks();
+    // "showSessionSettings:": the session settings in a window of their own, one at a time
+    // (a second command brings the open one forward). The settings are written when it goes.
+    void showSessionSettings();
+    QWidget* sessionSettingsWindow() const { return m_sessionSettings.data(); }
 
     // ---- Update timer ----
     // Creates (true) or invalidates (false) the repeating 60 s timer of the update check.
@@ -137,6 +141,8 @@ public:
 
 private:
     void registerCommands();
+    // The main window's list when it answers `command`, else null.
+    CommandResponder* sessionCommandsResponder(const QString& command) const;
     void replyToApplicationShouldTerminate(bool terminate);
     void finish();
     void showMainWindow();
@@ -148,6 +154,7 @@ private:
     QPointer<MainWindow> m_mainWindow;
     std::unique_ptr<StatusItemTray> m_statusItem;
     std::unique_ptr<StatusItemPopover> m_statusItemPopover;
+    QPointer<QWidget> m_sessionSettings;
     std::shared_ptr<Timer> m_versionCheckTimer;
     Observation m_autoCheckObservation;
     Observation m_powerOffObservation;
