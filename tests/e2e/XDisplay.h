@@ -1,83 +1,38 @@
 #pragma once
 
-// The end-to-end tests' hold on a real X server: an Xvfb of their own, real input through the
-// server's XTEST extension (loaded at run time, no headers needed), screen dumps, the windows
-// on the screen, and the program started on that server.
+// A private X server (Xvfb) for the end-to-end tests that drive the real program with real
+// input: the server, input through its XTEST extension (loaded at run time, no headers
+// needed), screen dumps and the list of windows on screen.
+
 #include "VelmoraProcess.h"
 #include "XwdImage.h"
 
 #include <QImage>
 #include <QLibrary>
 #include <QPainter>
+#include <QProcess>
 #include <QStandardPaths>
 
 #include <csignal>
 #include <optional>
 #include <vector>
 
-// An Xvfb server with a free display number, ended with the object.
-class XvfbServer {
-public:
-    // Whether the programs the tests need are installed.
-    static bool available()
-    {
-        for (const char* tool : { "Xvfb", "xwd", "xwininfo" }) {
-            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                return false;
-        }
-        return true;
-    }
-
-    explicit XvfbServer(const QString& screen = QStringLiteral("800x700x24"))
-    {
-        m_server.start(QStandardPaths::findExecutable(QStringLiteral("Xvfb")),
-            { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp") });
-        if (!m_server.waitForStarted(10000))
-            return;
-        const bool told = waitUntil([&] {
-            m_server.waitForReadyRead(100);
-            return m_server.canReadLine() || m_server.bytesAvailable() > 0;
-        });
-        if (told)
-            m_display = ':' + m_server.readLine().trimmed();
-    }
-    ~XvfbServer() { stop(); }
-
-    bool isRunning() const { return !m_display.isEmpty(); }
-    QByteArray display() const { return m_display; }
-    void stop()
-    {
-        if (m_server.state() == QProcess::NotRunning)
-            return;
-        m_server.terminate();
-        if (!m_server.waitForFinished(5000)) {
-            m_server.kill();
-            m_server.waitForFinished();
-        }
-    }
-
-private:
-    QProcess m_server;
-    QByteArray m_display;
-};
+// Runs `program` against `display` and returns what it printed.
+inline QString runOnDisplay(
+    const QString& program, const QStringList& args, const QByteArray& display)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    p.waitForFinished(10000);
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
 
 // The few Xlib and XTEST calls the tests need.
 class XInput {
 public:
-    // Keysyms of the keys the tests press.
-    enum Keysym : unsigned long {
-        Tab = 0xff09,
-        Return = 0xff0d,
-        Escape = 0xff1b,
-        Down = 0xff54,
-        Up = 0xff52,
-        Space = 0x20,
-        Control = 0xffe3,
-        Shift = 0xffe1,
-        Alt = 0xffe9,
-    };
-
     explicit XInput(const QByteArray& display)
     {
         m_x11.setFileNameAndVersion(QStringLiteral("X11"), 6);
@@ -133,27 +88,41 @@ public:
         m_setFocus(m_display, window, 2 /* RevertToParent */, 0 /* CurrentTime */);
         m_flush(m_display);
     }
-    // The key of `keysym`, with the modifier keys of `modifiers` held.
+    // The key of `keysym`, pressed and released while the `modifiers` (keysyms) are held.
     void key(unsigned long keysym, std::initializer_list<unsigned long> modifiers = {})
     {
         for (unsigned long m : modifiers)
             m_key(m_display, m_keycode(m_display, m), 1, 0);
         const unsigned code = m_keycode(m_display, keysym);
         m_key(m_display, code, 1, 0);
-        m_key(m_display, code, 0, 10);
+        m_key(m_display, code, 0, 0);
         for (auto m = std::rbegin(modifiers); m != std::rend(modifiers); ++m)
             m_key(m_display, m_keycode(m_display, *m), 0, 0);
         m_flush(m_display);
-        // Each key in its own turn of the program's loop.
-        QThread::msleep(120);
     }
     // Ctrl + the key of `keysym`.
-    void controlKey(unsigned long keysym) { key(keysym, { Control }); }
-    // Lower-case letters, digits and spaces, one key each.
+    void controlKey(unsigned long keysym) { key(keysym, { controlL }); }
+    // Alt + the key of `keysym` (a menu's or a control's mnemonic).
+    void altKey(unsigned long keysym) { key(keysym, { altL }); }
+
+    static constexpr unsigned long controlL = 0xffe3;
+    static constexpr unsigned long altL = 0xffe9;
+    static constexpr unsigned long tab = 0xff09;
+    static constexpr unsigned long returnKey = 0xff0d;
+    static constexpr unsigned long escape = 0xff1b;
+    static constexpr unsigned long down = 0xff54;
+    static constexpr unsigned long shiftL = 0xffe1;
+    static constexpr unsigned long space = 0x20;
+    static constexpr unsigned long home = 0xff50;
+
+    // Lower-case letters, digits and spaces, one key each, each in its own turn of the
+    // program's loop.
     void type(const QString& text)
     {
-        for (const QChar c : text)
-            key(c == QLatin1Char(' ') ? static_cast<unsigned long>(Space) : c.unicode());
+        for (const QChar c : text) {
+            key(c == QLatin1Char(' ') ? space : c.unicode());
+            QThread::msleep(60);
+        }
     }
 
 private:
@@ -180,41 +149,64 @@ private:
     Display* m_display = nullptr;
 };
 
-// Runs an X client on `display`; its standard output.
-inline QString runOnDisplay(
-    const QString& program, const QStringList& args, const QByteArray& display)
+// An Xvfb server of its own, started with the object and stopped with it.
+class VirtualScreen {
+public:
+    // Whether the tools these tests need are installed.
+    static bool available()
+    {
+        for (const char* tool : { "Xvfb", "xwd", "xwininfo" })
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                return false;
+        return true;
+    }
+
+    explicit VirtualScreen(const QString& size = QStringLiteral("800x700x24"))
+    {
+        m_server.start(QStandardPaths::findExecutable(QStringLiteral("Xvfb")),
+            { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                QStringLiteral("0"), size, QStringLiteral("-nolisten"), QStringLiteral("tcp") });
+        if (!m_server.waitForStarted(10000))
+            return;
+        const bool ready = waitUntil([&] {
+            m_server.waitForReadyRead(100);
+            return m_server.canReadLine() || m_server.bytesAvailable() > 0;
+        });
+        if (ready)
+            m_display = ':' + m_server.readLine().trimmed();
+    }
+    ~VirtualScreen() { stop(); }
+    void stop()
+    {
+        if (m_server.state() == QProcess::NotRunning)
+            return;
+        m_server.terminate();
+        m_server.waitForFinished(5000);
+    }
+
+    // Empty when the server did not start.
+    const QByteArray& display() const { return m_display; }
+
+private:
+    QProcess m_server;
+    QByteArray m_display;
+};
+
+inline QImage readDump(const QString& file)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    p.waitForFinished(10000);
-    return QString::fromLocal8Bit(p.readAllStandardOutput());
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? readXwd(f.readAll()) : QImage();
 }
 
-// The whole screen, dumped through `file`.
 inline QImage screenshot(const QByteArray& display, const QString& file)
 {
     runOnDisplay(QStringLiteral("xwd"),
         { QStringLiteral("-silent"), QStringLiteral("-root"), QStringLiteral("-out"), file },
         display);
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? readXwd(f.readAll()) : QImage();
+    return readDump(file);
 }
 
-// One window, dumped through `file`.
-inline QImage windowShot(const QByteArray& display, unsigned long window, const QString& file)
-{
-    runOnDisplay(QStringLiteral("xwd"),
-        { QStringLiteral("-silent"), QStringLiteral("-id"),
-            QStringLiteral("0x") + QString::number(window, 16), QStringLiteral("-out"), file },
-        display);
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? readXwd(f.readAll()) : QImage();
-}
-
-// The lines of the named top-level windows as xwininfo lists them.
+// The names of the mapped top-level windows.
 inline QStringList topLevelWindows(const QByteArray& display)
 {
     const QString tree = runOnDisplay(QStringLiteral("xwininfo"),
@@ -229,11 +221,12 @@ inline QStringList topLevelWindows(const QByteArray& display)
     return names;
 }
 
-// The id of the first top-level window named `name` of the program's class, or 0.
-inline unsigned long windowNamed(const QByteArray& display, const QString& name)
+// The id of the first mapped top-level window named `title` of the program's class; 0 when
+// there is none.
+inline unsigned long programWindow(const QByteArray& display, const QString& title)
 {
     const QStringList found = topLevelWindows(display).filter(
-        QLatin1Char('"') + name + QStringLiteral("\": (\"velmora\""));
+        QLatin1Char('"') + title + QStringLiteral("\": (\"velmora\""));
     return found.isEmpty() ? 0 : found.front().section(QLatin1Char(' '), 0, 0).toULong(nullptr, 16);
 }
 
@@ -272,11 +265,23 @@ inline std::vector<ShownWindow> viewableWindows(const QByteArray& display)
     return out;
 }
 
-// A window other than `mainWindow` that is on screen and painted. Xvfb leaves a transient
-// window over its parent black in a dump of the whole screen, although the window itself
-// holds its picture; so the window is dumped on its own, checked (its middle is not the black
-// of a window that has not drawn), and laid over the screen's picture for the person looking.
-// `found`, when given, receives that window.
+// The picture of one window, dumped on its own: Xvfb leaves a window over another black in a
+// dump of the whole screen, although the window itself holds its picture. Null when the
+// window has not drawn yet (its middle is still black).
+inline QImage windowPicture(const QByteArray& display, unsigned long window, const QString& dump)
+{
+    runOnDisplay(QStringLiteral("xwd"),
+        { QStringLiteral("-silent"), QStringLiteral("-id"),
+            QStringLiteral("0x") + QString::number(window, 16), QStringLiteral("-out"), dump },
+        display);
+    const QImage picture = readDump(dump);
+    if (picture.isNull() || picture.pixel(picture.rect().center()) == qRgb(0, 0, 0))
+        return {};
+    return picture;
+}
+
+// A window other than `mainWindow` that is on screen and painted, laid over the screen's
+// picture in `screen` for the person looking; `found`, when given, receives that window.
 inline bool panelShown(const QByteArray& display, unsigned long mainWindow, const QString& dump,
     QImage* screen, ShownWindow* found = nullptr)
 {
@@ -285,8 +290,8 @@ inline bool panelShown(const QByteArray& display, unsigned long mainWindow, cons
     for (const ShownWindow& w : windows) {
         if (w.id == mainWindow || screen->isNull() || !screen->rect().contains(w.frame.center()))
             continue;
-        const QImage panel = windowShot(display, w.id, dump);
-        if (panel.isNull() || panel.pixel(panel.rect().center()) == qRgb(0, 0, 0))
+        const QImage panel = windowPicture(display, w.id, dump);
+        if (panel.isNull())
             continue;
         QPainter painter(screen);
         painter.drawImage(w.frame.topLeft(), panel);
@@ -297,9 +302,18 @@ inline bool panelShown(const QByteArray& display, unsigned long mainWindow, cons
     return false;
 }
 
-// The screen as a person sees it: Xvfb leaves menus and other windows over the main window
-// black in a dump of the root, so each window on screen is dumped on its own and laid over it,
-// `mainWindow` first (the others stand above it).
+// Whether the window `id` is still on screen.
+inline bool windowShown(const QByteArray& display, unsigned long id)
+{
+    for (const ShownWindow& w : viewableWindows(display)) {
+        if (w.id == id)
+            return true;
+    }
+    return false;
+}
+
+// The screen as a person sees it: every window on screen (menus included) laid over the dump
+// of the whole screen, `mainWindow` first, since the others stand above it.
 inline QImage composedScreenshot(
     const QByteArray& display, unsigned long mainWindow, const QString& dump)
 {
@@ -312,66 +326,48 @@ inline QImage composedScreenshot(
         for (const ShownWindow& w : windows) {
             if ((w.id == mainWindow) != (pass == 0))
                 continue;
-            const QImage shot = windowShot(display, w.id, dump);
-            if (!shot.isNull())
-                painter.drawImage(w.frame.topLeft(), shot);
+            const QImage picture = windowPicture(display, w.id, dump);
+            if (!picture.isNull())
+                painter.drawImage(w.frame.topLeft(), picture);
         }
     }
     return screen;
 }
 
-// The program on an X server, with its main window found; ended by SIGTERM with the object.
-class VelmoraOnDisplay {
-public:
-    VelmoraOnDisplay(
-        const VelmoraHome& home, const QByteArray& display, const QProcessEnvironment& extra = {})
-        : m_display(display)
-    {
-        QProcessEnvironment env = home.environment(QStringLiteral("xcb"));
-        env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
-        for (const QString& key : extra.keys())
-            env.insert(key, extra.value(key));
-        m_process.setProcessEnvironment(env);
-        m_process.setProgram(QString::fromUtf8(VELMORA_BINARY));
-        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_process.start();
-        if (!m_process.waitForStarted(10000))
-            return;
-        waitUntil([&] {
-            m_mainWindow = windowNamed(m_display, QStringLiteral("Velmora"));
-            return m_mainWindow != 0 || m_process.state() == QProcess::NotRunning;
-        });
-    }
-    ~VelmoraOnDisplay() { quit(); }
-
-    // The main window's id; 0 when it did not show.
-    unsigned long mainWindow() const { return m_mainWindow; }
-    QProcess& process() { return m_process; }
-    // Ends the program as the desktop would (SIGTERM); its exit code, -1 when it crashed.
-    int quit()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            ::kill(pid_t(m_process.processId()), SIGTERM);
-            if (!m_process.waitForFinished(15000)) {
-                m_process.kill();
-                m_process.waitForFinished();
-                return -1;
-            }
-        }
-        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
-    }
-
-private:
-    QByteArray m_display;
-    QProcess m_process;
-    unsigned long m_mainWindow = 0;
-};
-
-// Where the build keeps the pictures for a person to look at.
+// The folder of the pictures kept for a person to look at.
 inline QString artefactsFolder()
 {
     const QString folder
         = qEnvironmentVariable("VELMORA_BINARY_DIR") + QStringLiteral("/artefacts");
     QDir().mkpath(folder);
     return folder;
+}
+
+// Starts the program of `home` on `display` (with `extra` in its environment), its output
+// forwarded to the test's; false when it did not start.
+inline bool startOnDisplay(const VelmoraHome& home, QProcess& process, const QByteArray& display,
+    const QProcessEnvironment& extra = {})
+{
+    QProcessEnvironment env = home.environment(QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
+    env.insert(extra);
+    process.setProcessEnvironment(env);
+    process.setProgram(QString::fromUtf8(VELMORA_BINARY));
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start();
+    return process.waitForStarted(10000);
+}
+
+// Ends the program as the desktop would (SIGTERM); its exit code, -1 when it crashed or hung.
+inline int terminateProgram(QProcess& process)
+{
+    if (process.state() != QProcess::NotRunning) {
+        ::kill(pid_t(process.processId()), SIGTERM);
+        if (!process.waitForFinished(15000)) {
+            process.kill();
+            process.waitForFinished();
+            return -1;
+        }
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr unsigned long Home = 0xff50;
-
 bool hasRunningRun(const QString& store)
 {
     for (const StoredRun& run : storedRuns(store)) {
@@ -44,11 +42,11 @@ ShownWindow otherWindow(
 
 TEST(KeyboardOnly, ANewUserTracksAOneMinuteSessionWithoutTheMouse)
 {
-    if (!XvfbServer::available())
+    if (!VirtualScreen::available())
         GTEST_SKIP() << "needs Xvfb, xwd and xwininfo";
-    XvfbServer server;
-    ASSERT_TRUE(server.isRunning());
+    VirtualScreen server;
     const QByteArray display = server.display();
+    ASSERT_FALSE(display.isEmpty());
     XInput input(display);
     if (!input.isValid())
         GTEST_SKIP() << "no XTEST on " << display.constData();
@@ -57,60 +55,69 @@ TEST(KeyboardOnly, ANewUserTracksAOneMinuteSessionWithoutTheMouse)
     const QString store = home.dataFolder() + QStringLiteral("/Velmora.sqlite");
     const QString dump = home.path(QStringLiteral("screen.xwd"));
     const QString artefacts = artefactsFolder();
+    QProcess velmora;
+    ASSERT_TRUE(startOnDisplay(home, velmora, display));
+    struct Ending {
+        QProcess& process;
+        ~Ending() { terminateProgram(process); }
+    } ending { velmora };
+    // Each key in its own turn of the program's loop.
+    auto press
+        = [&input](unsigned long keysym, std::initializer_list<unsigned long> modifiers = {}) {
+              input.key(keysym, modifiers);
+              QThread::msleep(150);
+          };
     {
-        VelmoraOnDisplay velmora(home, display);
-        const unsigned long mainWindow = velmora.mainWindow();
-        ASSERT_NE(mainWindow, 0u) << "the main window did not show";
+        unsigned long mainWindow = 0;
+        ASSERT_TRUE(waitUntil([&] {
+            mainWindow = programWindow(display, QStringLiteral("Velmora"));
+            return mainWindow != 0;
+        })) << "the main window did not show";
         QThread::msleep(500);
         input.focus(mainWindow);
         QThread::msleep(200);
 
         // A task, named as its name field opens.
-        input.controlKey('n');
+        press('n', { XInput::controlL });
         ASSERT_TRUE(waitUntil([&] { return storedTaskNames(store).size() == 1; }, 10000))
             << "no task was added";
         QThread::msleep(900);
         input.type(QStringLiteral("report"));
-        input.key(XInput::Return);
+        press(XInput::returnKey);
 
         // The session settings: the keyboard starts at the work length; Home picks one minute
         // and Return is the panel's OK.
-        input.key('s', { XInput::Control, XInput::Shift });
+        press('s', { XInput::controlL, XInput::shiftL });
         QImage screen;
         const ShownWindow settings = otherWindow(display, mainWindow, &screen, dump);
         ASSERT_NE(settings.id, 0u) << "no session settings window";
         EXPECT_TRUE(screen.save(artefacts + QStringLiteral("/keyboard-settings-window.png")));
         input.focus(settings.id);
         QThread::msleep(200);
-        input.key(Home);
-        input.key(XInput::Return);
-        ASSERT_TRUE(waitUntil([&] {
-            for (const ShownWindow& w : viewableWindows(display)) {
-                if (w.id == settings.id)
-                    return false;
-            }
-            return true;
-        })) << "the settings window stayed";
+        press(XInput::home);
+        press(XInput::returnKey);
+        ASSERT_TRUE(waitUntil([&] { return !windowShown(display, settings.id); }))
+            << "the settings window stayed";
         input.focus(mainWindow);
         QThread::msleep(200);
 
         // Start and stop: the run opens, then it is closed (too short to keep).
-        input.key(XInput::Return, { XInput::Control });
+        press(XInput::returnKey, { XInput::controlL });
         ASSERT_TRUE(waitUntil([&] { return hasRunningRun(store); }, 10000)) << "no run started";
         QThread::msleep(2000);
-        input.key('.', { XInput::Control });
+        press('.', { XInput::controlL });
         ASSERT_TRUE(waitUntil([&] { return !hasRunningRun(store); }, 10000))
             << "the run was not stopped";
 
         // Start again from the Session menu (Alt+S opens it on its first item).
         const size_t windowsBefore = viewableWindows(display).size();
-        input.key('s', { XInput::Alt });
+        press('s', { XInput::altL });
         ASSERT_TRUE(waitUntil([&] { return viewableWindows(display).size() > windowsBefore; }))
             << "the Session menu did not open";
         QThread::msleep(300);
         EXPECT_TRUE(composedScreenshot(display, mainWindow, dump)
                         .save(artefacts + QStringLiteral("/keyboard-session-menu.png")));
-        input.key(XInput::Return);
+        press(XInput::returnKey);
         ASSERT_TRUE(waitUntil([&] { return hasRunningRun(store); }, 10000))
             << "the Session menu's first item did not start a session";
         QElapsedTimer wall;
@@ -118,12 +125,12 @@ TEST(KeyboardOnly, ANewUserTracksAOneMinuteSessionWithoutTheMouse)
 
         // Pause and resume with the same key.
         QThread::msleep(3000);
-        input.key(XInput::Return, { XInput::Control });
+        press(XInput::returnKey, { XInput::controlL });
         QThread::msleep(2500);
         EXPECT_TRUE(composedScreenshot(display, mainWindow, dump)
                         .save(artefacts + QStringLiteral("/keyboard-paused.png")));
         QThread::msleep(1500);
-        input.key(XInput::Return, { XInput::Control });
+        press(XInput::returnKey, { XInput::controlL });
 
         // The session runs to its end: one minute of work, the pause not counted.
         const bool ended = waitUntil(
@@ -135,7 +142,7 @@ TEST(KeyboardOnly, ANewUserTracksAOneMinuteSessionWithoutTheMouse)
             90000);
         ASSERT_TRUE(ended) << "the session did not end";
         EXPECT_GE(wall.elapsed(), 62000) << "the pause did not hold the countdown";
-        EXPECT_EQ(velmora.quit(), 0);
+        EXPECT_EQ(terminateProgram(velmora), 0);
     }
 
     const auto runs = storedRuns(store);

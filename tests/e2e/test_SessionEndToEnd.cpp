@@ -4,7 +4,8 @@
 // 60 s and the session-ended panel is on screen. The screen is kept as
 // artefacts/session-ended.png in the build folder.
 //
-// The work circle is found on a screenshot by its blue ring.
+// Input goes through the XTEST extension of the server, loaded at run time (no headers
+// needed); the work circle is found on a screenshot by its blue ring.
 #include "XDisplay.h"
 
 #include "platform/UserDefaults.h"
@@ -123,28 +124,14 @@ std::vector<StoredRun> storedRuns(const QString& path, int* tasks)
 
 TEST(SessionEndToEnd, AOneMinuteWorkSessionStartedByDoubleClickEndsWithThePanel)
 {
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (xvfb.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("xwd")).isEmpty()
-        || QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
+    if (!VirtualScreen::available())
         GTEST_SKIP() << "needs Xvfb, xwd and xwininfo";
-
-    QProcess server;
-    server.start(xvfb,
-        { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-            QStringLiteral("0"), QStringLiteral("800x700x24"), QStringLiteral("-nolisten"),
-            QStringLiteral("tcp") });
-    ASSERT_TRUE(server.waitForStarted(10000));
-    ASSERT_TRUE(waitUntil([&] {
-        server.waitForReadyRead(100);
-        return server.canReadLine() || server.bytesAvailable() > 0;
-    }));
-    const QByteArray display = ':' + server.readLine().trimmed();
+    VirtualScreen server;
+    const QByteArray display = server.display();
+    ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
     XInput input(display);
-    if (!input.isValid()) {
-        server.kill();
-        server.waitForFinished();
+    if (!input.isValid())
         GTEST_SKIP() << "no XTEST on " << display.constData();
-    }
 
     VelmoraHome home;
     {
@@ -156,32 +143,21 @@ TEST(SessionEndToEnd, AOneMinuteWorkSessionStartedByDoubleClickEndsWithThePanel)
     }
 
     QProcess velmora;
-    QProcessEnvironment env = home.environment(QStringLiteral("xcb"));
-    env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
-    velmora.setProcessEnvironment(env);
-    velmora.setProgram(QString::fromUtf8(VELMORA_BINARY));
-    velmora.setProcessChannelMode(QProcess::ForwardedChannels);
-    velmora.start();
-    ASSERT_TRUE(velmora.waitForStarted(10000));
+    ASSERT_TRUE(startOnDisplay(home, velmora, display));
     auto finish = [&] {
         if (velmora.state() != QProcess::NotRunning) {
             ::kill(pid_t(velmora.processId()), SIGTERM);
             velmora.waitForFinished(15000);
         }
         input.close();
-        server.terminate();
-        server.waitForFinished(5000);
+        server.stop();
     };
 
     // The main window: named Velmora, of the program's class (not its 1x1 helper windows).
     unsigned long mainWindow = 0;
     const bool shown = waitUntil([&] {
-        const QStringList found
-            = topLevelWindows(display).filter(QStringLiteral("\"Velmora\": (\"velmora\""));
-        if (found.isEmpty())
-            return false;
-        mainWindow = found.front().section(QLatin1Char(' '), 0, 0).toULong(nullptr, 16);
-        return true;
+        mainWindow = programWindow(display, QStringLiteral("Velmora"));
+        return mainWindow != 0;
     });
     if (!shown) {
         finish();
@@ -191,9 +167,7 @@ TEST(SessionEndToEnd, AOneMinuteWorkSessionStartedByDoubleClickEndsWithThePanel)
     const QString dumps = home.path(QStringLiteral("screen.xwd"));
     const QImage first = screenshot(display, dumps);
     ASSERT_FALSE(first.isNull());
-    const QString artefacts
-        = qEnvironmentVariable("VELMORA_BINARY_DIR") + QStringLiteral("/artefacts");
-    QDir().mkpath(artefacts);
+    const QString artefacts = artefactsFolder();
     first.save(artefacts + QStringLiteral("/session-launch.png"));
 
     // Add a task: the window takes the keyboard, then Ctrl+N.

@@ -56,11 +56,11 @@ std::optional<Toolbar> findToolbar(const QImage& image)
 
 TEST(Toolbar, ThePlusAddsATaskAndTheSettingsButtonOpensTheSettings)
 {
-    if (!XvfbServer::available())
+    if (!VirtualScreen::available())
         GTEST_SKIP() << "needs Xvfb, xwd and xwininfo";
-    XvfbServer server;
-    ASSERT_TRUE(server.isRunning());
+    VirtualScreen server;
     const QByteArray display = server.display();
+    ASSERT_FALSE(display.isEmpty());
     XInput input(display);
     if (!input.isValid())
         GTEST_SKIP() << "no XTEST on " << display.constData();
@@ -68,9 +68,17 @@ TEST(Toolbar, ThePlusAddsATaskAndTheSettingsButtonOpensTheSettings)
     VelmoraHome home;
     const QString store = home.dataFolder() + QStringLiteral("/Velmora.sqlite");
     const QString dump = home.path(QStringLiteral("screen.xwd"));
-    VelmoraOnDisplay velmora(home, display);
-    const unsigned long mainWindow = velmora.mainWindow();
-    ASSERT_NE(mainWindow, 0u) << "the main window did not show";
+    QProcess velmora;
+    ASSERT_TRUE(startOnDisplay(home, velmora, display));
+    struct Ending {
+        QProcess& process;
+        ~Ending() { terminateProgram(process); }
+    } ending { velmora };
+    unsigned long mainWindow = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        mainWindow = programWindow(display, QStringLiteral("Velmora"));
+        return mainWindow != 0;
+    })) << "the main window did not show";
     QThread::msleep(600);
     input.focus(mainWindow);
     const QImage first = screenshot(display, dump);
@@ -103,16 +111,11 @@ TEST(Toolbar, ThePlusAddsATaskAndTheSettingsButtonOpensTheSettings)
     EXPECT_TRUE(screen.save(artefactsFolder() + QStringLiteral("/toolbar-settings-window.png")));
     input.focus(settings.id);
     QThread::msleep(200);
-    input.key(XInput::Escape);
-    EXPECT_TRUE(waitUntil([&] {
-        for (const ShownWindow& w : viewableWindows(display)) {
-            if (w.id == settings.id)
-                return false;
-        }
-        return true;
-    })) << "Escape left the settings window";
+    input.key(XInput::escape);
+    EXPECT_TRUE(waitUntil([&] { return !windowShown(display, settings.id); }))
+        << "Escape left the settings window";
     // Written as the window went, before the program ends.
     EXPECT_TRUE(waitUntil(
         [&] { return UserDefaults(home.settingsFile()).contains(QStringLiteral("tavrinSet")); }));
-    EXPECT_EQ(velmora.quit(), 0);
+    EXPECT_EQ(terminateProgram(velmora), 0);
 }
