@@ -1,8 +1,8 @@
 #include "app/ControlToolbarItem.h"
 
 #include "kit/PopUpButton.h"
-#include "platform/ActionRouter.h"
-#include "platform/CommandResponder.h"
+#include "desktop/ActionRouter.h"
+#include "desktop/CommandResponder.h"
 #include "platform/Log.h"
 
 #include <QAbstractButton>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/ToolbarIcons.h"
-#include "platform/CommandHandlers.h"
+#include "desktop/CommandHandlers.h"
 
 #include <QObject>
 #include <QPointer>

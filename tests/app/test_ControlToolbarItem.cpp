@@ -3,8 +3,8 @@
 #include "app/ControlToolbarItem.h"
 
 #include "kit/PopUpButton.h"
-#include "platform/ActionRouter.h"
-#include "platform/CommandHandlers.h"
+#include "desktop/ActionRouter.h"
+#include "desktop/CommandHandlers.h"
 
 #include <QAction>
 #include <QLabel>

@@ -13,15 +13,15 @@
 #include "app/WindowController.h"
 #include "app/WorkBreakCircles.h"
 #include "kit/PopUpButton.h"
-#include "platform/ActionRouter.h"
+#include "desktop/ActionRouter.h"
 #include "platform/Localization.h"
-#include "platform/MenuBarModel.h"
+#include "desktop/MenuBarModel.h"
 #include "store/Settings.h"
 #include "store/TavrinRun.h"
 #include "timer/TavrinSession.h"
 #include "timer/TavrinSet.h"
-#include "timer/widgets/SessionSettingsViewController.h"
-#include "timer/widgets/TavrinButton.h"
+#include "timerui/SessionSettingsViewController.h"
+#include "timerui/TavrinButton.h"
 
 #include <QAction>
 #include <QApplication>
