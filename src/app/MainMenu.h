@@ -20,8 +20,10 @@ class QAction;
 //     Session  Start Work (or Pause, Resume, as the session stands), Pause, Stop, —, Switch to
 //              Break (or Work), —, Reset Completed Sessions
 //     Window   Velmora (checked while the main window is the active one)
+//     Help     Velmora Help, Velmora Support, Velmora Home Page, —, Terms of Use, Privacy
+//              Policy, —, Acknowledgments, License Agreement
 //
-// A menu is one entry of the list in build(); a later menu (Help) goes in the same way.
+// Each menu is one entry of the list in build().
 //
 // At launch insertResetCommand() adds the reset of the recent descriptions to the second
 // menu. A command nobody handles is greyed by the router, so a menu may name the commands of
@@ -37,6 +39,12 @@ inline const QString resetTaskDescriptions = QStringLiteral("resetTaskDescriptio
 inline const QString showMainWindow = QStringLiteral("showMainWindow:");
 inline const QString unhideMe = QStringLiteral("unhideMe:");
 inline const QString showPreferences = QStringLiteral("showPreferences:");
+// The same as showPreferences: (no menu item sends it).
+inline const QString showSettingsWindow = QStringLiteral("showSettingsWindow:");
+// One command per web page, tagged like the pages (WebPage).
+inline const QString openUrl = QStringLiteral("openUrl:");
+// One command per document, tagged like the documents (Message).
+inline const QString showMessage = QStringLiteral("showMessage:");
 inline const QString addTask = QStringLiteral("addTask:");
 inline const QString performClose = QStringLiteral("performClose:");
 inline const QString terminate = QStringLiteral("terminate:");
