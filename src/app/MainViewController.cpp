@@ -80,3 +80,8 @@ void MainViewController::refreshAll()
     if (m_circles)
         m_circles->refreshAll();
 }
+
+void MainViewController::addTaskFromWelcomeView()
+{
+    taskCommands().addNewTask();
+}

@@ -21,6 +21,7 @@ public:
 
     void setUpAfterLoad() override;
     void refreshAll() override;
+    void addTaskFromWelcomeView() override;
 
 protected:
     QWidget* loadView() override;

@@ -134,6 +134,8 @@ public:
     // ---- Task commands ----
     // The commands on the list's tasks; the cells' controls and the row actions use them.
     TaskCommands& taskCommands() const { return *m_taskCommands; }
+    // The welcome view's link: a new task, as "addTask:" makes one. Nothing in this class.
+    virtual void addTaskFromWelcomeView() { }
 
     // ---- Hooks of the circles, the filter and the total, the header editing ----
     // The bodies here do only what the list itself needs; the circles, the filter bar and the
