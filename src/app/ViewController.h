@@ -145,6 +145,8 @@ public:
     void prepareForSegue(Segue& segue, const std::any& sender) override;
 
     // ---- Task commands ----
+    // The welcome view's link: a new task, as "addTask:" makes one. Nothing in this class.
+    virtual void addTaskFromWelcomeView() { }
     virtual void confirmDeleteTask(const std::shared_ptr<TavrinTask>& task);
     virtual void startOrPauseTask(QObject* sender);
     virtual void subtractMinute(QObject* sender);
