@@ -1,6 +1,7 @@
 #include "store/RunGroupsOfSessions.h"
 
 #include "platform/Log.h"
+#include "platform/RunLoop.h"
 #include "store/DayCalendar.h"
 #include "store/TavrinManager.h"
 #include "store/TavrinRun.h"
@@ -40,6 +41,35 @@ RunList allRunsSortedByEnd(const TavrinManager& manager)
     RunList runs = manager.fetchRuns();
     sortRunsByEnd(runs);
     return runs;
+}
+
+RunList dayRunsSortedByEnd(const TavrinManager& manager, Date date, std::optional<Mode> mode)
+{
+    const DateInterval day = DayCalendar::dayInterval(date);
+    RunList runs = manager.fetchRuns(day);
+    const Date at = now();
+    std::erase_if(runs, [&](const auto& run) {
+        return !run || (mode && run->mode() != *mode) || !run->dateInterval(at).intersects(day);
+    });
+    // The order of a fetch of every run before its sorts: the stored rows by row id, then the
+    // runs not saved yet as the context lists them. Only runs equal in start and end keep it.
+    std::stable_sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) {
+        if (a->isInserted() != b->isInserted())
+            return b->isInserted();
+        return !a->isInserted() && a->rowId() < b->rowId();
+    });
+    std::stable_sort(runs.begin(), runs.end(), [at](const auto& a, const auto& b) {
+        return a->startDate().value_or(at) < b->startDate().value_or(at);
+    });
+    sortRunsByEnd(runs);
+    return runs;
+}
+
+std::shared_ptr<RunGroup> makeFatGroup(
+    const TavrinManager& manager, Date date, std::optional<Mode> mode)
+{
+    return std::make_shared<RunGroup>(
+        DayCalendar::startOfDay(date), dayRunsSortedByEnd(manager, date, mode), nullptr, mode);
 }
 
 RunList sortedRunsOfArrangedObjects(const ManagedObject::ObjectList& arranged)

@@ -34,6 +34,17 @@ void sortRunsByEnd(RunList& runs);
 // tasks).
 RunList allRunsSortedByEnd(const TavrinManager& manager);
 
+// The runs of `date`'s calendar day that runMatchesDay() accepts with `mode`, fetched
+// through the store's index on start and end instead of reading every run, in the order that
+// filtering allRunsSortedByEnd() would give them.
+RunList dayRunsSortedByEnd(
+    const TavrinManager& manager, Date date, std::optional<Mode> mode = std::nullopt);
+
+// The day dial's shown day: the runs of every task on `date`'s calendar day (see
+// dayRunsSortedByEnd), in a group dated the start of that day, with no task and `mode`.
+std::shared_ptr<RunGroup> makeFatGroup(
+    const TavrinManager& manager, Date date, std::optional<Mode> mode = std::nullopt);
+
 // The runs of a log's filtered list sorted by end; anything in it that is not a run is the
 // fatal stop "invalid runs controller contents".
 RunList sortedRunsOfArrangedObjects(const ManagedObject::ObjectList& arranged);

@@ -112,6 +112,9 @@ public:
     std::vector<std::shared_ptr<TavrinTask>> fetchTasks() const;
     // Every stored run, earliest start first; a failed fetch is a fatal stop.
     RunList fetchRuns() const;
+    // The runs whose interval meets `interval` (closed), read through the store's indexes,
+    // unsaved changes included, in no particular order; a failed fetch is a fatal stop.
+    RunList fetchRuns(const DateInterval& interval) const;
     // running (the session's current run is the task's), else done (complete), else active
     // (the active task), else idle.
     TavrinTaskState taskState(const TavrinTask& task) const;

@@ -69,6 +69,15 @@ RunList TavrinManager::fetchRuns() const
     return runs;
 }
 
+RunList TavrinManager::fetchRuns(const DateInterval& interval) const
+{
+    StoreResult error;
+    auto runs = TavrinRun::fetchMeeting(viewContext(), interval, &error);
+    if (!error.ok)
+        fatal(error.message);
+    return runs;
+}
+
 TavrinTaskState TavrinManager::taskState(const TavrinTask& task) const
 {
     if (isRecording(task))

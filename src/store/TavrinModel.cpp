@@ -48,6 +48,15 @@ CREATE TABLE TavrinTagTasks (
 CREATE INDEX TavrinTagTasks_target ON TavrinTagTasks(target);
 )sql";
 
+// Version 2. The runs that meet a day are read through one index on start and end: the range
+// on the start picks the day's candidates and the end is tested in the index, without reading
+// the rows of the runs that ended before the day. Its prefix on the start serves everything the
+// index on the start alone served.
+const char* const schemaVersion2 = R"sql(
+CREATE INDEX TavrinRun_start_end ON TavrinRun(startDate, endDate);
+DROP INDEX TavrinRun_start;
+)sql";
+
 template <typename T> EntityDescription::Factory factory()
 {
     return [](const EntityDescription& entity) { return std::make_shared<T>(entity); };
@@ -93,7 +102,7 @@ std::shared_ptr<const ObjectModel> build()
         factory<TavrinTag>());
     return std::make_shared<ObjectModel>(QString::fromLatin1(TavrinModel::name),
         std::vector<std::shared_ptr<EntityDescription>> { task, run, tag },
-        QStringList { QString::fromUtf8(schemaVersion1) });
+        QStringList { QString::fromUtf8(schemaVersion1), QString::fromUtf8(schemaVersion2) });
 }
 
 } // namespace

@@ -195,10 +195,11 @@ std::vector<std::shared_ptr<TavrinRun>> TavrinRun::fetchMeeting(
 {
     FetchRequest request = fetchRequest();
     // A closed run of at most maxRunDuration that meets the window starts inside
-    // [start - maxRunDuration, end]; the open runs and the longer ones have indexes of their own.
+    // [start - maxRunDuration, end] and ends at or after the start: both are read in the index
+    // on start and end. The open runs and the longer ones have indexes of their own.
     request.prefilters = {
-        { QStringLiteral("startDate BETWEEN ? AND ?"),
-            { interval.start - maxRunDuration, interval.end } },
+        { QStringLiteral("startDate BETWEEN ? AND ? AND endDate >= ?"),
+            { interval.start - maxRunDuration, interval.end, interval.start } },
         { QStringLiteral(
               "isRunning <> 0 OR startDate IS NULL OR endDate IS NULL OR endDate < startDate"),
             {} },

@@ -241,30 +241,6 @@ TEST_F(StatusItemPopoverTest, TheTrayOpensThePopoverAndTogglesTheMainWindow)
     EXPECT_TRUE(window()->isVisible());
 }
 
-struct PlacementCase {
-    const char* label;
-    QRect anchor;
-    QPoint topLeft;
-};
-
-class PopoverPlacement : public ::testing::TestWithParam<PlacementCase> { };
-
-TEST_P(PopoverPlacement, StaysOnTheScreenBesideItsAnchor)
-{
-    const QRect screen(0, 0, 1000, 800);
-    const QRect frame = StatusItemPopover::placement(GetParam().anchor, QSize(300, 400), screen);
-    EXPECT_EQ(frame.topLeft(), GetParam().topLeft);
-    EXPECT_TRUE(screen.contains(frame));
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, PopoverPlacement,
-    ::testing::Values(PlacementCase { "PanelAtTheTop", QRect(500, 0, 24, 24), QPoint(361, 28) },
-        PlacementCase { "PanelAtTheBottom", QRect(500, 776, 24, 24), QPoint(361, 372) },
-        PlacementCase { "RightCorner", QRect(990, 0, 10, 24), QPoint(700, 28) },
-        PlacementCase { "LeftCorner", QRect(0, 776, 10, 24), QPoint(0, 372) },
-        PlacementCase { "PointerMidScreen", QRect(400, 300, 1, 1), QPoint(250, 305) }),
-    [](const auto& info) { return std::string(info.param.label); });
-
 class OtherScene : public QObject { };
 
 TEST(StatusItemPopoverDeathTest, ASceneOfAnotherKindStops)

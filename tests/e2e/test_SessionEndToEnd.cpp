@@ -6,18 +6,11 @@
 //
 // Input goes through the XTEST extension of the server, loaded at run time (no headers
 // needed); the work circle is found on a screenshot by its blue ring.
-#include "VelmoraProcess.h"
+#include "XDisplay.h"
 
 #include "platform/UserDefaults.h"
 #include "store/Settings.h"
 #include "timer/TavrinSet.h"
-
-#include "XwdImage.h"
-
-#include <QImage>
-#include <QLibrary>
-#include <QPainter>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -27,120 +20,6 @@
 #include <queue>
 
 namespace {
-
-// The few Xlib and XTEST calls the test needs.
-class XInput {
-public:
-    explicit XInput(const QByteArray& display)
-    {
-        m_x11.setFileNameAndVersion(QStringLiteral("X11"), 6);
-        m_xtst.setFileNameAndVersion(QStringLiteral("Xtst"), 6);
-        if (!m_x11.load() || !m_xtst.load())
-            return;
-        m_open = reinterpret_cast<Open>(m_x11.resolve("XOpenDisplay"));
-        m_close = reinterpret_cast<Close>(m_x11.resolve("XCloseDisplay"));
-        m_flush = reinterpret_cast<Flush>(m_x11.resolve("XFlush"));
-        m_keycode = reinterpret_cast<Keycode>(m_x11.resolve("XKeysymToKeycode"));
-        m_setFocus = reinterpret_cast<SetFocus>(m_x11.resolve("XSetInputFocus"));
-        m_motion = reinterpret_cast<Motion>(m_xtst.resolve("XTestFakeMotionEvent"));
-        m_button = reinterpret_cast<Button>(m_xtst.resolve("XTestFakeButtonEvent"));
-        m_key = reinterpret_cast<Key>(m_xtst.resolve("XTestFakeKeyEvent"));
-        if (m_open && m_close && m_flush && m_keycode && m_setFocus && m_motion && m_button
-            && m_key)
-            m_display = m_open(display.constData());
-    }
-    ~XInput() { close(); }
-    bool isValid() const { return m_display != nullptr; }
-    // Before the server goes: Xlib ends the process when its server disappears.
-    void close()
-    {
-        if (m_display)
-            m_close(m_display);
-        m_display = nullptr;
-    }
-
-    void moveTo(int x, int y)
-    {
-        m_motion(m_display, -1, x, y, 0);
-        m_flush(m_display);
-    }
-    void click(int x, int y)
-    {
-        moveTo(x, y);
-        m_button(m_display, 1, 1, 0);
-        m_button(m_display, 1, 0, 0);
-        m_flush(m_display);
-    }
-    void doubleClick(int x, int y)
-    {
-        moveTo(x, y);
-        for (int i = 0; i < 2; ++i) {
-            m_button(m_display, 1, 1, 0);
-            m_button(m_display, 1, 0, 30);
-        }
-        m_flush(m_display);
-    }
-    // Gives `window` the keyboard, as a window manager would (no window manager runs here).
-    void focus(unsigned long window)
-    {
-        m_setFocus(m_display, window, 2 /* RevertToParent */, 0 /* CurrentTime */);
-        m_flush(m_display);
-    }
-    // Ctrl + the key of `keysym`.
-    void controlKey(unsigned long keysym)
-    {
-        const unsigned control = m_keycode(m_display, 0xffe3); // Control_L
-        const unsigned key = m_keycode(m_display, keysym);
-        m_key(m_display, control, 1, 0);
-        m_key(m_display, key, 1, 0);
-        m_key(m_display, key, 0, 0);
-        m_key(m_display, control, 0, 0);
-        m_flush(m_display);
-    }
-
-private:
-    using Display = void;
-    using Open = Display* (*)(const char*);
-    using Close = int (*)(Display*);
-    using Flush = int (*)(Display*);
-    using Keycode = unsigned char (*)(Display*, unsigned long);
-    using SetFocus = int (*)(Display*, unsigned long, int, unsigned long);
-    using Motion = int (*)(Display*, int, int, int, unsigned long);
-    using Button = int (*)(Display*, unsigned, int, unsigned long);
-    using Key = int (*)(Display*, unsigned, int, unsigned long);
-
-    QLibrary m_x11;
-    QLibrary m_xtst;
-    Open m_open = nullptr;
-    Close m_close = nullptr;
-    Flush m_flush = nullptr;
-    Keycode m_keycode = nullptr;
-    SetFocus m_setFocus = nullptr;
-    Motion m_motion = nullptr;
-    Button m_button = nullptr;
-    Key m_key = nullptr;
-    Display* m_display = nullptr;
-};
-
-QString run(const QString& program, const QStringList& args, const QByteArray& display)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    p.waitForFinished(10000);
-    return QString::fromLocal8Bit(p.readAllStandardOutput());
-}
-
-QImage screenshot(const QByteArray& display, const QString& file)
-{
-    run(QStringLiteral("xwd"),
-        { QStringLiteral("-silent"), QStringLiteral("-root"), QStringLiteral("-out"), file },
-        display);
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? readXwd(f.readAll()) : QImage();
-}
 
 // The centre of the work circle: the leftmost roundish patch of drawing, at least 40
 // to 200 pixels wide, below the menu bar. The window's background is one colour; the screen is
@@ -241,110 +120,18 @@ std::vector<StoredRun> storedRuns(const QString& path, int* tasks)
     return out;
 }
 
-// The names of the mapped top-level windows.
-QStringList topLevelWindows(const QByteArray& display)
-{
-    const QString tree = run(QStringLiteral("xwininfo"),
-        { QStringLiteral("-root"), QStringLiteral("-children") }, display);
-    QStringList names;
-    for (const QString& line : tree.split(QLatin1Char('\n'))) {
-        const QString t = line.trimmed();
-        if (t.startsWith(QLatin1String("0x")) && !t.contains(QLatin1String("(has no name)"))
-            && !t.contains(QLatin1String(" 1x1+")) && !t.contains(QLatin1String(" 3x3+")))
-            names.append(t);
-    }
-    return names;
-}
-
-// The mapped windows larger than 50 x 50 pixels, by id.
-struct ShownWindow {
-    unsigned long id = 0;
-    QRect frame;
-};
-
-// The mapped windows larger than 50 x 50 pixels.
-std::vector<ShownWindow> viewableWindows(const QByteArray& display)
-{
-    std::vector<ShownWindow> out;
-    const QString tree = run(QStringLiteral("xwininfo"),
-        { QStringLiteral("-root"), QStringLiteral("-children") }, display);
-    for (const QString& line : tree.split(QLatin1Char('\n'))) {
-        const QString t = line.trimmed();
-        if (!t.startsWith(QLatin1String("0x")))
-            continue;
-        const QString id = t.section(QLatin1Char(' '), 0, 0);
-        const QString info
-            = run(QStringLiteral("xwininfo"), { QStringLiteral("-id"), id }, display);
-        auto number = [&info](const char* label) {
-            const int at = info.indexOf(QLatin1String(label));
-            return at < 0 ? 0
-                          : info.mid(at + int(qstrlen(label)))
-                                .section(QLatin1Char('\n'), 0, 0)
-                                .trimmed()
-                                .toInt();
-        };
-        const QRect frame(number("Absolute upper-left X:"), number("Absolute upper-left Y:"),
-            number("Width:"), number("Height:"));
-        if (info.contains(QLatin1String("Map State: IsViewable")) && frame.width() > 50
-            && frame.height() > 50)
-            out.push_back({ id.toULong(nullptr, 16), frame });
-    }
-    return out;
-}
-
-// A window other than `mainWindow` that is on screen and painted. Xvfb leaves a transient
-// window over its parent black in a dump of the whole screen, although the window itself
-// holds its picture; so the window is dumped on its own, checked (its middle is not the black
-// of a window that has not drawn), and laid over the screen's picture for the person looking.
-bool panelShown(
-    const QByteArray& display, unsigned long mainWindow, const QString& dump, QImage* screen)
-{
-    const auto windows = viewableWindows(display);
-    *screen = screenshot(display, dump);
-    for (const ShownWindow& w : windows) {
-        if (w.id == mainWindow || screen->isNull() || !screen->rect().contains(w.frame.center()))
-            continue;
-        run(QStringLiteral("xwd"),
-            { QStringLiteral("-silent"), QStringLiteral("-id"),
-                QStringLiteral("0x") + QString::number(w.id, 16), QStringLiteral("-out"), dump },
-            display);
-        QFile f(dump);
-        const QImage panel = f.open(QIODevice::ReadOnly) ? readXwd(f.readAll()) : QImage();
-        if (panel.isNull() || panel.pixel(panel.rect().center()) == qRgb(0, 0, 0))
-            continue;
-        QPainter painter(screen);
-        painter.drawImage(w.frame.topLeft(), panel);
-        return true;
-    }
-    return false;
-}
-
 } // namespace
 
 TEST(SessionEndToEnd, AOneMinuteWorkSessionStartedByDoubleClickEndsWithThePanel)
 {
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (xvfb.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("xwd")).isEmpty()
-        || QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
+    if (!VirtualScreen::available())
         GTEST_SKIP() << "needs Xvfb, xwd and xwininfo";
-
-    QProcess server;
-    server.start(xvfb,
-        { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-            QStringLiteral("0"), QStringLiteral("800x700x24"), QStringLiteral("-nolisten"),
-            QStringLiteral("tcp") });
-    ASSERT_TRUE(server.waitForStarted(10000));
-    ASSERT_TRUE(waitUntil([&] {
-        server.waitForReadyRead(100);
-        return server.canReadLine() || server.bytesAvailable() > 0;
-    }));
-    const QByteArray display = ':' + server.readLine().trimmed();
+    VirtualScreen server;
+    const QByteArray display = server.display();
+    ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
     XInput input(display);
-    if (!input.isValid()) {
-        server.kill();
-        server.waitForFinished();
+    if (!input.isValid())
         GTEST_SKIP() << "no XTEST on " << display.constData();
-    }
 
     VelmoraHome home;
     {
@@ -356,32 +143,21 @@ TEST(SessionEndToEnd, AOneMinuteWorkSessionStartedByDoubleClickEndsWithThePanel)
     }
 
     QProcess velmora;
-    QProcessEnvironment env = home.environment(QStringLiteral("xcb"));
-    env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
-    velmora.setProcessEnvironment(env);
-    velmora.setProgram(QString::fromUtf8(VELMORA_BINARY));
-    velmora.setProcessChannelMode(QProcess::ForwardedChannels);
-    velmora.start();
-    ASSERT_TRUE(velmora.waitForStarted(10000));
+    ASSERT_TRUE(startOnDisplay(home, velmora, display));
     auto finish = [&] {
         if (velmora.state() != QProcess::NotRunning) {
             ::kill(pid_t(velmora.processId()), SIGTERM);
             velmora.waitForFinished(15000);
         }
         input.close();
-        server.terminate();
-        server.waitForFinished(5000);
+        server.stop();
     };
 
     // The main window: named Velmora, of the program's class (not its 1x1 helper windows).
     unsigned long mainWindow = 0;
     const bool shown = waitUntil([&] {
-        const QStringList found
-            = topLevelWindows(display).filter(QStringLiteral("\"Velmora\": (\"velmora\""));
-        if (found.isEmpty())
-            return false;
-        mainWindow = found.front().section(QLatin1Char(' '), 0, 0).toULong(nullptr, 16);
-        return true;
+        mainWindow = programWindow(display, QStringLiteral("Velmora"));
+        return mainWindow != 0;
     });
     if (!shown) {
         finish();
@@ -391,9 +167,7 @@ TEST(SessionEndToEnd, AOneMinuteWorkSessionStartedByDoubleClickEndsWithThePanel)
     const QString dumps = home.path(QStringLiteral("screen.xwd"));
     const QImage first = screenshot(display, dumps);
     ASSERT_FALSE(first.isNull());
-    const QString artefacts
-        = qEnvironmentVariable("VELMORA_BINARY_DIR") + QStringLiteral("/artefacts");
-    QDir().mkpath(artefacts);
+    const QString artefacts = artefactsFolder();
     first.save(artefacts + QStringLiteral("/session-launch.png"));
 
     // Add a task: the window takes the keyboard, then Ctrl+N.

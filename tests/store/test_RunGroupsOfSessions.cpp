@@ -142,6 +142,67 @@ TEST_F(RunGroupsOfSessionsTest, AllRunsOfTheStoreSortedByEnd)
     EXPECT_EQ(allRunsSortedByEnd(*manager), (RunList { first, shortLater, longOne }));
 }
 
+// The day's runs as the whole store filtered by runMatchesDay, in the same order.
+RunList filteredDay(TavrinManager& manager, Date date, std::optional<Mode> mode)
+{
+    RunList out;
+    for (const auto& r : allRunsSortedByEnd(manager))
+        if (runMatchesDay(*r, mode, date))
+            out.push_back(r);
+    return out;
+}
+
+TEST_F(RunGroupsOfSessionsTest, TheIndexedDayHoldsWhatFilteringEveryRunGives)
+{
+    const Date day = rome(2024, 1, 1);
+    const Date next = rome(2024, 1, 2);
+    setNow(rome(2024, 1, 1, 15));
+    auto other = makeTask(QStringLiteral("B"), 2);
+    run(day - 3600, day); // ends at midnight: touches the day
+    run(day - 2 * 3600, day - 0.001); // ends just before
+    run(day + 9 * 3600, day + 10 * 3600);
+    makeRun(other, day + 9 * 3600, day + 10 * 3600); // same start and end: kept in row order
+    makeRun(other, day + 11 * 3600, day + 11.5 * 3600, QStringLiteral("break"));
+    run(next, next + 600); // starts at the next midnight: touches
+    run(next + 1, next + 600);
+    run(day - 30 * 3600, day + 3600); // longer than 8 hours, from the day before
+    run(day - 40 * 3600, day - 39 * 3600);
+    auto reversed = run(day - 3 * 86400, day - 4 * 86400); // measured up to now
+    (void)reversed;
+    auto noEnd = run(day + 3600, 0);
+    noEnd->setEndDate(std::nullopt);
+    auto noStart = run(0, day + 5 * 3600);
+    noStart->setStartDate(std::nullopt); // starts now
+    auto running = makeRun(other, day - 86400, day - 86400);
+    running->setIsRunning(true);
+    ASSERT_TRUE(context().save().ok);
+    // Unsaved changes: a new run, one moved into the day, one deleted.
+    run(day + 12 * 3600, day + 12.5 * 3600);
+    auto moved = run(day - 5 * 86400, day - 5 * 86400 + 60);
+    ASSERT_TRUE(context().save().ok);
+    moved->setStartDate(day + 13 * 3600);
+    moved->setEndDate(day + 13.5 * 3600);
+    auto gone = run(day + 14 * 3600, day + 14.5 * 3600);
+    ASSERT_TRUE(context().save().ok);
+    context().deleteObject(gone);
+    makeRun(other, day + 16 * 3600, day + 16.2 * 3600);
+
+    for (const Date date : { day + 3600, day - 3600, next + 3600, day - 3 * 86400 }) {
+        for (const auto mode : { std::optional<Mode>(), std::optional<Mode>(Mode::Work),
+                 std::optional<Mode>(Mode::Break) }) {
+            const RunList expected = filteredDay(*manager, date, mode);
+            EXPECT_EQ(dayRunsSortedByEnd(*manager, date, mode), expected)
+                << "day of " << date << " mode " << (mode ? int(*mode) : -1);
+        }
+    }
+    const auto fat = makeFatGroup(*manager, day + 3600);
+    EXPECT_EQ(fat->date(), day);
+    EXPECT_EQ(fat->task(), nullptr);
+    EXPECT_EQ(fat->mode(), std::nullopt);
+    EXPECT_EQ(fat->runList(), filteredDay(*manager, day, std::nullopt));
+    EXPECT_EQ(fat->runList().size(), 13u);
+}
+
 TEST_F(RunGroupsOfSessionsTest, ALogListHoldingSomethingElseStops)
 {
     const auto one = run(rome(2024, 1, 1, 9), rome(2024, 1, 1, 10));

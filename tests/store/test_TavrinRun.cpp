@@ -186,7 +186,7 @@ TEST_F(RunTest, ThePrefiltersUseTheirIndexes)
         const char* index;
     };
     for (const auto& c : std::vector<Case> {
-             { "startDate BETWEEN 1 AND 2", "TavrinRun_start" },
+             { "startDate BETWEEN 1 AND 2 AND endDate >= 1", "TavrinRun_start_end" },
              { "isRunning <> 0 OR startDate IS NULL OR endDate IS NULL OR endDate < startDate",
                  "TavrinRun_open" },
              { "endDate - startDate > 28800 AND startDate <= 5", "TavrinRun_long" },
@@ -202,4 +202,33 @@ TEST_F(RunTest, ThePrefiltersUseTheirIndexes)
         EXPECT_TRUE(detail.contains(QLatin1String(c.index)))
             << c.where << ": " << detail.toStdString();
     }
+}
+
+TEST_F(RunTest, AVersionOneStoreGetsTheIndexOnStartAndEndAndKeepsItsRuns)
+{
+    auto task = makeTask(QStringLiteral("Old"));
+    makeRun(task, 1000, 2000);
+    makeRun(task, 5000, 6000);
+    save();
+    {
+        // The store as the first version left it.
+        auto& db = container->store()->database();
+        ASSERT_TRUE(db.executeScript(QStringLiteral(
+            "DROP INDEX TavrinRun_start_end; CREATE INDEX TavrinRun_start ON TavrinRun(startDate);"
+            " PRAGMA user_version=1;")));
+    }
+    reopen();
+    auto& db = container->store()->database();
+    EXPECT_EQ(db.queryValue(QStringLiteral("PRAGMA user_version")).toInt(), 2);
+    auto indexes = [&db](const char* name) {
+        return db
+            .queryValue(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index' AND "
+                                       "name=?"),
+                { QString::fromLatin1(name) })
+            .toInt();
+    };
+    EXPECT_EQ(indexes("TavrinRun_start_end"), 1);
+    EXPECT_EQ(indexes("TavrinRun_start"), 0);
+    EXPECT_EQ(TavrinRun::fetchAll(context()).size(), 2u);
+    EXPECT_EQ(TavrinRun::fetchMeeting(context(), DateInterval(1500, 1600)).size(), 1u);
 }

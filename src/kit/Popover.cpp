@@ -1,0 +1,144 @@
+#include "kit/Popover.h"
+
+#include "platform/NotificationCenter.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHideEvent>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+constexpr int gap = 4;
+
+Qt::WindowFlags flagsFor(Popover::Behavior behavior)
+{
+    const Qt::WindowFlags frameless = Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint;
+    return (behavior == Popover::Behavior::transient ? Qt::Popup : Qt::Tool) | frameless;
+}
+} // namespace
+
+Popover::Popover(Behavior behavior)
+    : QWidget(nullptr, flagsFor(behavior))
+    , m_behavior(behavior)
+{
+    setWindowTitle(QStringLiteral("Velmora"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+Popover::~Popover()
+{
+    // The controller may refer to its view, which the popover's children still hold.
+    m_controller.reset();
+}
+
+const QString& Popover::willCloseNotification()
+{
+    static const QString name = QStringLiteral("PopoverWillCloseNotification");
+    return name;
+}
+
+void Popover::setContentViewController(
+    std::unique_ptr<QObject> controller, std::function<QWidget*()> loadView)
+{
+    if (m_contentLoaded) {
+        while (QLayoutItem* item = layout()->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+    }
+    m_controller = std::move(controller);
+    m_loadView = std::move(loadView);
+    m_contentLoaded = false;
+}
+
+void Popover::loadContent()
+{
+    if (m_contentLoaded || !m_loadView)
+        return;
+    m_contentLoaded = true;
+    if (QWidget* view = m_loadView())
+        layout()->addWidget(view);
+}
+
+QRect Popover::placement(const QRect& anchor, const QSize& size, const QRect& available)
+{
+    QRect frame(QPoint(0, 0), size);
+    frame.moveLeft(anchor.center().x() - size.width() / 2);
+    // Below a panel at the top or a control with room under it, else above.
+    if (anchor.bottom() + gap + size.height() <= available.bottom() || anchor.top() < size.height())
+        frame.moveTop(anchor.bottom() + 1 + gap);
+    else
+        frame.moveBottom(anchor.top() - 1 - gap);
+    if (available.isValid()) {
+        frame.moveLeft(std::clamp(frame.left(), available.left(),
+            std::max(available.left(), available.right() - size.width() + 1)));
+        frame.moveTop(std::clamp(frame.top(), available.top(),
+            std::max(available.top(), available.bottom() - size.height() + 1)));
+    }
+    return frame;
+}
+
+void Popover::showRelativeTo(QWidget* control)
+{
+    if (control)
+        showRelativeTo(QRect(control->mapToGlobal(QPoint(0, 0)), control->size()));
+}
+
+void Popover::showRelativeTo(const QRect& anchor)
+{
+    if (isShown())
+        return;
+    loadContent();
+    QSize frameSize = size();
+    if (!testAttribute(Qt::WA_Resized))
+        frameSize = sizeHint().expandedTo(minimumSizeHint());
+    QScreen* screen = QGuiApplication::screenAt(anchor.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    setGeometry(placement(anchor, frameSize, available));
+    show();
+    raise();
+    activateWindow();
+}
+
+void Popover::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_open = true;
+}
+
+void Popover::announceClosing()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    if (m_willClose)
+        m_willClose();
+    NotificationCenter::defaultCenter().post(willCloseNotification(), this);
+    emit willClose();
+}
+
+void Popover::closeEvent(QCloseEvent* event)
+{
+    announceClosing();
+    QWidget::closeEvent(event);
+}
+
+void Popover::hideEvent(QHideEvent* event)
+{
+    // The window system minimising it is no closing; a hide() without close() is.
+    if (event->spontaneous()) {
+        QWidget::hideEvent(event);
+        return;
+    }
+    announceClosing();
+    QWidget::hideEvent(event);
+    emit didClose();
+    if (m_releasedWhenClosed)
+        deleteLater();
+}

@@ -1,0 +1,311 @@
+#pragma once
+
+// A private X server (Xvfb) for the end-to-end tests that drive the real program with real
+// input: the server, input through its XTEST extension (loaded at run time, no headers
+// needed), screen dumps and the list of windows on screen.
+
+#include "VelmoraProcess.h"
+#include "XwdImage.h"
+
+#include <QImage>
+#include <QLibrary>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <optional>
+#include <vector>
+
+// Runs `program` against `display` and returns what it printed.
+inline QString runOnDisplay(
+    const QString& program, const QStringList& args, const QByteArray& display)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    p.waitForFinished(10000);
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+// The few Xlib and XTEST calls the tests need.
+class XInput {
+public:
+    explicit XInput(const QByteArray& display)
+    {
+        m_x11.setFileNameAndVersion(QStringLiteral("X11"), 6);
+        m_xtst.setFileNameAndVersion(QStringLiteral("Xtst"), 6);
+        if (!m_x11.load() || !m_xtst.load())
+            return;
+        m_open = reinterpret_cast<Open>(m_x11.resolve("XOpenDisplay"));
+        m_close = reinterpret_cast<Close>(m_x11.resolve("XCloseDisplay"));
+        m_flush = reinterpret_cast<Flush>(m_x11.resolve("XFlush"));
+        m_keycode = reinterpret_cast<Keycode>(m_x11.resolve("XKeysymToKeycode"));
+        m_setFocus = reinterpret_cast<SetFocus>(m_x11.resolve("XSetInputFocus"));
+        m_motion = reinterpret_cast<Motion>(m_xtst.resolve("XTestFakeMotionEvent"));
+        m_button = reinterpret_cast<Button>(m_xtst.resolve("XTestFakeButtonEvent"));
+        m_key = reinterpret_cast<Key>(m_xtst.resolve("XTestFakeKeyEvent"));
+        if (m_open && m_close && m_flush && m_keycode && m_setFocus && m_motion && m_button
+            && m_key)
+            m_display = m_open(display.constData());
+    }
+    ~XInput() { close(); }
+    bool isValid() const { return m_display != nullptr; }
+    // Before the server goes: Xlib ends the process when its server disappears.
+    void close()
+    {
+        if (m_display)
+            m_close(m_display);
+        m_display = nullptr;
+    }
+
+    void moveTo(int x, int y)
+    {
+        m_motion(m_display, -1, x, y, 0);
+        m_flush(m_display);
+    }
+    void click(int x, int y)
+    {
+        moveTo(x, y);
+        m_button(m_display, 1, 1, 0);
+        m_button(m_display, 1, 0, 0);
+        m_flush(m_display);
+    }
+    void doubleClick(int x, int y)
+    {
+        moveTo(x, y);
+        for (int i = 0; i < 2; ++i) {
+            m_button(m_display, 1, 1, 0);
+            m_button(m_display, 1, 0, 30);
+        }
+        m_flush(m_display);
+    }
+    // Gives `window` the keyboard, as a window manager would (no window manager runs here).
+    void focus(unsigned long window)
+    {
+        m_setFocus(m_display, window, 2 /* RevertToParent */, 0 /* CurrentTime */);
+        m_flush(m_display);
+    }
+    // The key of `keysym`, pressed and released while the `modifiers` (keysyms) are held.
+    void key(unsigned long keysym, std::initializer_list<unsigned long> modifiers = {})
+    {
+        for (unsigned long m : modifiers)
+            m_key(m_display, m_keycode(m_display, m), 1, 0);
+        const unsigned code = m_keycode(m_display, keysym);
+        m_key(m_display, code, 1, 0);
+        m_key(m_display, code, 0, 0);
+        for (auto m = std::rbegin(modifiers); m != std::rend(modifiers); ++m)
+            m_key(m_display, m_keycode(m_display, *m), 0, 0);
+        m_flush(m_display);
+    }
+    // Ctrl + the key of `keysym`.
+    void controlKey(unsigned long keysym) { key(keysym, { controlL }); }
+    // Alt + the key of `keysym` (a menu's or a control's mnemonic).
+    void altKey(unsigned long keysym) { key(keysym, { altL }); }
+
+    static constexpr unsigned long controlL = 0xffe3;
+    static constexpr unsigned long altL = 0xffe9;
+    static constexpr unsigned long tab = 0xff09;
+    static constexpr unsigned long returnKey = 0xff0d;
+    static constexpr unsigned long escape = 0xff1b;
+    static constexpr unsigned long down = 0xff54;
+
+private:
+    using Display = void;
+    using Open = Display* (*)(const char*);
+    using Close = int (*)(Display*);
+    using Flush = int (*)(Display*);
+    using Keycode = unsigned char (*)(Display*, unsigned long);
+    using SetFocus = int (*)(Display*, unsigned long, int, unsigned long);
+    using Motion = int (*)(Display*, int, int, int, unsigned long);
+    using Button = int (*)(Display*, unsigned, int, unsigned long);
+    using Key = int (*)(Display*, unsigned, int, unsigned long);
+
+    QLibrary m_x11;
+    QLibrary m_xtst;
+    Open m_open = nullptr;
+    Close m_close = nullptr;
+    Flush m_flush = nullptr;
+    Keycode m_keycode = nullptr;
+    SetFocus m_setFocus = nullptr;
+    Motion m_motion = nullptr;
+    Button m_button = nullptr;
+    Key m_key = nullptr;
+    Display* m_display = nullptr;
+};
+
+// An Xvfb server of its own, started with the object and stopped with it.
+class VirtualScreen {
+public:
+    // Whether the tools these tests need are installed.
+    static bool available()
+    {
+        for (const char* tool : { "Xvfb", "xwd", "xwininfo" })
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                return false;
+        return true;
+    }
+
+    explicit VirtualScreen(const QString& size = QStringLiteral("800x700x24"))
+    {
+        m_server.start(QStandardPaths::findExecutable(QStringLiteral("Xvfb")),
+            { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                QStringLiteral("0"), size, QStringLiteral("-nolisten"), QStringLiteral("tcp") });
+        if (!m_server.waitForStarted(10000))
+            return;
+        const bool ready = waitUntil([&] {
+            m_server.waitForReadyRead(100);
+            return m_server.canReadLine() || m_server.bytesAvailable() > 0;
+        });
+        if (ready)
+            m_display = ':' + m_server.readLine().trimmed();
+    }
+    ~VirtualScreen() { stop(); }
+    void stop()
+    {
+        if (m_server.state() == QProcess::NotRunning)
+            return;
+        m_server.terminate();
+        m_server.waitForFinished(5000);
+    }
+
+    // Empty when the server did not start.
+    const QByteArray& display() const { return m_display; }
+
+private:
+    QProcess m_server;
+    QByteArray m_display;
+};
+
+inline QImage readDump(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? readXwd(f.readAll()) : QImage();
+}
+
+inline QImage screenshot(const QByteArray& display, const QString& file)
+{
+    runOnDisplay(QStringLiteral("xwd"),
+        { QStringLiteral("-silent"), QStringLiteral("-root"), QStringLiteral("-out"), file },
+        display);
+    return readDump(file);
+}
+
+// The names of the mapped top-level windows.
+inline QStringList topLevelWindows(const QByteArray& display)
+{
+    const QString tree = runOnDisplay(QStringLiteral("xwininfo"),
+        { QStringLiteral("-root"), QStringLiteral("-children") }, display);
+    QStringList names;
+    for (const QString& line : tree.split(QLatin1Char('\n'))) {
+        const QString t = line.trimmed();
+        if (t.startsWith(QLatin1String("0x")) && !t.contains(QLatin1String("(has no name)"))
+            && !t.contains(QLatin1String(" 1x1+")) && !t.contains(QLatin1String(" 3x3+")))
+            names.append(t);
+    }
+    return names;
+}
+
+// The id of the first mapped top-level window named `title` of the program's class; 0 when
+// there is none.
+inline unsigned long programWindow(const QByteArray& display, const QString& title)
+{
+    const QStringList found = topLevelWindows(display).filter(
+        QLatin1Char('"') + title + QStringLiteral("\": (\"velmora\""));
+    return found.isEmpty() ? 0 : found.front().section(QLatin1Char(' '), 0, 0).toULong(nullptr, 16);
+}
+
+struct ShownWindow {
+    unsigned long id = 0;
+    QRect frame;
+};
+
+// The mapped windows larger than 50 x 50 pixels.
+inline std::vector<ShownWindow> viewableWindows(const QByteArray& display)
+{
+    std::vector<ShownWindow> out;
+    const QString tree = runOnDisplay(QStringLiteral("xwininfo"),
+        { QStringLiteral("-root"), QStringLiteral("-children") }, display);
+    for (const QString& line : tree.split(QLatin1Char('\n'))) {
+        const QString t = line.trimmed();
+        if (!t.startsWith(QLatin1String("0x")))
+            continue;
+        const QString id = t.section(QLatin1Char(' '), 0, 0);
+        const QString info
+            = runOnDisplay(QStringLiteral("xwininfo"), { QStringLiteral("-id"), id }, display);
+        auto number = [&info](const char* label) {
+            const int at = info.indexOf(QLatin1String(label));
+            return at < 0 ? 0
+                          : info.mid(at + int(qstrlen(label)))
+                                .section(QLatin1Char('\n'), 0, 0)
+                                .trimmed()
+                                .toInt();
+        };
+        const QRect frame(number("Absolute upper-left X:"), number("Absolute upper-left Y:"),
+            number("Width:"), number("Height:"));
+        if (info.contains(QLatin1String("Map State: IsViewable")) && frame.width() > 50
+            && frame.height() > 50)
+            out.push_back({ id.toULong(nullptr, 16), frame });
+    }
+    return out;
+}
+
+// The picture of one window, dumped on its own: Xvfb leaves a window over another black in a
+// dump of the whole screen, although the window itself holds its picture. Null when the
+// window has not drawn yet (its middle is still black).
+inline QImage windowPicture(const QByteArray& display, unsigned long window, const QString& dump)
+{
+    runOnDisplay(QStringLiteral("xwd"),
+        { QStringLiteral("-silent"), QStringLiteral("-id"),
+            QStringLiteral("0x") + QString::number(window, 16), QStringLiteral("-out"), dump },
+        display);
+    const QImage picture = readDump(dump);
+    if (picture.isNull() || picture.pixel(picture.rect().center()) == qRgb(0, 0, 0))
+        return {};
+    return picture;
+}
+
+// A window other than `mainWindow` that is on screen and painted, laid over the screen's
+// picture in `screen` for the person looking.
+inline bool panelShown(
+    const QByteArray& display, unsigned long mainWindow, const QString& dump, QImage* screen)
+{
+    const auto windows = viewableWindows(display);
+    *screen = screenshot(display, dump);
+    for (const ShownWindow& w : windows) {
+        if (w.id == mainWindow || screen->isNull() || !screen->rect().contains(w.frame.center()))
+            continue;
+        const QImage panel = windowPicture(display, w.id, dump);
+        if (panel.isNull())
+            continue;
+        QPainter painter(screen);
+        painter.drawImage(w.frame.topLeft(), panel);
+        return true;
+    }
+    return false;
+}
+
+// The folder of the pictures kept for a person to look at.
+inline QString artefactsFolder()
+{
+    const QString folder
+        = qEnvironmentVariable("VELMORA_BINARY_DIR") + QStringLiteral("/artefacts");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// Starts the program of `home` on `display` (with `extra` in its environment), its output
+// forwarded to the test's; false when it did not start.
+inline bool startOnDisplay(const VelmoraHome& home, QProcess& process, const QByteArray& display,
+    const QProcessEnvironment& extra = {})
+{
+    QProcessEnvironment env = home.environment(QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
+    env.insert(extra);
+    process.setProcessEnvironment(env);
+    process.setProgram(QString::fromUtf8(VELMORA_BINARY));
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start();
+    return process.waitForStarted(10000);
+}
