@@ -2,8 +2,8 @@
 // the floor of one plain loop that reads each run's start and end.
 #include "BenchReport.h"
 
+#include "VirtualLoop.h"
 #include "platform/PersistentContainer.h"
-#include "platform/VirtualLoop.h"
 #include "store/RunGroup.h"
 #include "store/TavrinModel.h"
 #include "store/TavrinRun.h"

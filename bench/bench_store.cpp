@@ -4,9 +4,9 @@
 
 #include "../tools/StoreGenerator.h"
 
+#include "VirtualLoop.h"
 #include "platform/PersistentContainer.h"
 #include "platform/RunLoop.h"
-#include "platform/VirtualLoop.h"
 #include "store/TavrinModel.h"
 #include "store/TavrinRun.h"
 #include "store/TavrinTask.h"

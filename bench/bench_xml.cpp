@@ -6,11 +6,11 @@
 
 #include "../tools/StoreGenerator.h"
 
+#include "VirtualLoop.h"
 #include "platform/ObjectContext.h"
 #include "platform/PersistentContainer.h"
 #include "platform/RunLoop.h"
 #include "platform/SqliteDatabase.h"
-#include "platform/VirtualLoop.h"
 #include "store/AppDelegate.h"
 #include "store/ImportReport.h"
 #include "store/TasksXMLDocument.h"

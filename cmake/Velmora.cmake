@@ -1,46 +1,73 @@
-# Helpers that keep the build files stable as sources are added: each library takes the
-# sources found in its folders, and each test file under tests/<label>/ is one executable.
+# Helpers for the build files. Each folder under src/ lists its sources in its own
+# CMakeLists.txt; the checks below stop the configure step when a file or a folder is left out
+# of those lists, so nothing silently stays out of the build.
 
-# velmora_collect(<out-var> <dir>... [NORECURSE]) collects .cpp/.h files below each dir.
-function(velmora_collect out)
-  set(result "")
-  foreach(dir IN LISTS ARGN)
-    file(GLOB_RECURSE found CONFIGURE_DEPENDS
-      "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp"
-      "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h")
-    list(APPEND result ${found})
-  endforeach()
-  set(${out} ${result} PARENT_SCOPE)
-endfunction()
-
-# velmora_add_library(<name> SOURCES <files...> DEPS <targets...>)
+# velmora_add_library(<name> DEPS <targets...>): an empty static library that takes its sources
+# from target_sources() in the folders that make it up. Includes are rooted at src/.
 function(velmora_add_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  set(cpp ${ARG_SOURCES})
-  list(FILTER cpp INCLUDE REGEX "\\.cpp$")
-  if(cpp)
-    add_library(${name} STATIC ${ARG_SOURCES})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(${name} PUBLIC velmora_options ${ARG_DEPS})
-  else()
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(${name} INTERFACE velmora_options ${ARG_DEPS})
-  endif()
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  add_library(${name} STATIC)
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC velmora_options ${ARG_DEPS})
 endfunction()
 
-# velmora_add_tests(<label>): every tests/<label>/test_*.cpp becomes one test executable
-# named after its file, linked with the test support library and registered under <label>.
+# velmora_require_listed(<targets...> [EXCEPT <files...>]): every .cpp and .h of the current
+# folder is among the sources of one of the targets.
+function(velmora_require_listed)
+  cmake_parse_arguments(ARG "" "" "EXCEPT" ${ARGN})
+  file(GLOB present RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  set(listed "")
+  foreach(target IN LISTS ARG_UNPARSED_ARGUMENTS)
+    get_target_property(sources ${target} SOURCES)
+    foreach(s IN LISTS sources)
+      get_filename_component(s "${s}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      list(APPEND listed "${s}")
+    endforeach()
+  endforeach()
+  foreach(f IN LISTS present)
+    if(NOT f IN_LIST ARG_EXCEPT AND NOT "${CMAKE_CURRENT_SOURCE_DIR}/${f}" IN_LIST listed)
+      message(FATAL_ERROR
+        "${CMAKE_CURRENT_SOURCE_DIR}/${f} is not listed in the CMakeLists.txt beside it")
+    endif()
+  endforeach()
+endfunction()
+
+# velmora_require_subdirectories(<dir>): every folder below <dir> has a CMakeLists.txt.
+function(velmora_require_subdirectories dir)
+  file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS "${dir}/*")
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY "${child}" AND NOT EXISTS "${child}/CMakeLists.txt")
+      message(FATAL_ERROR "${child} has no CMakeLists.txt: give it one and add it to its parent's")
+    endif()
+  endforeach()
+endfunction()
+
+# velmora_add_tests(<label> LIBS <targets...> [WIDGETS]): every tests/<label>/test_*.cpp becomes
+# one test executable named after its file (adding the file registers the test), linked with
+# the libraries it tests, the test support and the test main: a QApplication with the desktop
+# services registered for WIDGETS folders, a QCoreApplication otherwise.
+# velmora_test_links(<test> <targets...>) adds what one test needs beyond its folder's.
 function(velmora_add_tests label)
+  cmake_parse_arguments(ARG "WIDGETS" "" "LIBS" ${ARGN})
+  if(ARG_WIDGETS)
+    set(main velmora_testmain_widgets)
+  else()
+    set(main velmora_testmain)
+  endif()
   file(GLOB test_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp")
   foreach(src IN LISTS test_sources)
     get_filename_component(exe ${src} NAME_WE)
     add_executable(${exe} ${src})
-    target_link_libraries(${exe} PRIVATE velmora_testsupport)
+    target_link_libraries(${exe} PRIVATE ${ARG_LIBS} velmora_testsupport ${main})
     add_test(NAME ${exe} COMMAND ${exe})
     set_tests_properties(${exe} PROPERTIES
       LABELS ${label}
       TIMEOUT 300
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=UTC;LANG=C.UTF-8;LC_ALL=C.UTF-8;VELMORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};VELMORA_BINARY_DIR=${PROJECT_BINARY_DIR}")
   endforeach()
+endfunction()
+
+function(velmora_test_links test)
+  target_link_libraries(${test} PRIVATE ${ARGN})
 endfunction()

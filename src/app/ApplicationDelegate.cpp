@@ -7,16 +7,18 @@
 #include "app/StatusItemTray.h"
 #include "app/StatusItemViewController.h"
 #include "app/WindowController.h"
+#include "desktop/ActionRouter.h"
+#include "desktop/DesktopQuitSources.h"
+#include "desktop/MenuBarModel.h"
+#include "desktop/Presenters.h"
+#include "desktop/SceneRegistry.h"
+#include "editors/TavrinRunEditor.h"
 #include "kit/ValueTransformers.h"
-#include "platform/ActionRouter.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
-#include "platform/MenuBarModel.h"
 #include "platform/ObjectContext.h"
 #include "platform/PersistentContainer.h"
-#include "platform/Presenters.h"
 #include "platform/RunLoop.h"
-#include "platform/SceneRegistry.h"
 #include "platform/SystemEvents.h"
 #include "platform/UserDefaults.h"
 #include "store/RecentTaskDescriptions.h"
@@ -57,6 +59,7 @@ void pumpEvents(const std::function<bool()>& done)
 ApplicationDelegate::ApplicationDelegate(QuitRouter* quitRouter, QObject* parent)
     : QObject(parent)
     , m_quitRouter(quitRouter ? quitRouter : &QuitRouter::shared())
+    , m_quitSources(new DesktopQuitSources(*m_quitRouter, this))
     , m_router(new ActionRouter(this))
     , m_menus(new MenuBarModel(*m_router, this))
     , m_pump(pumpEvents)
@@ -64,7 +67,7 @@ ApplicationDelegate::ApplicationDelegate(QuitRouter* quitRouter, QObject* parent
     AppDelegate::setShared(this);
     MainMenu::build(*m_router, *m_menus);
     registerCommands();
-    m_router->setApplicationResponders({ m_quitRouter, this });
+    m_router->setApplicationResponders({ m_quitSources, this });
     // The popover's scene is part of the program's own description; tests may put theirs.
     if (!SceneRegistry::main().hasScene(StatusItemViewController::sceneIdentifier()))
         StatusItemViewController::registerScene(SceneRegistry::main());
@@ -122,7 +125,7 @@ void ApplicationDelegate::launch()
     // The quit sources first: a signal during the start waits in the pipe for the loop.
     m_quitRouter->setHandler([this](const QuitRequest& request) { handleQuitRequest(request); });
     m_quitRouter->installTerminationSignals();
-    m_quitRouter->watchApplication(qApp);
+    m_quitSources->watchApplication(qApp);
     m_powerOffObservation = m_quitRouter->quitOnNotification(
         SystemEvents::shared().center(), SystemEvents::willPowerOffNotification());
     m_windowController = std::make_unique<WindowController>(*m_router, *m_menus);
@@ -316,6 +319,9 @@ TaskLogView* ApplicationDelegate::taskLogWindow(const std::shared_ptr<TavrinTask
 
 bool ApplicationDelegate::commitEditing()
 {
+    // A session editor open in a log's popover writes its edit now, so that the save that
+    // follows (at quit, the last one) keeps it.
+    TavrinRunEditor::commitStandaloneEdits();
     return true;
 }
 

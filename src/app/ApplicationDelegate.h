@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/CommandHandlers.h"
+#include "desktop/CommandHandlers.h"
 #include "platform/NotificationCenter.h"
 #include "platform/QuitRouter.h"
 #include "store/AppDelegate.h"
@@ -12,6 +12,7 @@
 #include <memory>
 
 class ActionRouter;
+class DesktopQuitSources;
 class MainWindow;
 class MenuBarModel;
 class QWidget;
@@ -142,6 +143,7 @@ private:
     void showMainWindow();
 
     QuitRouter* m_quitRouter;
+    DesktopQuitSources* m_quitSources;
     ActionRouter* m_router;
     MenuBarModel* m_menus;
     std::unique_ptr<WindowController> m_windowController;

@@ -1,8 +1,8 @@
 #include "app/MainMenu.h"
 
-#include "platform/ActionRouter.h"
+#include "desktop/ActionRouter.h"
+#include "desktop/MenuBarModel.h"
 #include "platform/Localization.h"
-#include "platform/MenuBarModel.h"
 #include "store/TaskFilter.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/CommandResponder.h"
+#include "desktop/CommandResponder.h"
 
 #include <QHash>
 #include <QObject>

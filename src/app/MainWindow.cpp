@@ -1,6 +1,6 @@
 #include "app/MainWindow.h"
 
-#include "platform/MenuBarModel.h"
+#include "desktop/MenuBarModel.h"
 
 #include <QEvent>
 #include <QMenuBar>

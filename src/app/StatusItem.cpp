@@ -1,6 +1,6 @@
 #include "app/StatusItem.h"
 
-#include "kit/DurationFormatter.h"
+#include "platform/DurationFormatter.h"
 
 #include <cmath>
 

@@ -1,11 +1,11 @@
 #include "app/TaskCommands.h"
 
+#include "desktop/Presenters.h"
 #include "platform/Localization.h"
-#include "platform/Presenters.h"
 #include "platform/RunLoop.h"
+#include "store/RequestPause.h"
 #include "store/TavrinManager.h"
 #include "store/TavrinTask.h"
-#include "timer/RequestPause.h"
 #include "timer/TavrinSession.h"
 #include "timer/TavrinSet.h"
 #include "timer/TavrinWork.h"

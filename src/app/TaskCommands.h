@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/CommandHandlers.h"
-#include "platform/Presenter.h"
+#include "desktop/CommandHandlers.h"
+#include "desktop/Presenter.h"
 
 #include <QObject>
 #include <QString>

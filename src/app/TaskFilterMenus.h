@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kit/Binder.h"
-#include "platform/CommandHandlers.h"
+#include "desktop/CommandHandlers.h"
+#include "platform/Binder.h"
 
 #include <QMenu>
 #include <QObject>

@@ -5,6 +5,7 @@
 #include "kit/ImageAssets.h"
 #include "kit/KitHelpers.h"
 #include "kit/TintImageView.h"
+#include "kit/WordCompletionMenu.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "store/AppDelegate.h"
@@ -16,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QTextBoundaryFinder>
@@ -292,9 +292,7 @@ bool TaskTableCellView::eventFilter(QObject* watched, QEvent* event)
         }());
     }
     if (watched == m_textField && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        // The completion command of a text field, as Escape and F5 give it.
-        if (key == Qt::Key_Escape || key == Qt::Key_F5) {
+        if (WordCompletionMenu::isCompletionKey(*static_cast<QKeyEvent*>(event))) {
             showCompletions();
             return true;
         }
@@ -304,21 +302,7 @@ bool TaskTableCellView::eventFilter(QObject* watched, QEvent* event)
 
 void TaskTableCellView::showCompletions()
 {
-    const QString text = m_textField->text();
-    const int end = m_textField->cursorPosition();
-    int begin = end;
-    while (begin > 0 && !text.at(begin - 1).isSpace())
-        --begin;
-    const QStringList words = completions(text, begin, end - begin);
-    if (words.isEmpty())
-        return;
-    QMenu menu(this);
-    for (const QString& word : words) {
-        QAction* action = menu.addAction(word);
-        connect(action, &QAction::triggered, this, [this, text, begin, end, word] {
-            m_textField->setText(text.left(begin) + word + text.mid(end));
-            m_textField->setCursorPosition(int(begin + word.size()));
-        });
-    }
-    menu.exec(m_textField->mapToGlobal(m_textField->rect().bottomLeft()));
+    WordCompletionMenu::show(*m_textField, [this](const QString& text, int location, int length) {
+        return completions(text, location, length);
+    });
 }

@@ -2,7 +2,7 @@
 
 #include "app/DescriptionComboSource.h"
 #include "app/DescriptionFieldDelegate.h"
-#include "kit/Binder.h"
+#include "platform/Binder.h"
 #include "store/TavrinTaskState.h"
 
 #include <QStringList>

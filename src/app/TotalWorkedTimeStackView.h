@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kit/DurationFormatter.h"
+#include "platform/DurationFormatter.h"
 
 #include <QVariant>
 #include <QWidget>

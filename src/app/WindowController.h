@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/CommandHandlers.h"
+#include "desktop/CommandHandlers.h"
 
 #include <QObject>
 #include <QPointer>

@@ -2,13 +2,13 @@
 
 #include "platform/Localization.h"
 #include "platform/Log.h"
+#include "store/RequestPause.h"
 #include "store/TavrinRun.h"
 #include "store/TavrinTask.h"
-#include "timer/RequestPause.h"
 #include "timer/TavrinSession.h"
 #include "timer/TavrinSet.h"
-#include "timer/widgets/ModeButton.h"
-#include "timer/widgets/TavrinButton.h"
+#include "timerui/ModeButton.h"
+#include "timerui/TavrinButton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

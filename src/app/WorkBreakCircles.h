@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kit/Binder.h"
-#include "platform/CommandHandlers.h"
+#include "desktop/CommandHandlers.h"
+#include "platform/Binder.h"
 #include "platform/NotificationCenter.h"
 #include "store/TavrinManager.h"
 #include "timer/Mode.h"

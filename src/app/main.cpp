@@ -4,11 +4,12 @@
 #include "app/MainWindow.h"
 #include "app/StatusItemViewController.h"
 #include "app/WindowController.h"
+#include "desktop/DesktopServices.h"
+#include "desktop/SceneRegistry.h"
+#include "desktop/SingleInstance.h"
 #include "platform/Log.h"
 #include "platform/PersistentContainer.h"
-#include "platform/SceneRegistry.h"
-#include "platform/SingleInstance.h"
-#include "timer/widgets/SessionEndedViewController.h"
+#include "timerui/SessionEndedViewController.h"
 
 #include <QApplication>
 
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
     QApplication::setDesktopFileName(QStringLiteral("velmora"));
     QApplication::setQuitOnLastWindowClosed(false);
+    registerDesktopServices();
 
     // Before the store opens: a second launch only brings the first one forward.
     const std::unique_ptr<SingleInstance> instance

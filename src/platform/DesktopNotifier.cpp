@@ -1,20 +1,26 @@
 #include "platform/DesktopNotifier.h"
 
-#include "platform/DesktopNotifierDBus.h"
+#include "platform/SharedService.h"
 
 namespace {
-DesktopNotifier* g_installed = nullptr;
+SharedService<DesktopNotifier>& service()
+{
+    static SharedService<DesktopNotifier> instance("desktop notifier");
+    return instance;
 }
+} // namespace
 
 DesktopNotifier& DesktopNotifier::shared()
 {
-    if (g_installed)
-        return *g_installed;
-    static DesktopNotifier* desktop = new DesktopNotifierDBus(); // lives as long as the process
-    return *desktop;
+    return service().get();
 }
 
 void DesktopNotifier::setShared(DesktopNotifier* notifier)
 {
-    g_installed = notifier;
+    service().install(notifier);
+}
+
+void DesktopNotifier::registerMaker(DesktopNotifier* (*make)())
+{
+    service().setMaker(make);
 }

@@ -12,8 +12,11 @@ public:
 
     virtual void notify(const QString& identifier, const QString& summary, const QString& body) = 0;
 
-    // The one in use: a DesktopNotifierDBus on the session bus unless a test installed another.
+    // The one in use: the desktop's notifier on the session bus (registered at start-up, see
+    // registerDesktopServices()) unless a test installed another.
     static DesktopNotifier& shared();
-    // Installs `notifier` (not owned); nullptr goes back to the desktop one.
+    // Installs `notifier` (not owned); nullptr goes back to the registered one.
     static void setShared(DesktopNotifier* notifier);
+    // The maker of the registered notifier, called on first use.
+    static void registerMaker(DesktopNotifier* (*make)());
 };

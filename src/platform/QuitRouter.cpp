@@ -4,10 +4,6 @@
 #include "platform/TerminationSignals.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
-#if QT_CONFIG(sessionmanager)
-#include <QSessionManager>
-#endif
 
 QString QuitRequest::description() const
 {
@@ -110,36 +106,11 @@ void QuitRouter::removeTerminationSignals()
     m_signals.reset();
 }
 
-void QuitRouter::watchApplication(QGuiApplication* application)
-{
-    if (!application)
-        return;
-#if QT_CONFIG(sessionmanager)
-    connect(application, &QGuiApplication::commitDataRequest, this,
-        [this](QSessionManager&) { requestQuit(QuitReason::Logout); });
-#endif
-    connect(application, &QCoreApplication::aboutToQuit, this, [this] {
-        // The loop has ended already: whatever the handler does must happen now.
-        if (!m_finished)
-            requestQuit(QuitReason::Logout);
-    });
-}
-
 Observation QuitRouter::quitOnNotification(
     NotificationCenter& center, const QString& name, QuitReason reason)
 {
     return center.addObserver(
         name, nullptr, [this, reason](const Notification&) { requestQuit(reason); });
-}
-
-bool QuitRouter::handlesCommand(const QString& command) const
-{
-    return command == QLatin1String("terminate:");
-}
-
-void QuitRouter::performCommand(const QString&, QObject*)
-{
-    requestQuit(QuitReason::Command);
 }
 
 void QuitRouter::reset()

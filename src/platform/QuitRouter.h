@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/CommandResponder.h"
 #include "platform/NotificationCenter.h"
 
 #include <QObject>
@@ -10,7 +9,6 @@
 #include <memory>
 #include <optional>
 
-class QGuiApplication;
 class TerminationSignals;
 
 enum class QuitReason {
@@ -47,9 +45,9 @@ struct QuitRequest {
 // (Command < Signal < Logout and Shutdown): a SIGTERM that arrives while "Quit anyway?" is
 // up takes over, a second Quit command or a repeated signal is dropped.
 //
-// As a responder (put it among the router's application responders) it answers the Quit
-// command, "terminate:", with a Command request.
-class QuitRouter : public QObject, public CommandResponder {
+// The desktop's sources (the Quit command, the end of the desktop session) come through
+// DesktopQuitSources.
+class QuitRouter : public QObject {
     Q_OBJECT
 public:
     using Handler = std::function<void(const QuitRequest&)>;
@@ -80,15 +78,9 @@ public:
     // they could not be installed.
     bool installTerminationSignals();
     void removeTerminationSignals();
-    // The session's end: commitDataRequest, and aboutToQuit when the loop ends without
-    // finishQuit() (someone called QCoreApplication::quit, the session manager's "die").
-    void watchApplication(QGuiApplication* application);
     // A notification (the system events' power-off one) that means a shutdown.
     [[nodiscard]] Observation quitOnNotification(
         NotificationCenter& center, const QString& name, QuitReason reason = QuitReason::Shutdown);
-
-    bool handlesCommand(const QString& command) const override;
-    void performCommand(const QString& command, QObject* sender) override;
 
     // Forgets every request (tests).
     void reset();

@@ -1,20 +1,26 @@
 #include "platform/SoundPlayer.h"
 
-#include "platform/SoundPlayerQt.h"
+#include "platform/SharedService.h"
 
 namespace {
-SoundPlayer* g_installed = nullptr;
+SharedService<SoundPlayer>& service()
+{
+    static SharedService<SoundPlayer> instance("sound player");
+    return instance;
 }
+} // namespace
 
 SoundPlayer& SoundPlayer::shared()
 {
-    if (g_installed)
-        return *g_installed;
-    static SoundPlayer* builtIn = new SoundPlayerQt(); // lives as long as the process
-    return *builtIn;
+    return service().get();
 }
 
 void SoundPlayer::setShared(SoundPlayer* player)
 {
-    g_installed = player;
+    service().install(player);
+}
+
+void SoundPlayer::registerMaker(SoundPlayer* (*make)())
+{
+    service().setMaker(make);
 }

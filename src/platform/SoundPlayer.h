@@ -18,8 +18,11 @@ public:
     // `name` is the sound's name (its asset is "<name>.wav"), `volume` 0.0 to 1.0 (clamped).
     virtual SoundLoad play(const QString& name, float volume) = 0;
 
-    // The one in use: a SoundPlayerQt over the built-in sounds unless a test installed another.
+    // The one in use: the desktop's player over the built-in sounds (registered at start-up,
+    // see registerDesktopServices()) unless a test installed another.
     static SoundPlayer& shared();
-    // Installs `player` (not owned); nullptr goes back to the built-in one.
+    // Installs `player` (not owned); nullptr goes back to the registered one.
     static void setShared(SoundPlayer* player);
+    // The maker of the registered player, called on first use.
+    static void registerMaker(SoundPlayer* (*make)());
 };

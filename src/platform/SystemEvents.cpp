@@ -1,6 +1,6 @@
 #include "platform/SystemEvents.h"
 
-#include "platform/SystemEventsLinux.h"
+#include "platform/SharedService.h"
 
 SystemEvents::SystemEvents(NotificationCenter& center)
     : m_center(&center)
@@ -30,19 +30,25 @@ void SystemEvents::postTimeZoneDidChange(const QByteArray& previous, const QByte
 }
 
 namespace {
-SystemEvents* g_installed = nullptr;
+SharedService<SystemEvents>& service()
+{
+    // The bus and the watchers of the one made go down with the process.
+    static SharedService<SystemEvents> instance("system events");
+    return instance;
 }
+} // namespace
 
 SystemEvents& SystemEvents::shared()
 {
-    if (g_installed)
-        return *g_installed;
-    // Lives as long as the process: the bus and the watchers go down with it.
-    static SystemEvents* system = new SystemEventsLinux();
-    return *system;
+    return service().get();
 }
 
 void SystemEvents::setShared(SystemEvents* events)
 {
-    g_installed = events;
+    service().install(events);
+}
+
+void SystemEvents::registerMaker(SystemEvents* (*make)())
+{
+    service().setMaker(make);
 }

@@ -54,10 +54,13 @@ public:
 
     NotificationCenter& center() const { return *m_center; }
 
-    // The one in use: a SystemEventsLinux on the system bus unless a test installed another.
+    // The one in use: the desktop's events from the system bus (registered at start-up, see
+    // registerDesktopServices()) unless a test installed another.
     static SystemEvents& shared();
-    // Installs `events` (not owned); nullptr goes back to the system one.
+    // Installs `events` (not owned); nullptr goes back to the registered one.
     static void setShared(SystemEvents* events);
+    // The maker of the registered events, called on first use.
+    static void registerMaker(SystemEvents* (*make)());
 
 protected:
     void postWillSleep();

@@ -1,6 +1,6 @@
 #include "store/Importer.h"
 
-#include "kit/DurationFormatter.h"
+#include "platform/DurationFormatter.h"
 #include "platform/Localization.h"
 #include "store/TavrinRun.h"
 #include "store/TavrinTask.h"

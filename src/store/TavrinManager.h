@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kit/Binder.h"
+#include "platform/Binder.h"
 #include "platform/NotificationCenter.h"
 #include "platform/StoreResult.h"
 #include "platform/Time.h"

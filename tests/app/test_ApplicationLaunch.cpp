@@ -2,10 +2,10 @@
 
 #include "app/MainMenu.h"
 #include "app/StatusItemTray.h"
+#include "desktop/ActionRouter.h"
+#include "desktop/MenuBarModel.h"
 #include "kit/ValueTransformer.h"
-#include "platform/ActionRouter.h"
 #include "platform/Localization.h"
-#include "platform/MenuBarModel.h"
 #include "store/Settings.h"
 #include "store/TavrinTask.h"
 

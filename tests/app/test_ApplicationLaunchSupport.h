@@ -3,12 +3,12 @@
 #include "ScriptedPresenter.h"
 #include "TestSupport.h"
 
+#include "SystemEventsFake.h"
 #include "app/ApplicationDelegate.h"
 #include "platform/ObjectContext.h"
 #include "platform/PersistentContainer.h"
 #include "platform/QuitRouter.h"
 #include "platform/SystemEvents.h"
-#include "platform/SystemEventsFake.h"
 #include "store/RecentTaskDescriptions.h"
 #include "store/TasksController.h"
 #include "store/TavrinManager.h"

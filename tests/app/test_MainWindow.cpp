@@ -4,10 +4,10 @@
 #include "app/MainMenu.h"
 #include "app/MainWindow.h"
 #include "app/WindowController.h"
-#include "platform/ActionRouter.h"
+#include "desktop/ActionRouter.h"
+#include "desktop/MenuBarModel.h"
+#include "desktop/SceneRegistry.h"
 #include "platform/Localization.h"
-#include "platform/MenuBarModel.h"
-#include "platform/SceneRegistry.h"
 #include "platform/UndoManager.h"
 
 #include <QAction>

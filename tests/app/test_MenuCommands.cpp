@@ -3,7 +3,7 @@
 #include "app/MainMenu.h"
 #include "app/MainWindow.h"
 #include "app/WindowController.h"
-#include "platform/ActionRouter.h"
+#include "desktop/ActionRouter.h"
 #include "platform/Localization.h"
 #include "store/TavrinTask.h"
 

@@ -1,7 +1,7 @@
 #include "test_ApplicationLaunchSupport.h"
 
-#include "platform/ActionRouter.h"
-#include "platform/VirtualLoop.h"
+#include "VirtualLoop.h"
+#include "desktop/ActionRouter.h"
 #include "store/TavrinTask.h"
 #include "timer/TavrinWork.h"
 

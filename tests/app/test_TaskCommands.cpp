@@ -2,7 +2,7 @@
 // session control of the manager on the virtual loop.
 #include "test_TaskCommandsSupport.h"
 
-#include "platform/ActionRouter.h"
+#include "desktop/ActionRouter.h"
 
 #include "ScriptedPresenter.h"
 

@@ -6,8 +6,8 @@
 #include "app/TaskTableCellView.h"
 #include "app/TasksTableView.h"
 #include "app/WorkBreakCircles.h"
-#include "platform/ActionRouter.h"
-#include "timer/widgets/TavrinButton.h"
+#include "desktop/ActionRouter.h"
+#include "timerui/TavrinButton.h"
 
 #include <QMainWindow>
 #include <QMenuBar>

@@ -4,13 +4,13 @@
 // with fakes for the sound player, the notifier, the system events and the application; and a
 // small task list window whose rows have the controls the task commands act on.
 
+#include "DesktopNotifierFake.h"
+#include "SoundPlayerFake.h"
+#include "SystemEventsFake.h"
 #include "app/TaskCommands.h"
-#include "platform/DesktopNotifierFake.h"
 #include "platform/Localization.h"
 #include "platform/ObjectContext.h"
 #include "platform/PersistentContainer.h"
-#include "platform/SoundPlayerFake.h"
-#include "platform/SystemEventsFake.h"
 #include "platform/UndoManager.h"
 #include "store/RecentTaskDescriptions.h"
 #include "store/Settings.h"

@@ -9,8 +9,8 @@
 #include "app/TaskSearchField.h"
 #include "app/TasksTableView.h"
 #include "app/WindowController.h"
-#include "platform/ActionRouter.h"
-#include "platform/MenuBarModel.h"
+#include "desktop/ActionRouter.h"
+#include "desktop/MenuBarModel.h"
 #include "store/TaskFilter.h"
 #include "store/TavrinTask.h"
 

@@ -4,12 +4,12 @@
 #include "test_TaskCommandsSupport.h"
 
 #include "app/WorkBreakCircles.h"
-#include "platform/ActionRouter.h"
-#include "timer/widgets/FlowingSlice.h"
-#include "timer/widgets/ModeButton.h"
-#include "timer/widgets/PulsingSliceEditor.h"
-#include "timer/widgets/RunningTimeStackView.h"
-#include "timer/widgets/TavrinButton.h"
+#include "desktop/ActionRouter.h"
+#include "timerui/FlowingSlice.h"
+#include "timerui/ModeButton.h"
+#include "timerui/PulsingSliceEditor.h"
+#include "timerui/RunningTimeStackView.h"
+#include "timerui/TavrinButton.h"
 
 #include <QLabel>
 #include <QMainWindow>

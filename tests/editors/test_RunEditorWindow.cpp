@@ -39,8 +39,8 @@ TEST(RunEditorWindow, UnitIsTheMinimumRunTimeAboveOneSecondElseOne)
     const struct {
         double minimumRunTime;
         double unit;
-    } cases[] = { { 60, 60 }, { 1.5, 1.5 }, { 1, 1 }, { 0.5, 1 }, { 0, 1 }, { -30, 1 },
-        { nan, 1 }, { inf, 1 }, { -inf, 1 } };
+    } cases[] = { { 60, 60 }, { 1.5, 1.5 }, { 1, 1 }, { 0.5, 1 }, { 0, 1 }, { -30, 1 }, { nan, 1 },
+        { inf, 1 }, { -inf, 1 } };
     for (const auto& c : cases)
         EXPECT_EQ(RunEditorWindow::unit(c.minimumRunTime), c.unit) << c.minimumRunTime;
 }
@@ -88,8 +88,7 @@ TEST(RunEditorWindow, AvailableRangeFromNeighboursHalfWindowsAndNow)
     } cases[] = {
         { "both neighbours", at(9), at(14, 10), 28800, at(20), DateInterval(at(9), at(14, 10)) },
         // No later neighbour, now an hour after the end: range end + 4 h would be later.
-        { "held at now", at(9), std::nullopt, 28800, at(12, 10),
-            DateInterval(at(9), at(12, 10)) },
+        { "held at now", at(9), std::nullopt, 28800, at(12, 10), DateInterval(at(9), at(12, 10)) },
         { "half a window after", at(9), std::nullopt, 28800, at(23),
             DateInterval(at(9), at(15, 10)) },
         { "half a window before", std::nullopt, at(14), 28800, at(23),
@@ -134,10 +133,9 @@ TEST(RunEditorWindow, LeadInRulesFirstMatchWins)
         { "less than the session", { at(9), at(14) }, 300, 0 },
         { "no time before", { at(11), at(14) }, 3600, 0 },
         { "no time after: the session ends the window", { at(9), at(11, 10) }, 3600, 3000 },
-        { "little before: the window starts at the available start", { at(10, 50), at(14) },
-            3600, 600 },
-        { "little after: the window ends at the available end", { at(9), at(11, 20) }, 3600,
-            2400 },
+        { "little before: the window starts at the available start", { at(10, 50), at(14) }, 3600,
+            600 },
+        { "little after: the window ends at the available end", { at(9), at(11, 20) }, 3600, 2400 },
         { "room on both sides: centred", { at(9), at(14) }, 3600, 1500 },
     };
     for (const auto& c : cases) {
@@ -191,10 +189,8 @@ TEST(RunEditorWindow, ZoomHeuristicAfterADrag)
         { "start knob 10 min from the start: the old window stays", { at(9), at(14) }, 600,
             std::nullopt },
         { "end knob 5 min from the end: re-zoom", { at(9), at(14) }, 1500, 5400 },
-        { "start knob near the start without room before", { at(11), at(14) }, 300,
-            std::nullopt },
-        { "end knob near the end without room after", { at(9), at(11, 30) }, 1500,
-            std::nullopt },
+        { "start knob near the start without room before", { at(11), at(14) }, 300, std::nullopt },
+        { "end knob near the end without room after", { at(9), at(11, 30) }, 1500, std::nullopt },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,4 +1,4 @@
-#include "kit/Binder.h"
+#include "platform/Binder.h"
 
 #include "kit/ActionTagHolder.h"
 #include "kit/ComboBoxTagProvider.h"

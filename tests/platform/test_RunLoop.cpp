@@ -1,6 +1,6 @@
+#include "VirtualLoop.h"
 #include "platform/RunLoop.h"
 #include "platform/SystemLoop.h"
-#include "platform/VirtualLoop.h"
 
 #include "TestSupport.h"
 

@@ -1,8 +1,6 @@
-#include "platform/ActionRouter.h"
 #include "platform/QuitRouter.h"
 #include "platform/TerminationSignals.h"
 
-#include <QAction>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
@@ -183,19 +181,6 @@ TEST_F(QuitRouterTest, SignalsReachTheHandlerAsSignalRequests)
     EXPECT_EQ(handled[0].reason, QuitReason::Signal);
     EXPECT_EQ(handled[0].signalNumber, SIGINT);
     router.removeTerminationSignals();
-}
-
-TEST_F(QuitRouterTest, QuitCommandEntersTheSamePath)
-{
-    ActionRouter actions;
-    actions.setApplicationResponders({ &router });
-    QAction* quit
-        = actions.addCommand({ ActionRouter::quitCommand(), QStringLiteral("Quit Velmora") });
-    EXPECT_TRUE(quit->isEnabled());
-    quit->trigger();
-    ASSERT_EQ(handled.size(), 1u);
-    EXPECT_EQ(handled[0].reason, QuitReason::Command);
-    EXPECT_TRUE(handled[0].canAskUser());
 }
 
 TEST_F(QuitRouterTest, PowerOffNotificationIsAShutdown)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../platform/StoreTestSupport.h"
+#include "StoreTestSupport.h"
 
 #include <QDateTime>
 #include <QTimeZone>

@@ -1,6 +1,6 @@
 #include "test_ImporterSupport.h"
 
-#include "kit/DistantDateFormatter.h"
+#include "platform/DistantDateFormatter.h"
 #include "store/Importer.h"
 
 #include <QDir>

@@ -2,8 +2,8 @@
 
 #include "LifecycleTestSupport.h"
 
+#include "SystemEventsFake.h"
 #include "platform/SystemEvents.h"
-#include "platform/SystemEventsFake.h"
 #include "store/FatalSignals.h"
 #include "timer/TavrinSet.h"
 

@@ -1,4 +1,4 @@
-#include "../platform/StoreTestSupport.h"
+#include "StoreTestSupport.h"
 
 #include "platform/Localization.h"
 #include "platform/PersistentStore.h"

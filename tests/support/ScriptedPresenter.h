@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Presenters.h"
+#include "desktop/Presenters.h"
 
 #include <deque>
 #include <optional>

@@ -1,6 +1,15 @@
-// Shared main of every test executable: a private temporary folder, private XDG folders, an
-// offscreen QApplication, and GoogleTest.
+// Shared main of every test executable: a private temporary folder, private XDG folders, a
+// QCoreApplication (for widget tests an offscreen QApplication with the desktop services
+// registered, as the program has them), and GoogleTest.
+#ifdef VELMORA_TEST_WIDGETS
+#include "desktop/DesktopServices.h"
+
 #include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -40,8 +49,11 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::testing::InitGoogleMock(&argc, argv);
     ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Velmora"));
-    QApplication::setOrganizationName(QString());
+    TestApplication app(argc, argv);
+    TestApplication::setApplicationName(QStringLiteral("Velmora"));
+    TestApplication::setOrganizationName(QString());
+#ifdef VELMORA_TEST_WIDGETS
+    registerDesktopServices();
+#endif
     return RUN_ALL_TESTS();
 }

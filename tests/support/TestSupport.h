@@ -1,9 +1,9 @@
 #pragma once
 
+#include "VirtualLoop.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"
-#include "platform/VirtualLoop.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

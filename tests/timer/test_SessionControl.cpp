@@ -3,7 +3,7 @@
 #include "test_SessionSupport.h"
 
 #include "platform/Localization.h"
-#include "timer/RequestPause.h"
+#include "store/RequestPause.h"
 
 #include <gtest/gtest.h>
 

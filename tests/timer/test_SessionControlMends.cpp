@@ -3,7 +3,7 @@
 // duties or resumes left over from a session that ended.
 #include "test_SessionSupport.h"
 
-#include "timer/RequestPause.h"
+#include "store/RequestPause.h"
 
 #include <gtest/gtest.h>
 

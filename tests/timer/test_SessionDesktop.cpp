@@ -5,8 +5,8 @@
 
 #include "DBusTestBus.h"
 
-#include "platform/DesktopNotifierDBus.h"
-#include "platform/SystemEventsLinux.h"
+#include "desktop/DesktopNotifierDBus.h"
+#include "desktop/SystemEventsLinux.h"
 
 #include <QDBusArgument>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // (or, for the clocks-only case, the Linux adapter without a bus) on the virtual loop.
 #include "test_SessionSupport.h"
 
-#include "platform/SystemEventsLinux.h"
+#include "desktop/SystemEventsLinux.h"
 
 #include <QDBusConnection>
 

@@ -1,0 +1,169 @@
+#include "desktop/QtPresenter.h"
+
+#include "desktop/Presenters.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
+
+namespace {
+const char* const kIdentityProperty = "velmoraIdentity";
+const char* const kCancelProperty = "velmoraCancelIdentity";
+
+void placeModal(QDialog* dialog, QWidget* parent)
+{
+    if (QWidget* sheet = Presenters::sheetWindow(parent)) {
+        dialog->setParent(sheet, dialog->windowFlags());
+        dialog->setWindowModality(Qt::WindowModal);
+    } else {
+        dialog->setWindowModality(Qt::ApplicationModal);
+    }
+}
+
+QMessageBox::Icon iconFor(AlertStyle style)
+{
+    switch (style) {
+    case AlertStyle::Informational:
+        return QMessageBox::Information;
+    case AlertStyle::Critical:
+        return QMessageBox::Critical;
+    case AlertStyle::Warning:
+        break;
+    }
+    return QMessageBox::Warning;
+}
+} // namespace
+
+QMessageBox* QtPresenter::makeAlert(const AlertRequest& request)
+{
+    auto* box = new QMessageBox();
+    box->setIcon(iconFor(request.style));
+    box->setWindowTitle(QGuiApplication::applicationDisplayName());
+    box->setTextFormat(Qt::PlainText);
+    box->setText(request.messageText);
+    box->setInformativeText(request.informativeText);
+    // Both labels: the informative one is made by setInformativeText and may not follow the
+    // box's format.
+    const QList<QLabel*> labels = box->findChildren<QLabel*>();
+    for (QLabel* label : labels) {
+        if (label->objectName() == QLatin1String("qt_msgbox_label")
+            || label->objectName() == QLatin1String("qt_msgbox_informativelabel"))
+            label->setTextFormat(Qt::PlainText);
+    }
+    const std::vector<AlertButton> buttons = request.effectiveButtons();
+    QPushButton* escape = nullptr;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        const AlertButton& b = buttons[i];
+        // The role only places the button; the answer is told by identity.
+        const QMessageBox::ButtonRole role = i == 0 ? QMessageBox::AcceptRole
+            : b.cancel                              ? QMessageBox::RejectRole
+                                                    : QMessageBox::ActionRole;
+        QPushButton* button = box->addButton(b.title, role);
+        button->setProperty(kIdentityProperty, b.identity);
+        if (i == 0)
+            box->setDefaultButton(button);
+        if (b.cancel && !escape)
+            escape = button;
+    }
+    box->setEscapeButton(escape);
+    box->setProperty(kCancelProperty, request.cancelIdentity());
+    placeModal(box, request.parent);
+    return box;
+}
+
+QString QtPresenter::answer(const QMessageBox* box)
+{
+    if (const QAbstractButton* clicked = box->clickedButton())
+        return clicked->property(kIdentityProperty).toString();
+    return box->property(kCancelProperty).toString();
+}
+
+void QtPresenter::showAlert(const AlertRequest& request, AlertCompletion completion)
+{
+    QMessageBox* box = makeAlert(request);
+    QObject::connect(box, &QDialog::finished, box, [box, completion = std::move(completion)] {
+        const QString identity = answer(box);
+        box->deleteLater();
+        if (completion)
+            completion(identity);
+    });
+    box->show();
+}
+
+QString QtPresenter::runAlert(const AlertRequest& request)
+{
+    QMessageBox* box = makeAlert(request);
+    box->exec();
+    const QString identity = answer(box);
+    delete box;
+    return identity;
+}
+
+QFileDialog* QtPresenter::makeFilePanel(const FilePanelRequest& request)
+{
+    QString directory = request.directory;
+    if (directory.isEmpty()) {
+        directory = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (directory.isEmpty() || !QDir(directory).exists())
+            directory = QDir::homePath();
+    }
+    auto* dialog = new QFileDialog(
+        nullptr, request.title.isEmpty() ? request.message : request.title, directory);
+    if (!request.title.isEmpty() && !request.message.isEmpty())
+        dialog->setLabelText(QFileDialog::LookIn, request.message);
+    QStringList filters;
+    for (const QString& type : request.allowedTypes)
+        filters << type.toUpper() + QStringLiteral(" (*.") + type + QLatin1Char(')');
+    if (!filters.isEmpty())
+        dialog->setNameFilters(filters);
+    if (request.mode == FilePanelMode::Save) {
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        if (!request.allowedTypes.isEmpty())
+            dialog->setDefaultSuffix(request.allowedTypes.first());
+        if (!request.proposedName.isEmpty())
+            dialog->selectFile(request.proposedName);
+    } else {
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setFileMode(QFileDialog::ExistingFile);
+    }
+    placeModal(dialog, request.parent);
+    return dialog;
+}
+
+std::optional<QString> QtPresenter::answer(const QFileDialog* dialog, int result)
+{
+    if (result != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList files = dialog->selectedFiles();
+    if (files.isEmpty() || files.first().isEmpty())
+        return std::nullopt;
+    return files.first();
+}
+
+void QtPresenter::showFilePanel(const FilePanelRequest& request, FileCompletion completion)
+{
+    QFileDialog* dialog = makeFilePanel(request);
+    QObject::connect(dialog, &QDialog::finished, dialog,
+        [dialog, completion = std::move(completion)](int result) {
+            const std::optional<QString> path = answer(dialog, result);
+            dialog->deleteLater();
+            if (completion)
+                completion(path);
+        });
+    dialog->show();
+}
+
+std::optional<QString> QtPresenter::runFilePanel(const FilePanelRequest& request)
+{
+    QFileDialog* dialog = makeFilePanel(request);
+    const int result = dialog->exec();
+    std::optional<QString> path = answer(dialog, result);
+    delete dialog;
+    return path;
+}

@@ -1,0 +1,8 @@
+#include "store/RequestPause.h"
+
+#include "store/TavrinManager.h"
+
+void requestPause()
+{
+    TavrinManager::shared().requestPause();
+}

@@ -1,8 +1,0 @@
-#include "timer/RequestPause.h"
-
-#include "store/TavrinManager.h"
-
-void requestPause()
-{
-    TavrinManager::shared().requestPause();
-}
