@@ -10,7 +10,8 @@ cmake --build "$build" --parallel "${VELMORA_JOBS:-$(nproc)}"
 export QT_QPA_PLATFORM=offscreen
 status=0
 for exe in "$build"/bench/bench_*; do
-  [ -x "$exe" ] || continue
+  # Only the benchmark programs: the build's bench_*_autogen folders are executable too.
+  [ -f "$exe" ] && [ -x "$exe" ] || continue
   tmp="$(mktemp -d)"
   XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data" "$exe" "$@" || status=1
   rm -rf "$tmp"

@@ -394,6 +394,14 @@ TEST_F(SessionEditorDeathTest, ARepresentedObjectThatIsNoRunStops)
         "TavrinRunEditor represented object is expected to be a TavrinRun object");
 }
 
+TEST_F(SessionEditorDeathTest, ALogWithoutATaskStopsAtTheClose)
+{
+    setNow(at(20));
+    alone(makeRun(task, at(11), at(11, 10)));
+    log.setTask(nullptr);
+    EXPECT_DEATH(editor->popoverWillClose(), "The activity log of the session editor has no task");
+}
+
 // ---- Sessions that cannot be edited ----
 
 TEST_F(SessionEditor, ASessionBeingRecordedShowsDisabled)
