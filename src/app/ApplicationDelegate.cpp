@@ -10,6 +10,7 @@
 #include "app/StatusItemPopover.h"
 #include "app/StatusItemTray.h"
 #include "app/StatusItemViewController.h"
+#include "app/StoreAlerts.h"
 #include "app/TotalAndSearchBar.h"
 #include "app/ViewController.h"
 #include "app/WebPage.h"
@@ -42,6 +43,7 @@
 #include <QCursor>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
@@ -347,6 +349,45 @@ bool ApplicationDelegate::commitEditing()
     return true;
 }
 
+void ApplicationDelegate::showAlert(
+    AlertRequest alert, std::function<void(const QString&)> completion)
+{
+    alert.parent = sheetParent();
+    m_shownAlerts.append(alert.messageText + QLatin1Char('\n') + alert.informativeText);
+    Presenters::current().showAlert(alert, [completion = std::move(completion)](const QString& answer) {
+        if (completion)
+            completion(answer);
+    });
+}
+
+void ApplicationDelegate::notifyStoreNotice(const StoreNotice& notice)
+{
+    refreshWindowTitle();
+    if (!notice.isReadOnly()) {
+        showAlert(StoreAlerts::alertFor(notice));
+        return;
+    }
+    const std::weak_ptr<bool> alive = m_alive;
+    showAlert(StoreAlerts::alertFor(notice), [this, alive](const QString& answer) {
+        if (alive.expired() || answer != StoreAlerts::quit)
+            return;
+        m_quitChosenAtStart = true;
+        m_quitRouter->requestQuit(QuitReason::Command);
+    });
+}
+
+void ApplicationDelegate::refreshWindowTitle()
+{
+    if (!m_mainWindow)
+        return;
+    QString title = QCoreApplication::applicationName();
+    if (isStoreReadOnly())
+        title = formatted(localized("%1$@ (Read-Only)",
+                              "Main window title while the store is open read-only"),
+            { title });
+    m_mainWindow->setWindowTitle(title);
+}
+
 // ---- Termination ----
 
 void ApplicationDelegate::handleQuitRequest(const QuitRequest& request)
@@ -424,6 +465,9 @@ ApplicationDelegate::TerminateReply ApplicationDelegate::shouldTerminateAfterSav
     }
     ObjectContext& context = persistentContainer().viewContext();
     if (!context.hasChanges())
+        return TerminateReply::Now;
+    // Told at start that nothing of this run can be saved, the user chose to quit.
+    if (m_quitChosenAtStart && isStoreReadOnly())
         return TerminateReply::Now;
     const StoreResult result = context.save();
     if (result)
@@ -727,6 +771,7 @@ void ApplicationDelegate::writeStateReport() const
     root[QStringLiteral("statusItem")] = tray;
     root[QStringLiteral("mainWindow")] = window;
     root[QStringLiteral("updateTimer")] = hasUpdateTimer();
+    root[QStringLiteral("alerts")] = QJsonArray::fromStringList(m_shownAlerts);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson()) < 0
         || !file.flush() || !file.commit())

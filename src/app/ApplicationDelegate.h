@@ -2,11 +2,13 @@
 
 #include "desktop/CommandHandlers.h"
 #include "platform/NotificationCenter.h"
+#include "desktop/Presenter.h"
 #include "platform/QuitRouter.h"
 #include "store/AppDelegate.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -71,6 +73,13 @@ public:
     {
         return QStringLiteral("Velmora.ApplicationDelegate");
     }
+    // Tells what opening the store found (StoreAlerts) in an alert on the main window. For a
+    // store opened read-only the user chooses: "Open Read-Only" goes on, "Quit" quits at once
+    // (the store cannot take a save, so there is nothing to ask about).
+    void notifyStoreNotice(const StoreNotice& notice) override;
+
+    // The main window's title: the program's name, marked while the store is read-only.
+    void refreshWindowTitle();
 
     // ---- Termination ----
     // The handler of the quit router: the should-terminate logic, then the loop ends (exit 0)
@@ -165,6 +174,9 @@ public:
 
 private:
     void registerCommands();
+    // Shows `alert` without waiting, as a sheet on the visible main window, and keeps its
+    // texts for the state report.
+    void showAlert(AlertRequest alert, std::function<void(const QString&)> completion = {});
     void replyToApplicationShouldTerminate(bool terminate);
     void finish();
     void showMainWindow();
@@ -186,4 +198,8 @@ private:
     Observation m_powerOffObservation;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     Pump m_pump;
+    // The user chose "Quit" at the read-only question: the quit asks nothing more.
+    bool m_quitChosenAtStart = false;
+    // The texts of the alerts shown through showAlert(), for the state report.
+    QStringList m_shownAlerts;
 };
