@@ -121,6 +121,11 @@ void MainViewController::refreshAll()
         m_circles->refreshAll();
 }
 
+void MainViewController::addTaskFromWelcomeView()
+{
+    m_taskCommands->addNewTask();
+}
+
 void MainViewController::confirmDeleteTask(const std::shared_ptr<TavrinTask>& task)
 {
     m_taskCommands->confirmDeleteTask(task);

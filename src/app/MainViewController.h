@@ -23,6 +23,7 @@ public:
 
     void setUpAfterLoad() override;
     void refreshAll() override;
+    void addTaskFromWelcomeView() override;
     void confirmDeleteTask(const std::shared_ptr<TavrinTask>& task) override;
     void startOrPauseTask(QObject* sender) override;
     void subtractMinute(QObject* sender) override;

@@ -131,12 +131,20 @@ QWidget* ViewController::loadView()
     big.setBold(true);
     welcomeTitle->setFont(big);
     welcomeTitle->setAlignment(Qt::AlignCenter);
-    auto* welcomeText = new QLabel(
-        localized("welcomeMessageText", "Text of the welcome view shown while there is no task"),
+    auto* welcomeText = new QLabel(localized("welcomeMessageText",
+                                       "Text of the welcome view shown while there is no task; "
+                                       "the link adds a task"),
         m_welcomeMessageView);
+    welcomeText->setObjectName(QStringLiteral("welcomeMessageText"));
     welcomeText->setAlignment(Qt::AlignCenter);
     welcomeText->setWordWrap(true);
     welcomeText->setForegroundRole(QPalette::PlaceholderText);
+    // Its "Add a task" is a link that adds one, by mouse or by keyboard (Tab, then Return).
+    welcomeText->setTextFormat(Qt::RichText);
+    welcomeText->setOpenExternalLinks(false);
+    welcomeText->setTextInteractionFlags(
+        Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    connect(welcomeText, &QLabel::linkActivated, this, [this] { addTaskFromWelcomeView(); });
     welcome->addWidget(welcomeTitle);
     welcome->addWidget(welcomeText);
     welcome->addStretch(2);

@@ -131,6 +131,8 @@ public:
     const RequiredBinder<double>& taskWorkedTimeBinder();
 
     // ---- Task commands ----
+    // The welcome view's link: a new task, as "addTask:" makes one. Nothing in this class.
+    virtual void addTaskFromWelcomeView() { }
     virtual void confirmDeleteTask(const std::shared_ptr<TavrinTask>& task);
     virtual void startOrPauseTask(QObject* sender);
     virtual void subtractMinute(QObject* sender);
