@@ -4,9 +4,12 @@
 #include "app/TaskCommands.h"
 #include "app/TasksTableView.h"
 #include "app/WorkBreakCircles.h"
+#include "kit/ImageAssets.h"
+#include "platform/Localization.h"
 #include "platform/Log.h"
 
 #include <QBoxLayout>
+#include <QToolButton>
 
 MainViewController::MainViewController(QObject* parent)
     : ViewController(parent)
@@ -64,7 +67,27 @@ QWidget* MainViewController::loadView()
             if (TaskTableCellView* cell = cellView(task))
                 cell->showWorkedTime(seconds);
         });
+    m_todayDialButton = new QToolButton(header);
+    m_todayDialButton->setObjectName(QStringLiteral("todayDialButton"));
+    m_todayDialButton->setIcon(ImageAssets::iconNamed(QStringLiteral("TodayDial")));
+    m_todayDialButton->setIconSize(QSize(20, 20));
+    m_todayDialButton->setAutoRaise(true);
+    const QString todayDialName = localized(
+        "Today's sessions", "Main window button: opens the day dial of today for the active task");
+    m_todayDialButton->setToolTip(todayDialName);
+    m_todayDialButton->setAccessibleName(todayDialName);
+    m_todayDialButton->setEnabled(false);
+    connect(m_todayDialButton, &QToolButton::clicked, this,
+        [this] { showTodayDial(m_todayDialButton); });
+    layout->addWidget(m_todayDialButton);
     return root;
+}
+
+void MainViewController::showActiveTask(const std::shared_ptr<TavrinTask>& task)
+{
+    ViewController::showActiveTask(task);
+    if (m_todayDialButton)
+        m_todayDialButton->setEnabled(task != nullptr);
 }
 
 void MainViewController::setUpAfterLoad()

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class QToolButton;
 class WorkBreakCircles;
 
 // The content of the main window: the task list with expanded cells, each switching between
@@ -18,9 +19,12 @@ public:
     ~MainViewController() override;
 
     WorkBreakCircles* circles() const;
+    // The header's control that opens the day dial of today; disabled without an active task.
+    QToolButton* todayDialButton() const { return m_todayDialButton; }
 
     void setUpAfterLoad() override;
     void refreshAll() override;
+    void showActiveTask(const std::shared_ptr<TavrinTask>& task) override;
     void addTaskFromWelcomeView() override;
 
 protected:
@@ -31,4 +35,5 @@ protected:
 
 private:
     QPointer<WorkBreakCircles> m_circles;
+    QPointer<QToolButton> m_todayDialButton;
 };

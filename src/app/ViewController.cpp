@@ -9,6 +9,7 @@
 #include "app/TaskTableCellView.h"
 #include "app/TaskTableModel.h"
 #include "app/TasksTableView.h"
+#include "app/TodayDial.h"
 #include "app/TotalAndSearchBar.h"
 #include "app/TotalWorkedTimeStackView.h"
 #include "kit/KitHelpers.h"
@@ -74,6 +75,7 @@ ViewController::ViewController(QObject* parent)
     : QObject(parent)
     , m_commandsHost(std::make_unique<CommandsHost>(*this))
     , m_taskCommands(std::make_unique<TaskCommands>(*m_commandsHost))
+    , m_todayDial(std::make_unique<TodayDial>())
 {
 }
 
@@ -211,6 +213,19 @@ QWidget* ViewController::loadView()
 
     root->installEventFilter(this);
     return root;
+}
+
+void ViewController::showTodayDial(QWidget* control)
+{
+    if (!manager().activeTask())
+        return;
+    SceneRegistry::main().performSegue(TodayDial::segueIdentifier(), this, std::any(control));
+}
+
+void ViewController::prepareForSegue(Segue& segue, const std::any&)
+{
+    if (segue.identifier == TodayDial::segueIdentifier())
+        m_todayDial->prepare(segue);
 }
 
 TaskTableCellView* ViewController::makeCell()
