@@ -14,6 +14,7 @@
 #include "app/TaskTableModel.h"
 #include "app/TasksTableView.h"
 #include "app/WindowController.h"
+#include "desktop/DesktopServices.h"
 #include "desktop/SingleInstance.h"
 #include "platform/RunLoop.h"
 #include "store/AppDelegate.h"
@@ -123,6 +124,7 @@ int runChild(int argc, char** argv, const QString& folder, bool expectRows)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setQuitOnLastWindowClosed(false);
+    registerDesktopServices();
     const std::unique_ptr<SingleInstance> instance = SingleInstance::tryAcquire(folder);
     if (!instance->isPrimary())
         return 1;
