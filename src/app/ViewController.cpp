@@ -8,6 +8,7 @@
 #include "app/TaskTableCellView.h"
 #include "app/TaskTableModel.h"
 #include "app/TasksTableView.h"
+#include "app/TodayDial.h"
 #include "app/TotalAndSearchBar.h"
 #include "app/TotalWorkedTimeStackView.h"
 #include "kit/KitHelpers.h"
@@ -32,6 +33,7 @@
 
 ViewController::ViewController(QObject* parent)
     : QObject(parent)
+    , m_todayDial(std::make_unique<TodayDial>())
 {
 }
 
@@ -193,6 +195,19 @@ void ViewController::updateTabOrder()
     }
     if (TaskSearchField* search = searchField())
         QWidget::setTabOrder(previous, search);
+}
+
+void ViewController::showTodayDial(QWidget* control)
+{
+    if (!manager().activeTask())
+        return;
+    SceneRegistry::main().performSegue(TodayDial::segueIdentifier(), this, std::any(control));
+}
+
+void ViewController::prepareForSegue(Segue& segue, const std::any&)
+{
+    if (segue.identifier == TodayDial::segueIdentifier())
+        m_todayDial->prepare(segue);
 }
 
 TaskTableCellView* ViewController::makeCell()
