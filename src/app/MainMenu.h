@@ -18,7 +18,7 @@ class QAction;
 //              All, In Progress, Completed)
 //     Window   Velmora (checked while the main window is the active one)
 //     Help     Velmora Help, Velmora Support, Velmora Home Page, —, Terms of Use, Privacy
-//              Policy, —, Acknowledgments, License Agreement
+//              Policy, —, Acknowledgments, License Agreement, —, Check for Updates…
 //
 // At launch insertResetCommand() adds the reset of the recent descriptions to the second
 // menu. A command nobody handles is greyed by the router, so a menu may name the commands of
@@ -40,6 +40,8 @@ inline const QString showSettingsWindow = QStringLiteral("showSettingsWindow:");
 inline const QString openUrl = QStringLiteral("openUrl:");
 // One command per document, tagged like the documents (Message).
 inline const QString showMessage = QStringLiteral("showMessage:");
+// A manual update check.
+inline const QString checkVersion = QStringLiteral("checkVersion:");
 inline const QString addTask = QStringLiteral("addTask:");
 inline const QString performClose = QStringLiteral("performClose:");
 inline const QString terminate = QStringLiteral("terminate:");
