@@ -10,11 +10,13 @@
 #include "app/StatusItemPopover.h"
 #include "app/StatusItemTray.h"
 #include "app/StatusItemViewController.h"
+#include "app/StoreAlerts.h"
 #include "app/TotalAndSearchBar.h"
 #include "app/VQVersionCheck.h"
 #include "app/ViewController.h"
 #include "app/WebPage.h"
 #include "app/WindowController.h"
+#include "app/WorkBreakCircles.h"
 #include "desktop/ActionRouter.h"
 #include "desktop/DesktopQuitSources.h"
 #include "desktop/MenuBarModel.h"
@@ -39,11 +41,13 @@
 #include "timer/TavrinSession.h"
 #include "timer/TavrinSet.h"
 #include "timer/TavrinWork.h"
+#include "timerui/SessionSettingsViewController.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
@@ -101,6 +105,7 @@ ApplicationDelegate::~ApplicationDelegate()
     m_quitRouter->setHandler({});
     m_router->setApplicationResponders({});
     m_statusItemPopover.reset();
+    delete m_sessionSettings.data();
     for (const QPointer<QWidget>& window : m_shellWindows)
         delete window.data();
     m_windowController.reset();
@@ -130,6 +135,21 @@ void ApplicationDelegate::registerCommands()
     on(Command::resetTaskDescriptions, [this](QObject*) { confirmResetRecentDescriptions(); });
     on(Command::exportTasks, [this](QObject*) { exportTasks(); });
     on(Command::importXML, [this](QObject*) { importTasks(); });
+    on(Command::showSessionSettings, [this](QObject*) { showSessionSettings(); });
+    // From another window, a popover or the tray the session commands still reach the one
+    // session, through the main window's circles.
+    for (const QString& command : WorkBreakCircles::commands()) {
+        on(
+            command,
+            [this, command](QObject* sender) {
+                if (CommandResponder* list = sessionCommandsResponder(command))
+                    list->performCommand(command, sender);
+            },
+            [this, command](QAction* action) -> std::optional<bool> {
+                CommandResponder* list = sessionCommandsResponder(command);
+                return list && list->validateCommand(command, action).value_or(true);
+            });
+    }
     on(Command::openUrl, [this](QObject* sender) { openUrl(sender); });
     on(Command::showMessage, [this](QObject* sender) { showMessage(sender); });
     on(Command::showPreferences, [this](QObject* sender) { showPreferences(sender); });
@@ -143,6 +163,34 @@ void ApplicationDelegate::registerCommands()
                 start->window()->close();
         },
         [this](QAction*) -> std::optional<bool> { return m_router->chainStart() != nullptr; });
+}
+
+CommandResponder* ApplicationDelegate::sessionCommandsResponder(const QString& command) const
+{
+    auto* list = m_windowController
+        ? dynamic_cast<CommandResponder*>(m_windowController->listController())
+        : nullptr;
+    return list && list->handlesCommand(command) ? list : nullptr;
+}
+
+void ApplicationDelegate::showSessionSettings()
+{
+    if (m_sessionSettings) {
+        m_sessionSettings->show();
+        m_sessionSettings->raise();
+        m_sessionSettings->activateWindow();
+        return;
+    }
+    // A window of its own beside the main window (over it while both are shown), not modal:
+    // the circles follow each change at once. Every showing is a new panel.
+    auto* panel = new SessionSettingsViewController(m_mainWindow.data());
+    panel->setObjectName(QStringLiteral("sessionSettingsWindow"));
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    connect(panel, &QDialog::finished, panel, &QObject::deleteLater);
+    m_sessionSettings = panel;
+    panel->show();
+    panel->raise();
+    panel->activateWindow();
 }
 
 // ---- Start-up ----
@@ -234,6 +282,9 @@ void ApplicationDelegate::createStatusItem()
             [this] { m_quitRouter->requestQuit(QuitReason::Command); });
         connect(m_statusItem.get(), &StatusItemTray::showTasksRequested, this,
             [this] { showStatusItemPopover(m_statusItem.get()); });
+        m_statusItem->setSessionActions({ m_router->action(MainMenu::Command::startOrPauseSession),
+            m_router->action(MainMenu::Command::stopSession) });
+        m_router->watchMenu(m_statusItem->menu());
     }
     m_statusItem->create();
 }
@@ -353,6 +404,45 @@ bool ApplicationDelegate::commitEditing()
     return true;
 }
 
+void ApplicationDelegate::showAlert(
+    AlertRequest alert, std::function<void(const QString&)> completion)
+{
+    alert.parent = sheetParent();
+    m_shownAlerts.append(alert.messageText + QLatin1Char('\n') + alert.informativeText);
+    Presenters::current().showAlert(alert, [completion = std::move(completion)](const QString& answer) {
+        if (completion)
+            completion(answer);
+    });
+}
+
+void ApplicationDelegate::notifyStoreNotice(const StoreNotice& notice)
+{
+    refreshWindowTitle();
+    if (!notice.isReadOnly()) {
+        showAlert(StoreAlerts::alertFor(notice));
+        return;
+    }
+    const std::weak_ptr<bool> alive = m_alive;
+    showAlert(StoreAlerts::alertFor(notice), [this, alive](const QString& answer) {
+        if (alive.expired() || answer != StoreAlerts::quit)
+            return;
+        m_quitChosenAtStart = true;
+        m_quitRouter->requestQuit(QuitReason::Command);
+    });
+}
+
+void ApplicationDelegate::refreshWindowTitle()
+{
+    if (!m_mainWindow)
+        return;
+    QString title = QCoreApplication::applicationName();
+    if (isStoreReadOnly())
+        title = formatted(localized("%1$@ (Read-Only)",
+                              "Main window title while the store is open read-only"),
+            { title });
+    m_mainWindow->setWindowTitle(title);
+}
+
 // ---- Termination ----
 
 void ApplicationDelegate::handleQuitRequest(const QuitRequest& request)
@@ -430,6 +520,9 @@ ApplicationDelegate::TerminateReply ApplicationDelegate::shouldTerminateAfterSav
     }
     ObjectContext& context = persistentContainer().viewContext();
     if (!context.hasChanges())
+        return TerminateReply::Now;
+    // Told at start that nothing of this run can be saved, the user chose to quit.
+    if (m_quitChosenAtStart && isStoreReadOnly())
         return TerminateReply::Now;
     const StoreResult result = context.save();
     if (result)
@@ -744,8 +837,7 @@ void ApplicationDelegate::versionCheckDidFinish(const Notification& notification
         alert.messageText = shellText(ShellTextKind::errorMessage, error);
         alert.informativeText = shellText(ShellTextKind::errorInformation, error);
         alert.buttons = { { QStringLiteral("ok"), shellText(ShellTextKind::okButton), true } };
-        alert.parent = sheetParent();
-        Presenters::current().showAlert(alert, [](const QString&) {});
+        showAlert(alert, {});
     }
     m_versionCheck->setDelegate(nullptr);
 }
@@ -781,6 +873,7 @@ void ApplicationDelegate::writeStateReport() const
         root[QStringLiteral("updateTimerNextFire")] = m_versionCheckTimer->secondsUntilNextFire();
     const VersionCheckWindowController* update = m_versionCheck->existingWindowController();
     root[QStringLiteral("updateWindowShown")] = update && update->isVisible();
+    root[QStringLiteral("alerts")] = QJsonArray::fromStringList(m_shownAlerts);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson()) < 0
         || !file.flush() || !file.commit())

@@ -3,11 +3,13 @@
 #include "app/VersionCheck.h"
 #include "desktop/CommandHandlers.h"
 #include "platform/NotificationCenter.h"
+#include "desktop/Presenter.h"
 #include "platform/QuitRouter.h"
 #include "store/AppDelegate.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -76,6 +78,13 @@ public:
     {
         return QStringLiteral("Velmora.ApplicationDelegate");
     }
+    // Tells what opening the store found (StoreAlerts) in an alert on the main window. For a
+    // store opened read-only the user chooses: "Open Read-Only" goes on, "Quit" quits at once
+    // (the store cannot take a save, so there is nothing to ask about).
+    void notifyStoreNotice(const StoreNotice& notice) override;
+
+    // The main window's title: the program's name, marked while the store is read-only.
+    void refreshWindowTitle();
 
     // ---- Termination ----
     // The handler of the quit router: the should-terminate logic, then the loop ends (exit 0)
@@ -105,6 +114,10 @@ public:
     void exportTasks();
     // Asks for a tasks XML file and imports it once the panel has closed.
     void importTasks();
+    // "showSessionSettings:": the session settings in a window of their own, one at a time
+    // (a second command brings the open one forward). The settings are written when it goes.
+    void showSessionSettings();
+    QWidget* sessionSettingsWindow() const { return m_sessionSettings.data(); }
 
     // ---- Web pages and documents ----
     // Opens the web page of the sender's tag (WebPage); nothing without a tag or for a tag
@@ -184,6 +197,11 @@ public:
 
 private:
     void registerCommands();
+    // The main window's list when it answers `command`, else null.
+    CommandResponder* sessionCommandsResponder(const QString& command) const;
+    // Shows `alert` without waiting, as a sheet on the visible main window, and keeps its
+    // texts for the state report.
+    void showAlert(AlertRequest alert, std::function<void(const QString&)> completion = {});
     void replyToApplicationShouldTerminate(bool terminate);
     void finish();
     void showMainWindow();
@@ -198,6 +216,7 @@ private:
     QPointer<MainWindow> m_mainWindow;
     std::unique_ptr<StatusItemTray> m_statusItem;
     std::unique_ptr<StatusItemPopover> m_statusItemPopover;
+    QPointer<QWidget> m_sessionSettings;
     std::vector<QPointer<QWidget>> m_shellWindows;
     std::unique_ptr<Rateme> m_rateme;
     std::unique_ptr<VQVersionCheck> m_versionCheck;
@@ -206,4 +225,8 @@ private:
     Observation m_powerOffObservation;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     Pump m_pump;
+    // The user chose "Quit" at the read-only question: the quit asks nothing more.
+    bool m_quitChosenAtStart = false;
+    // The texts of the alerts shown through showAlert(), for the state report.
+    QStringList m_shownAlerts;
 };
