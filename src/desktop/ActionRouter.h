@@ -45,8 +45,8 @@ struct CommandSpec {
 // state), and right before a command is performed.
 //
 // Text fields (QLineEdit, QTextEdit, QPlainTextEdit) answer the standard edit commands
-// themselves: "cut:", "copy:", "paste:", "selectAll:", and "undo:" / "redo:" while they have
-// their own history (otherwise these two go on to the window's undo).
+// themselves: "cut:", "copy:", "paste:", "delete:", "selectAll:", and "undo:" / "redo:" while they
+// have their own history (otherwise these two go on to the window's undo).
 class ActionRouter : public QObject {
     Q_OBJECT
 public:
