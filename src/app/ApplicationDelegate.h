@@ -58,8 +58,12 @@ public:
     void createStatusItem() override;
     void removeStatusItem() override;
     void updateStatusItem(std::optional<double> remaining) override;
-    // Writes the manager's timer settings under "tavrinSet".
+    // Writes the manager's timer settings under "tavrinSet" and the settings file.
     void savePreferences() override;
+    // Tells the user of the first failed save of a series (StoreAlerts) unless a quit is
+    // under way (it reports its own), and marks the window title and the tray's tooltip
+    // while saves fail.
+    void saveStatusChanged(const SaveStatus::Change& change) override;
     // Opens the "SessionEndedView" panel and returns at once: a sheet on the active window (or
     // on the main window while that is visible), else an application-modal window titled by
     // "BreakAdviceTitle". Nothing when no such scene is registered.
@@ -174,6 +178,8 @@ public:
 
 private:
     void registerCommands();
+    // savePreferences(); false when the settings file could not be written.
+    bool writeSettings();
     // Shows `alert` without waiting, as a sheet on the visible main window, and keeps its
     // texts for the state report.
     void showAlert(AlertRequest alert, std::function<void(const QString&)> completion = {});

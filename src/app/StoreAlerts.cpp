@@ -121,4 +121,39 @@ AlertRequest alertFor(const StoreNotice& notice)
     return alert;
 }
 
+AlertRequest saveFailureAlert(SaveStatus::Part part, const QString& reason)
+{
+    AlertRequest alert;
+    alert.style = AlertStyle::Critical;
+    if (part == SaveStatus::Part::Store) {
+        alert.messageText = text("Your changes could not be saved.",
+            "Alert title: a save of the store failed");
+        alert.informativeText = reason + QLatin1Char(' ')
+            + text("Velmora keeps them and tries again at every save; until one succeeds, the "
+                   "window title says they are not saved.",
+                "Alert: what happens to changes that could not be saved");
+    } else {
+        alert.messageText = text(
+            "Your settings could not be saved.", "Alert title: a write of the settings failed");
+        alert.informativeText = reason + QLatin1Char(' ')
+            + text("Velmora keeps them and tries again at the next change.",
+                "Alert: what happens to settings that could not be saved");
+    }
+    return alert;
+}
+
+QString windowTitle(const QString& name, bool readOnly, bool unsaved)
+{
+    if (readOnly && unsaved)
+        return text("%1$@ (Read-Only, Not Saved)",
+            "Main window title while the store is read-only and changes are not saved", { name });
+    if (readOnly)
+        return text("%1$@ (Read-Only)", "Main window title while the store is open read-only",
+            { name });
+    if (unsaved)
+        return text(
+            "%1$@ (Not Saved)", "Main window title while changes cannot be saved", { name });
+    return name;
+}
+
 } // namespace StoreAlerts

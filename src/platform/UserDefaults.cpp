@@ -193,6 +193,8 @@ std::optional<QVariant> decode(const QJsonValue& json)
 
 std::unique_ptr<UserDefaults>& standardSlot()
 {
+    // Made first so that it is gone last: the standard store's final write is announced there.
+    NotificationCenter::defaultCenter();
     static std::unique_ptr<UserDefaults> slot;
     return slot;
 }
@@ -240,6 +242,11 @@ QString typeName(const QVariant& v)
 }
 } // namespace
 
+const QString UserDefaults::didWriteNotification = QStringLiteral("userDefaultsDidWriteNotification");
+const QString UserDefaults::didFailWriteNotification
+    = QStringLiteral("userDefaultsDidFailWriteNotification");
+const QString UserDefaults::errorKey = QStringLiteral("error");
+
 QString UserDefaults::defaultFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
@@ -253,6 +260,11 @@ UserDefaults& UserDefaults::standard()
         slot = std::make_unique<UserDefaults>(defaultFolder() + QStringLiteral("/Velmora.json"));
     flushStandardAtQuit();
     return *slot;
+}
+
+bool UserDefaults::isStandard(const void* candidate)
+{
+    return candidate && standardSlot().get() == candidate;
 }
 
 void UserDefaults::resetStandard(const QString& folder)
@@ -492,6 +504,8 @@ bool UserDefaults::flush()
         m_lastError = QStringLiteral("Settings file ") + m_path
             + QStringLiteral(" could not be read and is left as it is");
         logMessage(m_lastError);
+        NotificationCenter::defaultCenter().post(
+            didFailWriteNotification, this, { { errorKey, m_lastError } });
         return false;
     }
     QJsonObject obj;
@@ -504,13 +518,18 @@ bool UserDefaults::flush()
     if (!file.open(QIODevice::WriteOnly)
         || file.write(QJsonDocument(obj).toJson(QJsonDocument::Indented)) < 0 || !file.flush()
         || !file.commit()) {
+        // Before cancelling, which puts its own words in place of the disk's.
+        const QString why = file.errorString();
         file.cancelWriting();
         m_lastError = QStringLiteral("Cannot write settings file ") + m_path + QStringLiteral(": ")
-            + file.errorString();
+            + why;
         logMessage(m_lastError);
+        NotificationCenter::defaultCenter().post(
+            didFailWriteNotification, this, { { errorKey, m_lastError } });
         return false;
     }
     m_lastError.clear();
     m_dirty = false;
+    NotificationCenter::defaultCenter().post(didWriteNotification, this);
     return true;
 }

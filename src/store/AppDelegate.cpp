@@ -162,6 +162,8 @@ PersistentContainer& AppDelegate::persistentContainer()
         }
     }
     m_container = std::move(container);
+    m_saveStatus = std::make_unique<SaveStatus>(m_container->viewContext());
+    m_saveStatus->setHandler([this](const SaveStatus::Change& change) { saveStatusChanged(change); });
 
     if (notice) {
         // Told on the next turn, once the container is in place for whatever the telling runs.
@@ -172,6 +174,12 @@ PersistentContainer& AppDelegate::persistentContainer()
         });
     }
     return *m_container;
+}
+
+SaveStatus& AppDelegate::saveStatus()
+{
+    persistentContainer();
+    return *m_saveStatus;
 }
 
 bool AppDelegate::isStoreReadOnly() const
@@ -249,3 +257,5 @@ AppDelegate::RestoreOutcome AppDelegate::restoreLatestBackup(
 }
 
 void AppDelegate::notifyStoreNotice(const StoreNotice&) { }
+
+void AppDelegate::saveStatusChanged(const SaveStatus::Change&) { }
