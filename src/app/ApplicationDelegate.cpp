@@ -302,8 +302,10 @@ void ApplicationDelegate::saveStatusChanged(const SaveStatus::Change& change)
     const bool unsaved = existingSaveStatus() && existingSaveStatus()->isFailing();
     if (m_statusItem)
         m_statusItem->setUnsavedWork(unsaved);
-    // A quit reports its own failures, in its question or in the log.
-    if (!change.failing || m_quitRouter->isQuitting())
+    // A quit reports its own failures, in its question or in the log; a read-only store
+    // was told at start, and the title shows what is not saved.
+    if (!change.failing || m_quitRouter->isQuitting()
+        || (change.part == SaveStatus::Part::Store && isStoreReadOnly()))
         return;
     showAlert(StoreAlerts::saveFailureAlert(change.part, change.reason));
 }
@@ -377,10 +379,11 @@ void ApplicationDelegate::showAlert(
 {
     alert.parent = sheetParent();
     m_shownAlerts.append(alert.messageText + QLatin1Char('\n') + alert.informativeText);
-    Presenters::current().showAlert(alert, [completion = std::move(completion)](const QString& answer) {
-        if (completion)
-            completion(answer);
-    });
+    Presenters::current().showAlert(
+        alert, [completion = std::move(completion)](const QString& answer) {
+            if (completion)
+                completion(answer);
+        });
 }
 
 void ApplicationDelegate::notifyStoreNotice(const StoreNotice& notice)

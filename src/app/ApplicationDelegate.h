@@ -1,8 +1,8 @@
 #pragma once
 
 #include "desktop/CommandHandlers.h"
-#include "platform/NotificationCenter.h"
 #include "desktop/Presenter.h"
+#include "platform/NotificationCenter.h"
 #include "platform/QuitRouter.h"
 #include "store/AppDelegate.h"
 

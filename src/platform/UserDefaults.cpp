@@ -13,7 +13,9 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -242,7 +244,8 @@ QString typeName(const QVariant& v)
 }
 } // namespace
 
-const QString UserDefaults::didWriteNotification = QStringLiteral("userDefaultsDidWriteNotification");
+const QString UserDefaults::didWriteNotification
+    = QStringLiteral("userDefaultsDidWriteNotification");
 const QString UserDefaults::didFailWriteNotification
     = QStringLiteral("userDefaultsDidFailWriteNotification");
 const QString UserDefaults::errorKey = QStringLiteral("error");
@@ -514,15 +517,25 @@ bool UserDefaults::flush()
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     QSaveFile file(m_path);
     // commit() can miss a short write while it empties its buffer (a full disk), so flush
-    // first and let a failed flush cancel the save: the previous file stays whole.
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(QJsonDocument(obj).toJson(QJsonDocument::Indented)) < 0 || !file.flush()
-        || !file.commit()) {
-        // Before cancelling, which puts its own words in place of the disk's.
-        const QString why = file.errorString();
+    // first and let a failed flush cancel the save: the previous file stays whole. The
+    // system's reason is taken from errno at the step that failed: a failed flush leaves
+    // QSaveFile with "Unknown error", and cancelling puts "Writing canceled" in its place.
+    const QByteArray bytes = QJsonDocument(obj).toJson(QJsonDocument::Indented);
+    int error = 0;
+    auto step = [&error](const auto& call) {
+        errno = 0;
+        const bool ok = call();
+        error = ok ? 0 : errno;
+        return ok;
+    };
+    if (!step([&] { return file.open(QIODevice::WriteOnly); })
+        || !step([&] { return file.write(bytes) == bytes.size(); })
+        || !step([&] { return file.flush(); }) || !step([&] { return file.commit(); })) {
+        const QString why
+            = error ? QString::fromLocal8Bit(std::strerror(error)) : file.errorString();
         file.cancelWriting();
-        m_lastError = QStringLiteral("Cannot write settings file ") + m_path + QStringLiteral(": ")
-            + why;
+        m_lastError
+            = QStringLiteral("Cannot write settings file ") + m_path + QStringLiteral(": ") + why;
         logMessage(m_lastError);
         NotificationCenter::defaultCenter().post(
             didFailWriteNotification, this, { { errorKey, m_lastError } });

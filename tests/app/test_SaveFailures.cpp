@@ -97,9 +97,13 @@ TEST_F(SaveFailureTest, AFailingAutosaveIsToldOnceAndMarkedUntilASaveSucceeds)
     EXPECT_FALSE(alert.blocking);
     EXPECT_EQ(alert.sheetWindow, app->mainWindow());
     EXPECT_TRUE(alert.request.informativeText.contains(QStringLiteral("Velmora keeps them")));
+    // The store's own reason.
+    EXPECT_TRUE(alert.request.informativeText.contains(QStringLiteral("disk I/O error")))
+        << alert.request.informativeText.toStdString();
     EXPECT_TRUE(context().hasChanges());
     EXPECT_EQ(title(), QStringLiteral("Velmora (Not Saved)"));
-    EXPECT_TRUE(toolTip().endsWith(QStringLiteral("\nChanges not saved"))) << toolTip().toStdString();
+    EXPECT_TRUE(toolTip().endsWith(QStringLiteral("\nChanges not saved")))
+        << toolTip().toStdString();
 
     // The next failures of the series are not told again.
     clock.loop.advance(60);
