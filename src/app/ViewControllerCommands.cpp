@@ -2,6 +2,7 @@
 #include "app/ViewController.h"
 
 #include "app/ExpandedTaskTableCellView.h"
+#include "app/TaskCommands.h"
 #include "app/TaskTableCellView.h"
 #include "app/TasksTableView.h"
 #include "desktop/Presenters.h"
@@ -116,16 +117,7 @@ void ViewController::confirmDeleteTask(const std::shared_ptr<TavrinTask>& task)
 {
     if (!task || !commitEditing())
         return;
-    AlertRequest alert;
-    alert.style = AlertStyle::Informational;
-    alert.messageText = localized("Eliminazione compito", "Delete task confirmation title");
-    // The key holds the name, so the text shows as it is unless a table has that very key.
-    const QString message = QStringLiteral("Vuoi eliminare il compito ") + QLatin1Char('"')
-        + task->name().value_or(QString()) + QLatin1Char('"')
-        + QStringLiteral("? Questa azione non può essere annullata.");
-    alert.informativeText = localized(message, QStringLiteral("Delete task confirmation message"));
-    alert.buttons = { { QStringLiteral("cancel"), localized("Annulla", "Cancel button"), true },
-        { QStringLiteral("delete"), localized("Elimina", "Delete button"), false } };
-    if (Presenters::current().runAlert(alert) == QLatin1String("delete"))
+    if (Presenters::current().runAlert(TaskCommands::deleteConfirmation(*task))
+        == TaskCommands::deleteIdentity())
         manager().deleteTask(task);
 }
