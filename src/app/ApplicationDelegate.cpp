@@ -1,11 +1,19 @@
 #include "app/ApplicationDelegate.h"
 
+#include "app/BundleInfo.h"
 #include "app/ImportPanel.h"
 #include "app/MainMenu.h"
 #include "app/MainWindow.h"
+#include "app/MessageViewController.h"
+#include "app/PreferencesController.h"
+#include "app/Rateme.h"
 #include "app/StatusItemPopover.h"
 #include "app/StatusItemTray.h"
 #include "app/StatusItemViewController.h"
+#include "app/StoreAlerts.h"
+#include "app/TotalAndSearchBar.h"
+#include "app/ViewController.h"
+#include "app/WebPage.h"
 #include "app/WindowController.h"
 #include "desktop/ActionRouter.h"
 #include "desktop/DesktopQuitSources.h"
@@ -13,6 +21,7 @@
 #include "desktop/Presenters.h"
 #include "desktop/SceneRegistry.h"
 #include "editors/TavrinRunEditor.h"
+#include "kit/ActionTagHolder.h"
 #include "kit/ValueTransformers.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
@@ -35,9 +44,11 @@
 #include <QCursor>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QTabWidget>
 #include <QThread>
 #include <QWidget>
 
@@ -62,6 +73,7 @@ ApplicationDelegate::ApplicationDelegate(QuitRouter* quitRouter, QObject* parent
     , m_quitSources(new DesktopQuitSources(*m_quitRouter, this))
     , m_router(new ActionRouter(this))
     , m_menus(new MenuBarModel(*m_router, this))
+    , m_rateme(std::make_unique<Rateme>())
     , m_pump(pumpEvents)
 {
     AppDelegate::setShared(this);
@@ -69,8 +81,13 @@ ApplicationDelegate::ApplicationDelegate(QuitRouter* quitRouter, QObject* parent
     registerCommands();
     m_router->setApplicationResponders({ m_quitSources, this });
     // The popover's scene is part of the program's own description; tests may put theirs.
-    if (!SceneRegistry::main().hasScene(StatusItemViewController::sceneIdentifier()))
-        StatusItemViewController::registerScene(SceneRegistry::main());
+    SceneRegistry& scenes = SceneRegistry::main();
+    if (!scenes.hasScene(StatusItemViewController::sceneIdentifier()))
+        StatusItemViewController::registerScene(scenes);
+    if (!scenes.hasScene(MessageViewController::sceneIdentifier()))
+        MessageViewController::registerScene(scenes);
+    if (!scenes.hasScene(preferencesSceneId()))
+        PreferencesController::registerScene(scenes);
     m_statusItemPopover = makeStatusItemPopover();
 }
 
@@ -82,6 +99,8 @@ ApplicationDelegate::~ApplicationDelegate()
     m_quitRouter->setHandler({});
     m_router->setApplicationResponders({});
     m_statusItemPopover.reset();
+    for (const QPointer<QWidget>& window : m_shellWindows)
+        delete window.data();
     m_windowController.reset();
     m_statusItem.reset();
     if (AppDelegate::isRegistered() && &AppDelegate::shared() == this)
@@ -109,6 +128,10 @@ void ApplicationDelegate::registerCommands()
     on(Command::resetTaskDescriptions, [this](QObject*) { confirmResetRecentDescriptions(); });
     on(Command::exportTasks, [this](QObject*) { exportTasks(); });
     on(Command::importXML, [this](QObject*) { importTasks(); });
+    on(Command::openUrl, [this](QObject* sender) { openUrl(sender); });
+    on(Command::showMessage, [this](QObject* sender) { showMessage(sender); });
+    on(Command::showPreferences, [this](QObject* sender) { showPreferences(sender); });
+    on(Command::showSettingsWindow, [this](QObject* sender) { showPreferences(sender); });
     on(
         Command::performClose,
         [this](QObject*) {
@@ -131,6 +154,7 @@ void ApplicationDelegate::launch()
     m_windowController = std::make_unique<WindowController>(*m_router, *m_menus);
     finishLaunching();
     showMainWindow();
+    m_rateme->rateme();
 }
 
 void ApplicationDelegate::finishLaunching()
@@ -311,6 +335,45 @@ bool ApplicationDelegate::commitEditing()
     return true;
 }
 
+void ApplicationDelegate::showAlert(
+    AlertRequest alert, std::function<void(const QString&)> completion)
+{
+    alert.parent = sheetParent();
+    m_shownAlerts.append(alert.messageText + QLatin1Char('\n') + alert.informativeText);
+    Presenters::current().showAlert(alert, [completion = std::move(completion)](const QString& answer) {
+        if (completion)
+            completion(answer);
+    });
+}
+
+void ApplicationDelegate::notifyStoreNotice(const StoreNotice& notice)
+{
+    refreshWindowTitle();
+    if (!notice.isReadOnly()) {
+        showAlert(StoreAlerts::alertFor(notice));
+        return;
+    }
+    const std::weak_ptr<bool> alive = m_alive;
+    showAlert(StoreAlerts::alertFor(notice), [this, alive](const QString& answer) {
+        if (alive.expired() || answer != StoreAlerts::quit)
+            return;
+        m_quitChosenAtStart = true;
+        m_quitRouter->requestQuit(QuitReason::Command);
+    });
+}
+
+void ApplicationDelegate::refreshWindowTitle()
+{
+    if (!m_mainWindow)
+        return;
+    QString title = QCoreApplication::applicationName();
+    if (isStoreReadOnly())
+        title = formatted(localized("%1$@ (Read-Only)",
+                              "Main window title while the store is open read-only"),
+            { title });
+    m_mainWindow->setWindowTitle(title);
+}
+
 // ---- Termination ----
 
 void ApplicationDelegate::handleQuitRequest(const QuitRequest& request)
@@ -388,6 +451,9 @@ ApplicationDelegate::TerminateReply ApplicationDelegate::shouldTerminateAfterSav
     }
     ObjectContext& context = persistentContainer().viewContext();
     if (!context.hasChanges())
+        return TerminateReply::Now;
+    // Told at start that nothing of this run can be saved, the user chose to quit.
+    if (m_quitChosenAtStart && isStoreReadOnly())
         return TerminateReply::Now;
     const StoreResult result = context.save();
     if (result)
@@ -553,6 +619,88 @@ void ApplicationDelegate::presentImportPanel(const std::shared_ptr<ImportReport>
     ImportPanel::present(report, sheetParent());
 }
 
+// ---- Web pages and documents ----
+
+void ApplicationDelegate::openUrl(QObject* sender)
+{
+    const std::optional<int> tag = senderTag(sender);
+    if (!tag)
+        return;
+    if (const std::optional<WebPage> page = webPageFromRawValue(*tag))
+        openWebPage(*page);
+}
+
+void ApplicationDelegate::showMessage(QObject* sender)
+{
+    const QString failure = QStringLiteral("Cannot instantiate Message View controller");
+    const std::optional<int> tag = senderTag(sender);
+    const std::optional<Message> message
+        = tag ? MessageViewController::messageFromTag(*tag) : std::nullopt;
+    if (!message)
+        fatal(failure);
+    std::unique_ptr<MessageViewController> controller
+        = SceneRegistry::main().instantiateAs<MessageViewController>(
+            MessageViewController::sceneIdentifier(), failure);
+    controller->setMessage(*message);
+    controller->setMessageUrl(MessageViewController::resourceUrl(*message));
+    controller->setWindowTitle(MessageViewController::localizedTitle(*message));
+    // A window of its own each time: an open one is not reused.
+    MessageViewController* window = controller.release();
+    window->setWindowFlag(Qt::Window);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    keepWindow(window);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+QString ApplicationDelegate::appName() const
+{
+    return BundleInfo::appName();
+}
+
+void ApplicationDelegate::keepWindow(QWidget* window)
+{
+    std::erase_if(m_shellWindows, [](const QPointer<QWidget>& w) { return w.isNull(); });
+    m_shellWindows.emplace_back(window);
+}
+
+// ---- Preferences ----
+
+QWidget* ApplicationDelegate::preferencesWindow()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows)
+        if (qobject_cast<PreferencesController*>(window))
+            return window;
+    std::unique_ptr<QTabWidget> controller = SceneRegistry::main().instantiateAs<QTabWidget>(
+        preferencesSceneId(), QStringLiteral("Can't instantiate preferences controller"));
+    QTabWidget* window = controller.release();
+    window->setWindowFlag(Qt::Window);
+    keepWindow(window);
+    return window;
+}
+
+void ApplicationDelegate::showPreferences(QObject* sender)
+{
+    const std::optional<int> tag = senderTag(sender);
+    if (tag && (*tag == 0 || *tag == 1))
+        showPreferencesPane(*tag);
+}
+
+void ApplicationDelegate::showPreferencesPane(int pane)
+{
+    QWidget* window = preferencesWindow();
+    window->show();
+    window->raise();
+    preferencesWindow()->activateWindow();
+    auto* preferences = qobject_cast<PreferencesController*>(preferencesWindow());
+    if (!preferences)
+        fatal("Can't instantiate preferences controller");
+    preferences->selectTab(pane == 1 ? PreferencesController::updatesPaneIdentifier()
+                                     : PreferencesController::generalPaneIdentifier());
+}
+
 // ---- Update timer ----
 
 void ApplicationDelegate::setUpdateTimerEnabled(bool enabled)
@@ -601,10 +749,15 @@ void ApplicationDelegate::writeStateReport() const
     window[QStringLiteral("exists")] = m_mainWindow != nullptr;
     if (m_mainWindow)
         window[QStringLiteral("title")] = m_mainWindow->windowTitle();
+    const ViewController* list
+        = m_windowController ? m_windowController->listController() : nullptr;
+    if (list && list->totalAndSearchBackgroundView())
+        window[QStringLiteral("totalHidden")] = list->totalAndSearchBackgroundView()->totalHidden();
     QJsonObject root;
     root[QStringLiteral("statusItem")] = tray;
     root[QStringLiteral("mainWindow")] = window;
     root[QStringLiteral("updateTimer")] = hasUpdateTimer();
+    root[QStringLiteral("alerts")] = QJsonArray::fromStringList(m_shownAlerts);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson()) < 0
         || !file.flush() || !file.commit())

@@ -616,10 +616,22 @@ StoreResult ObjectContext::save()
     StoreResult result = m_parent ? saveToParent() : saveToStore();
     if (!result)
         return result;
+    for (const auto& object : deleted) {
+        const std::size_t at = static_cast<std::size_t>(object->entity().index());
+        if (m_deletedBySaves.size() <= at)
+            m_deletedBySaves.resize(at + 1, 0);
+        ++m_deletedBySaves[at];
+    }
     committed();
     NotificationCenter::defaultCenter().post(didSaveNotification, this,
         { { insertedKey, inserted }, { updatedKey, updated }, { deletedKey, deleted } });
     return result;
+}
+
+std::size_t ObjectContext::deletedBySaves(const EntityDescription& entity) const
+{
+    const std::size_t at = static_cast<std::size_t>(entity.index());
+    return at < m_deletedBySaves.size() ? m_deletedBySaves[at] : 0;
 }
 
 StoreResult ObjectContext::saveToStore()

@@ -74,6 +74,8 @@ public:
     ObjectList deletedObjects() const { return m_deleted.items(); }
 
     StoreResult save();
+    // How many stored objects of `entity` the saves of this context have deleted so far.
+    std::size_t deletedBySaves(const EntityDescription& entity) const;
     // Drops every unsaved change; clears the undo stack.
     void rollback();
     // Forgets every object (they become detached); clears the undo stack.
@@ -134,6 +136,7 @@ private:
     ObjectSet m_pendingInserted;
     ObjectSet m_pendingUpdated;
     ObjectSet m_pendingDeleted;
+    std::vector<std::size_t> m_deletedBySaves;
     std::shared_ptr<UndoManager> m_undoManager;
     Observation m_undoObservation;
 };

@@ -25,9 +25,12 @@ public:
     // Opens or creates the store in `directory` (default: defaultDirectory()), creating the
     // folder when needed. A file that is damaged or not a store fails with a message and
     // leaves the container without a store, so that the caller can put a backup in place and
-    // try again.
-    StoreResult loadPersistentStore(const QString& directory = {});
+    // try again. With Access::ReadOnly nothing is written to the file (PersistentStore) and
+    // every save of the view context fails, keeping its changes.
+    StoreResult loadPersistentStore(const QString& directory = {},
+        PersistentStore::Access access = PersistentStore::Access::ReadWrite);
     bool isLoaded() const { return m_store != nullptr; }
+    bool isReadOnly() const { return m_store && m_store->isReadOnly(); }
     // Closes the store; the view context is gone with it.
     void close();
 

@@ -46,10 +46,12 @@ SqliteDatabase::~SqliteDatabase()
     close();
 }
 
-StoreResult SqliteDatabase::open(const QString& path, bool create)
+StoreResult SqliteDatabase::open(const QString& path, bool create, Access access)
 {
     close();
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    const int flags = access == Access::ReadOnly
+        ? SQLITE_OPEN_READONLY
+        : SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -62,6 +64,11 @@ StoreResult SqliteDatabase::open(const QString& path, bool create)
     m_db = db;
     m_path = path;
     return StoreResult::success();
+}
+
+bool SqliteDatabase::isReadOnly() const
+{
+    return m_db && sqlite3_db_readonly(m_db, "main") == 1;
 }
 
 void SqliteDatabase::close()
