@@ -15,6 +15,7 @@
 #include "app/ViewController.h"
 #include "app/WebPage.h"
 #include "app/WindowController.h"
+#include "app/WorkBreakCircles.h"
 #include "desktop/ActionRouter.h"
 #include "desktop/DesktopQuitSources.h"
 #include "desktop/MenuBarModel.h"
@@ -39,6 +40,7 @@
 #include "timer/TavrinSet.h"
 #include "timer/TavrinWork.h"
 #include "timerui/SessionEndedViewController.h"
+#include "timerui/SessionSettingsViewController.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -99,6 +101,7 @@ ApplicationDelegate::~ApplicationDelegate()
     m_quitRouter->setHandler({});
     m_router->setApplicationResponders({});
     m_statusItemPopover.reset();
+    delete m_sessionSettings.data();
     for (const QPointer<QWidget>& window : m_shellWindows)
         delete window.data();
     m_windowController.reset();
@@ -128,6 +131,21 @@ void ApplicationDelegate::registerCommands()
     on(Command::resetTaskDescriptions, [this](QObject*) { confirmResetRecentDescriptions(); });
     on(Command::exportTasks, [this](QObject*) { exportTasks(); });
     on(Command::importXML, [this](QObject*) { importTasks(); });
+    on(Command::showSessionSettings, [this](QObject*) { showSessionSettings(); });
+    // From another window, a popover or the tray the session commands still reach the one
+    // session, through the main window's circles.
+    for (const QString& command : WorkBreakCircles::commands()) {
+        on(
+            command,
+            [this, command](QObject* sender) {
+                if (CommandResponder* list = sessionCommandsResponder(command))
+                    list->performCommand(command, sender);
+            },
+            [this, command](QAction* action) -> std::optional<bool> {
+                CommandResponder* list = sessionCommandsResponder(command);
+                return list && list->validateCommand(command, action).value_or(true);
+            });
+    }
     on(Command::openUrl, [this](QObject* sender) { openUrl(sender); });
     on(Command::showMessage, [this](QObject* sender) { showMessage(sender); });
     on(Command::showPreferences, [this](QObject* sender) { showPreferences(sender); });
@@ -139,6 +157,34 @@ void ApplicationDelegate::registerCommands()
                 start->window()->close();
         },
         [this](QAction*) -> std::optional<bool> { return m_router->chainStart() != nullptr; });
+}
+
+CommandResponder* ApplicationDelegate::sessionCommandsResponder(const QString& command) const
+{
+    auto* list = m_windowController
+        ? dynamic_cast<CommandResponder*>(m_windowController->listController())
+        : nullptr;
+    return list && list->handlesCommand(command) ? list : nullptr;
+}
+
+void ApplicationDelegate::showSessionSettings()
+{
+    if (m_sessionSettings) {
+        m_sessionSettings->show();
+        m_sessionSettings->raise();
+        m_sessionSettings->activateWindow();
+        return;
+    }
+    // A window of its own beside the main window (over it while both are shown), not modal:
+    // the circles follow each change at once. Every showing is a new panel.
+    auto* panel = new SessionSettingsViewController(m_mainWindow.data());
+    panel->setObjectName(QStringLiteral("sessionSettingsWindow"));
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    connect(panel, &QDialog::finished, panel, &QObject::deleteLater);
+    m_sessionSettings = panel;
+    panel->show();
+    panel->raise();
+    panel->activateWindow();
 }
 
 // ---- Start-up ----
@@ -230,6 +276,9 @@ void ApplicationDelegate::createStatusItem()
             [this] { m_quitRouter->requestQuit(QuitReason::Command); });
         connect(m_statusItem.get(), &StatusItemTray::showTasksRequested, this,
             [this] { showStatusItemPopover(m_statusItem.get()); });
+        m_statusItem->setSessionActions({ m_router->action(MainMenu::Command::startOrPauseSession),
+            m_router->action(MainMenu::Command::stopSession) });
+        m_router->watchMenu(m_statusItem->menu());
     }
     m_statusItem->create();
 }

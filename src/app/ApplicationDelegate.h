@@ -109,6 +109,10 @@ public:
     void exportTasks();
     // Asks for a tasks XML file and imports it once the panel has closed.
     void importTasks();
+    // "showSessionSettings:": the session settings in a window of their own, one at a time
+    // (a second command brings the open one forward). The settings are written when it goes.
+    void showSessionSettings();
+    QWidget* sessionSettingsWindow() const { return m_sessionSettings.data(); }
 
     // ---- Web pages and documents ----
     // Opens the web page of the sender's tag (WebPage); nothing without a tag or for a tag
@@ -174,6 +178,8 @@ public:
 
 private:
     void registerCommands();
+    // The main window's list when it answers `command`, else null.
+    CommandResponder* sessionCommandsResponder(const QString& command) const;
     // Shows `alert` without waiting, as a sheet on the visible main window, and keeps its
     // texts for the state report.
     void showAlert(AlertRequest alert, std::function<void(const QString&)> completion = {});
@@ -191,6 +197,7 @@ private:
     QPointer<MainWindow> m_mainWindow;
     std::unique_ptr<StatusItemTray> m_statusItem;
     std::unique_ptr<StatusItemPopover> m_statusItemPopover;
+    QPointer<QWidget> m_sessionSettings;
     std::vector<QPointer<QWidget>> m_shellWindows;
     std::unique_ptr<Rateme> m_rateme;
     std::shared_ptr<Timer> m_versionCheckTimer;

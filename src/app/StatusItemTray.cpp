@@ -21,6 +21,8 @@ StatusItemTray::StatusItemTray(QObject* parent)
     m_titleAction->setVisible(false);
     m_titleSeparator = m_menu->addSeparator();
     m_titleSeparator->setVisible(false);
+    m_sessionSeparator = m_menu->addSeparator();
+    m_sessionSeparator->setVisible(false);
     m_showTasksAction
         = m_menu->addAction(localized("Show Tasks", "Tray menu: shows the task list"));
     connect(m_showTasksAction, &QAction::triggered, this, &StatusItemTray::showTasksRequested);
@@ -48,6 +50,15 @@ StatusItemTray::~StatusItemTray()
 int StatusItemTray::liveIconCount()
 {
     return g_liveIcons;
+}
+
+void StatusItemTray::setSessionActions(const QList<QAction*>& actions)
+{
+    for (QAction* action : std::as_const(m_sessionActions))
+        m_menu->removeAction(action);
+    m_sessionActions = actions;
+    m_menu->insertActions(m_sessionSeparator, actions);
+    m_sessionSeparator->setVisible(!actions.isEmpty());
 }
 
 void StatusItemTray::create()

@@ -114,6 +114,16 @@ void StatusItemViewController::refreshAll()
     ViewController::refreshAll();
 }
 
+void StatusItemViewController::addTaskFromWelcomeView()
+{
+    ApplicationDelegate& delegate = applicationDelegate();
+    if (QWidget* popover = isViewLoaded() ? view()->window() : nullptr)
+        popover->close();
+    delegate.unhideMe();
+    if (WindowController* window = delegate.windowController())
+        window->sendToContent(QStringLiteral("addTask:"), this);
+}
+
 std::vector<TaskRowAction> StatusItemViewController::rowActions(
     TasksTableView& table, int row, RowActionEdge edge)
 {

@@ -32,6 +32,8 @@ public:
     virtual void viewWillDisappear();
     void setUpAfterLoad() override;
     void refreshAll() override;
+    // The popover makes no tasks itself: the main window comes forward and adds one.
+    void addTaskFromWelcomeView() override;
 
     std::vector<TaskRowAction> rowActions(
         TasksTableView& table, int row, RowActionEdge edge) override;

@@ -8,6 +8,7 @@
 #include "app/TaskTableCellView.h"
 #include "app/TaskTableModel.h"
 #include "app/TasksTableView.h"
+#include "app/TodayDial.h"
 #include "app/TotalAndSearchBar.h"
 #include "app/TotalWorkedTimeStackView.h"
 #include "kit/KitHelpers.h"
@@ -31,6 +32,7 @@
 
 ViewController::ViewController(QObject* parent)
     : QObject(parent)
+    , m_todayDial(std::make_unique<TodayDial>())
 {
 }
 
@@ -131,12 +133,20 @@ QWidget* ViewController::loadView()
     big.setBold(true);
     welcomeTitle->setFont(big);
     welcomeTitle->setAlignment(Qt::AlignCenter);
-    auto* welcomeText = new QLabel(
-        localized("welcomeMessageText", "Text of the welcome view shown while there is no task"),
+    auto* welcomeText = new QLabel(localized("welcomeMessageText",
+                                       "Text of the welcome view shown while there is no task; "
+                                       "the link adds a task"),
         m_welcomeMessageView);
+    welcomeText->setObjectName(QStringLiteral("welcomeMessageText"));
     welcomeText->setAlignment(Qt::AlignCenter);
     welcomeText->setWordWrap(true);
     welcomeText->setForegroundRole(QPalette::PlaceholderText);
+    // Its "Add a task" is a link that adds one, by mouse or by keyboard (Tab, then Return).
+    welcomeText->setTextFormat(Qt::RichText);
+    welcomeText->setOpenExternalLinks(false);
+    welcomeText->setTextInteractionFlags(
+        Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    connect(welcomeText, &QLabel::linkActivated, this, [this] { addTaskFromWelcomeView(); });
     welcome->addWidget(welcomeTitle);
     welcome->addWidget(welcomeText);
     welcome->addStretch(2);
@@ -160,6 +170,19 @@ QWidget* ViewController::loadView()
 
     root->installEventFilter(this);
     return root;
+}
+
+void ViewController::showTodayDial(QWidget* control)
+{
+    if (!manager().activeTask())
+        return;
+    SceneRegistry::main().performSegue(TodayDial::segueIdentifier(), this, std::any(control));
+}
+
+void ViewController::prepareForSegue(Segue& segue, const std::any&)
+{
+    if (segue.identifier == TodayDial::segueIdentifier())
+        m_todayDial->prepare(segue);
 }
 
 TaskTableCellView* ViewController::makeCell()

@@ -8,6 +8,7 @@
 #include "app/TotalAndSearchBar.h"
 #include "app/TotalWorkedTimeStackView.h"
 #include "desktop/CommandHandlers.h"
+#include "desktop/SceneRegistry.h"
 #include "platform/Binder.h"
 #include "platform/ManagedObject.h"
 #include "platform/NotificationCenter.h"
@@ -34,6 +35,7 @@ class TotalAndSearchBar;
 class TaskTableModel;
 class TasksTableView;
 class TavrinRun;
+class TodayDial;
 class TavrinTask;
 class TotalWorkedTimeStackView;
 
@@ -48,7 +50,10 @@ class TotalWorkedTimeStackView;
 //
 // The view is made on first use of view() (viewDidLoad then runs); the controller does not own
 // it once it is put in a window, but must be destroyed before it.
-class ViewController : public QObject, public CommandHandlers, public TasksTableViewDelegate {
+class ViewController : public QObject,
+                       public CommandHandlers,
+                       public TasksTableViewDelegate,
+                       public SegueSource {
     Q_OBJECT
 
 public:
@@ -130,7 +135,18 @@ public:
     // The worked time in the header: get gives the active task's, update shows a value.
     const RequiredBinder<double>& taskWorkedTimeBinder();
 
+    // ---- The day dial of today ----
+    // The dial opened for the active task while its popover is open, and its segue.
+    TodayDial& todayDial() const { return *m_todayDial; }
+    // Opens the dial of today for the active task beside `control`; nothing without an active
+    // task.
+    void showTodayDial(QWidget* control);
+    // "TodayRunSliceEditorSegue" prepares the dial; other segues need nothing.
+    void prepareForSegue(Segue& segue, const std::any& sender) override;
+
     // ---- Task commands ----
+    // The welcome view's link: a new task, as "addTask:" makes one. Nothing in this class.
+    virtual void addTaskFromWelcomeView() { }
     virtual void confirmDeleteTask(const std::shared_ptr<TavrinTask>& task);
     virtual void startOrPauseTask(QObject* sender);
     virtual void subtractMinute(QObject* sender);
@@ -231,4 +247,5 @@ private:
     QPointer<TaskTableModel> m_model;
     QPointer<TotalWorkedTimeStackView> m_taskWorkedTimeStackView;
     std::optional<RequiredBinder<double>> m_taskWorkedTimeBinder;
+    std::unique_ptr<TodayDial> m_todayDial;
 };

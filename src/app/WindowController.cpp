@@ -1,6 +1,7 @@
 #include "app/WindowController.h"
 
 #include "app/ApplicationDelegate.h"
+#include "app/ControlToolbarItem.h"
 #include "app/MainMenu.h"
 #include "app/MainViewController.h"
 #include "app/MainViewSplitViewController.h"
@@ -20,6 +21,7 @@
 #include <QCoreApplication>
 #include <QFrame>
 #include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -110,23 +112,83 @@ void WindowController::makeToolbar()
     m_toolbar->setMovable(false);
     m_toolbar->setFloatable(false);
     m_toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_window->addToolBar(Qt::TopToolBarArea, m_toolbar);
 
-    auto* filter = new PopUpButton(m_toolbar);
+    // Over the circles: the session settings and the filter; the separator the frame puts
+    // after the filter lines up with the divider, so the new-task button sits over the list.
+    addToolbarItem(sessionSettingsItemIdentifier(), MainMenu::Command::showSessionSettings,
+        localized("Session Settings", "Toolbar: opens the work and break settings"),
+        toolbarButton(ToolbarIcons::Kind::SessionSettings,
+            localized("Session Settings", "Toolbar: opens the work and break settings"),
+            MainMenu::Shortcut::showSessionSettings));
+
+    auto* filter = new PopUpButton;
     filter->setObjectName(QStringLiteral("toolbarFilterItem"));
     filter->setToolTip(localized("Show", "Toolbar: the tasks the list shows"));
-    // Toolbar items take no keyboard focus: the menu's commands keep reaching the list.
-    filter->setFocusPolicy(Qt::NoFocus);
     for (TaskFilter::Value value : TaskFilter::allCases()) {
         const TaskFilter taskFilter(value);
         filter->addItemWithTitle(taskFilter.title(), taskFilter.tag());
     }
     filter->selectItemWithTag(TaskFilter::current().tag());
-    filter->setActionHandler(
-        [this, filter](Actionable&) { sendToContent(filterMenuCommand, filter); });
     m_toolbarFilterItem = filter;
-    QAction* item = m_toolbar->addWidget(filter);
-    item->setObjectName(MainViewSplitViewController::showToolbarItemIdentifier());
+    addToolbarItem(MainViewSplitViewController::showToolbarItemIdentifier(), filterMenuCommand,
+        localized("Show", "Toolbar: the tasks the list shows"), filter);
+
+    addToolbarItem(newTaskItemIdentifier(), MainMenu::Command::addTask,
+        localized("New Task", "Menu item: adds a task"),
+        toolbarButton(ToolbarIcons::Kind::NewTask, localized("New Task", "Menu item: adds a task"),
+            MainMenu::Shortcut::addTask));
+    connect(
+        &m_router, &ActionRouter::commandsValidated, this, &WindowController::validateToolbarItems);
+    validateToolbarItems();
+}
+
+QToolButton* WindowController::toolbarButton(
+    ToolbarIcons::Kind icon, const QString& title, const QKeySequence& shortcut)
+{
+    auto* button = new QToolButton;
+    button->setIcon(ToolbarIcons::icon(icon));
+    button->setText(title);
+    button->setToolTip(title + QStringLiteral(" (") + shortcut.toString(QKeySequence::NativeText)
+        + QLatin1Char(')'));
+    button->setAutoRaise(true);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    return button;
+}
+
+ControlToolbarItem* WindowController::addToolbarItem(
+    const QString& identifier, const QString& command, const QString& label, QWidget* control)
+{
+    // Toolbar items take no keyboard focus: the menu's commands keep reaching the list, and
+    // every item's command has a key and a menu item of its own.
+    control->setFocusPolicy(Qt::NoFocus);
+    control->setAccessibleName(label);
+    auto* item = new ControlToolbarItem(identifier, control, m_toolbar);
+    item->setLabel(label);
+    item->setAction(command);
+    item->setRouter(&m_router, [this] { return contentChainStart(); });
+    item->awakeFromNib();
+    m_toolbar->addAction(item);
+    m_toolbarItems.push_back(item);
+    return item;
+}
+
+void WindowController::validateToolbarItems()
+{
+    for (const QPointer<ControlToolbarItem>& item : m_toolbarItems) {
+        if (item)
+            item->validate();
+    }
+}
+
+ControlToolbarItem* WindowController::toolbarItem(const QString& identifier) const
+{
+    for (const QPointer<ControlToolbarItem>& item : m_toolbarItems) {
+        if (item && item->itemIdentifier() == identifier)
+            return item;
+    }
+    return nullptr;
 }
 
 QWidget* WindowController::toolbarFilterItem() const
@@ -134,14 +196,20 @@ QWidget* WindowController::toolbarFilterItem() const
     return m_toolbarFilterItem.data();
 }
 
-bool WindowController::sendToContent(const QString& selector, QObject* sender)
+QWidget* WindowController::contentChainStart() const
 {
     QWidget* content = m_window->contentView();
     if (!content)
-        return false;
+        return m_window.data();
     QWidget* focus = QApplication::focusWidget();
-    QWidget* start = focus && content->isAncestorOf(focus) ? focus : content;
-    return m_router.send(selector, sender, start);
+    return focus && content->isAncestorOf(focus) ? focus : content;
+}
+
+bool WindowController::sendToContent(const QString& selector, QObject* sender)
+{
+    if (!m_window->contentView())
+        return false;
+    return m_router.send(selector, sender, contentChainStart());
 }
 
 QObject* WindowController::contentViewController() const

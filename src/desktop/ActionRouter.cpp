@@ -392,6 +392,7 @@ void ActionRouter::validateAll()
     const std::vector<QAction*> all = m_actions;
     for (QAction* a : all)
         validate(a);
+    emit commandsValidated();
 }
 
 void ActionRouter::watchMenu(QMenu* menu)

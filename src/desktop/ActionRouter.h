@@ -101,6 +101,10 @@ public:
     // Called by ~CommandResponder.
     static void forgetResponder(CommandResponder* responder);
 
+signals:
+    // validateAll() has run: controls that follow the commands (toolbar items) check theirs.
+    void commandsValidated();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

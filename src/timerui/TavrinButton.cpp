@@ -310,11 +310,7 @@ void TavrinButton::startOrResume()
     if (!m_viewController)
         return;
     TavrinManager& manager = TavrinManager::shared();
-    std::shared_ptr<TavrinTask> task;
-    if (const auto& run = manager.tavrinSet()->session->currentRun)
-        task = run->task();
-    if (!task)
-        task = manager.activeTask();
+    const std::shared_ptr<TavrinTask> task = startOrResumeTask();
     if (!task)
         return;
     if (m_tavrinWorkState == TavrinWork::State::paused)
@@ -323,6 +319,17 @@ void TavrinButton::startOrResume()
         manager.startBreak(task);
     else
         manager.startWork(task);
+}
+
+std::shared_ptr<TavrinTask> TavrinButton::startOrResumeTask() const
+{
+    TavrinManager& manager = TavrinManager::shared();
+    std::shared_ptr<TavrinTask> task;
+    if (const auto& run = manager.tavrinSet()->session->currentRun)
+        task = run->task();
+    if (!task)
+        task = manager.activeTask();
+    return task;
 }
 
 void TavrinButton::requestPause()

@@ -19,6 +19,7 @@ class QLabel;
 class QPropertyAnimation;
 class RunningTimeStackView;
 class SliceEditorView;
+class TavrinTask;
 
 // The circular start button of work or break sessions: a pulsing ring with the mode's picture
 // in its centre, the time left below it, and the mode selector with its label.
@@ -87,6 +88,9 @@ public:
     // it to nothing; values outside stay within the ring.
     void setRemainingPercentage(double percentage) override;
     void startOrResume() override;
+    // The task a start or resume acts on: the current run's, else the active task; null for
+    // none.
+    std::shared_ptr<TavrinTask> startOrResumeTask() const;
 
     // The ring's one slice; fatal "progress slice missing" when it is not there.
     FlowingSlice& progressSlice() const;

@@ -86,6 +86,7 @@ TEST_F(MainWindowTest, TheMainWindowIsTitledAndHandedToTheDelegate)
     // Its own menu bar, with the program's menus.
     ASSERT_NE(window()->menuBar(), nullptr);
     EXPECT_EQ(window()->menuBar()->actions().size(), app->menus().topLevelCount());
+    EXPECT_GE(app->menus().topLevelCount(), 5);
     // The content comes later: until then a plainly empty placeholder.
     ASSERT_NE(window()->placeholder(), nullptr);
     EXPECT_TRUE(window()->placeholder()->findChildren<QWidget*>().isEmpty());

@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <csignal>
 #include <optional>
 #include <queue>
 #include <vector>
@@ -117,6 +118,19 @@ public:
     static constexpr unsigned long returnKey = 0xff0d;
     static constexpr unsigned long escape = 0xff1b;
     static constexpr unsigned long down = 0xff54;
+    static constexpr unsigned long shiftL = 0xffe1;
+    static constexpr unsigned long space = 0x20;
+    static constexpr unsigned long home = 0xff50;
+
+    // Lower-case letters, digits and spaces, one key each, each in its own turn of the
+    // program's loop.
+    void type(const QString& text)
+    {
+        for (const QChar c : text) {
+            key(c == QLatin1Char(' ') ? space : c.unicode());
+            QThread::msleep(60);
+        }
+    }
 
 private:
     using Display = void;
@@ -285,9 +299,9 @@ inline QImage windowPicture(const QByteArray& display, unsigned long window, con
 }
 
 // A window other than `mainWindow` that is on screen and painted, laid over the screen's
-// picture in `screen` for the person looking.
-inline bool panelShown(
-    const QByteArray& display, unsigned long mainWindow, const QString& dump, QImage* screen)
+// picture in `screen` for the person looking; `found`, when given, receives that window.
+inline bool panelShown(const QByteArray& display, unsigned long mainWindow, const QString& dump,
+    QImage* screen, ShownWindow* found = nullptr)
 {
     const auto windows = viewableWindows(display);
     *screen = screenshot(display, dump);
@@ -299,6 +313,8 @@ inline bool panelShown(
             continue;
         QPainter painter(screen);
         painter.drawImage(w.frame.topLeft(), panel);
+        if (found)
+            *found = w;
         return true;
     }
     return false;
@@ -429,6 +445,37 @@ inline std::optional<ShownWindow> otherWindow(const QByteArray& display,
         return w;
     }
     return std::nullopt;
+
+// Whether the window `id` is still on screen.
+inline bool windowShown(const QByteArray& display, unsigned long id)
+{
+    for (const ShownWindow& w : viewableWindows(display)) {
+        if (w.id == id)
+            return true;
+    }
+    return false;
+}
+
+// The screen as a person sees it: every window on screen (menus included) laid over the dump
+// of the whole screen, `mainWindow` first, since the others stand above it.
+inline QImage composedScreenshot(
+    const QByteArray& display, unsigned long mainWindow, const QString& dump)
+{
+    const auto windows = viewableWindows(display);
+    QImage screen = screenshot(display, dump);
+    if (screen.isNull())
+        return screen;
+    QPainter painter(&screen);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const ShownWindow& w : windows) {
+            if ((w.id == mainWindow) != (pass == 0))
+                continue;
+            const QImage picture = windowPicture(display, w.id, dump);
+            if (!picture.isNull())
+                painter.drawImage(w.frame.topLeft(), picture);
+        }
+    }
+    return screen;
 }
 
 // The folder of the pictures kept for a person to look at.
@@ -453,4 +500,18 @@ inline bool startOnDisplay(const VelmoraHome& home, QProcess& process, const QBy
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start();
     return process.waitForStarted(10000);
+}
+
+// Ends the program as the desktop would (SIGTERM); its exit code, -1 when it crashed or hung.
+inline int terminateProgram(QProcess& process)
+{
+    if (process.state() != QProcess::NotRunning) {
+        ::kill(pid_t(process.processId()), SIGTERM);
+        if (!process.waitForFinished(15000)) {
+            process.kill();
+            process.waitForFinished();
+            return -1;
+        }
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }

@@ -76,19 +76,10 @@ protected:
     {
         return waitUntil([&] { return tasks().size() == count; }, 10000);
     }
-    // The screen, with every other window laid over it, kept as artefacts/<name>.png.
+    // The screen as a person sees it, kept as artefacts/<name>.png.
     QImage keep(const QString& name)
     {
-        QImage screen = screenshot(display, dump());
-        QPainter painter(&screen);
-        for (const ShownWindow& w : viewableWindows(display)) {
-            if (w.id == mainWindow)
-                continue;
-            const QImage picture = windowPicture(display, w.id, dump());
-            if (!picture.isNull())
-                painter.drawImage(w.frame.topLeft(), picture);
-        }
-        painter.end();
+        const QImage screen = composedScreenshot(display, mainWindow, dump());
         screen.save(artefactsFolder() + QStringLiteral("/") + name + QStringLiteral(".png"));
         return screen;
     }
