@@ -445,6 +445,7 @@ inline std::optional<ShownWindow> otherWindow(const QByteArray& display,
         return w;
     }
     return std::nullopt;
+}
 
 // Whether the window `id` is still on screen.
 inline bool windowShown(const QByteArray& display, unsigned long id)
