@@ -125,6 +125,8 @@ public:
     // An editor changed one session: the task's row, the total and, for the active task, the
     // header.
     virtual void runDidChange(const std::shared_ptr<TavrinRun>& run);
+    // Tab goes from the list through its rows' controls in row order, then to the search field.
+    void updateTabOrder();
     // The cell of the task's row, or null when the table does not show it.
     virtual TaskTableCellView* cellView(const std::shared_ptr<TavrinTask>& task);
     // The cell of `task` shows its state, and its box for the active and the running task.

@@ -11,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-
 namespace {
 
 constexpr unsigned long backSpace = 0xff08;
@@ -55,10 +53,7 @@ protected:
     }
     void TearDown() override
     {
-        if (velmora.state() != QProcess::NotRunning) {
-            ::kill(pid_t(velmora.processId()), SIGTERM);
-            velmora.waitForFinished(15000);
-        }
+        endProgram(velmora);
         if (input)
             input->close();
         if (server)
