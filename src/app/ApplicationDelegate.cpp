@@ -12,6 +12,7 @@
 #include "app/StatusItemViewController.h"
 #include "app/StoreAlerts.h"
 #include "app/TotalAndSearchBar.h"
+#include "app/VQVersionCheck.h"
 #include "app/ViewController.h"
 #include "app/WebPage.h"
 #include "app/WindowController.h"
@@ -21,6 +22,7 @@
 #include "desktop/MenuBarModel.h"
 #include "desktop/Presenters.h"
 #include "desktop/SceneRegistry.h"
+#include "desktop/UrlOpener.h"
 #include "editors/TavrinRunEditor.h"
 #include "kit/ActionTagHolder.h"
 #include "kit/ValueTransformers.h"
@@ -39,6 +41,7 @@
 #include "timer/TavrinSession.h"
 #include "timer/TavrinSet.h"
 #include "timer/TavrinWork.h"
+#include "timerui/SessionEndedViewController.h"
 #include "timerui/SessionSettingsViewController.h"
 
 #include <QApplication>
@@ -49,7 +52,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
-#include <QScreen>
 #include <QTabWidget>
 #include <QThread>
 #include <QWidget>
@@ -76,6 +78,7 @@ ApplicationDelegate::ApplicationDelegate(QuitRouter* quitRouter, QObject* parent
     , m_router(new ActionRouter(this))
     , m_menus(new MenuBarModel(*m_router, this))
     , m_rateme(std::make_unique<Rateme>())
+    , m_versionCheck(std::make_unique<VQVersionCheck>())
     , m_pump(pumpEvents)
 {
     AppDelegate::setShared(this);
@@ -98,6 +101,7 @@ ApplicationDelegate::~ApplicationDelegate()
     *m_alive = false;
     if (m_versionCheckTimer)
         m_versionCheckTimer->invalidate();
+    m_versionCheck->setDelegate(nullptr);
     m_quitRouter->setHandler({});
     m_router->setApplicationResponders({});
     m_statusItemPopover.reset();
@@ -150,6 +154,8 @@ void ApplicationDelegate::registerCommands()
     on(Command::showMessage, [this](QObject* sender) { showMessage(sender); });
     on(Command::showPreferences, [this](QObject* sender) { showPreferences(sender); });
     on(Command::showSettingsWindow, [this](QObject* sender) { showPreferences(sender); });
+    on(Command::checkVersion,
+        [this](QObject* sender) { checkForUpdates(sender ? sender : m_router); });
     on(
         Command::performClose,
         [this](QObject*) {
@@ -371,21 +377,7 @@ void ApplicationDelegate::presentSessionEnded()
     QWidget* parent = Presenters::sheetWindow(QApplication::activeWindow());
     if (!parent || (parent->windowFlags() & Qt::Popup) == Qt::Popup)
         parent = sheetParent();
-    QWidget* shown = panel.release();
-    if (!parent)
-        shown->setWindowFlags(
-            Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    // No nested loop: the session's save goes on at once, the panel answers later.
-    Presenters::presentPanel(shown, parent);
-    if (!parent) {
-        shown->setWindowTitle(localized("BreakAdviceTitle", "Title for the break advice window"));
-        shown->adjustSize();
-        if (QScreen* screen = shown->screen()) {
-            QRect frame = shown->frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            shown->move(frame.topLeft());
-        }
-    }
+    SessionEndedViewController::presentPanel(panel.release(), parent);
 }
 
 std::vector<TaskLogView*> ApplicationDelegate::openTaskLogControllers() const
@@ -806,6 +798,7 @@ void ApplicationDelegate::setUpdateTimerEnabled(bool enabled)
         m_versionCheckTimer.reset();
         return;
     }
+    // One timer at most: a second "on" keeps the one there, with its schedule.
     if (hasUpdateTimer())
         return;
     const std::weak_ptr<bool> alive = m_alive;
@@ -822,7 +815,49 @@ bool ApplicationDelegate::hasUpdateTimer() const
 
 void ApplicationDelegate::checkTimerAction()
 {
-    // The update check hangs here once it exists; until then the timer only keeps time.
+    updateTimerFired();
+}
+
+void ApplicationDelegate::updateTimerFired()
+{
+    const std::optional<Date> last = Settings::lastUpdatesCheck();
+    double left = last ? *last - RunLoop::main().now() + updateCheckInterval : 0;
+    if (left <= 0) {
+        checkForUpdates(this);
+        left = updateCheckInterval;
+    }
+    if (m_versionCheckTimer)
+        m_versionCheckTimer->setNextFire(left);
+}
+
+void ApplicationDelegate::checkForUpdates(QObject* sender)
+{
+    const QUrl url = webPageQUrl(WebPage::updateFeed);
+    if (!url.isValid())
+        return;
+    if (!UrlOpener::isAllowed(url)) {
+        logMessage(QStringLiteral("Refused to check for updates at ") + url.toDisplayString());
+        return;
+    }
+    if (sender != this)
+        m_versionCheck->setDelegate(this);
+    m_versionCheck->check(url);
+}
+
+void ApplicationDelegate::versionCheckDidFinish(const Notification& notification)
+{
+    const auto* shared
+        = notification.info<std::shared_ptr<const AppError>>(VersionCheck::errorKey());
+    if (shared && *shared) {
+        const ShellError error = (*shared)->shellError();
+        AlertRequest alert;
+        alert.style = AlertStyle::Informational;
+        alert.messageText = shellText(ShellTextKind::errorMessage, error);
+        alert.informativeText = shellText(ShellTextKind::errorInformation, error);
+        alert.buttons = { { QStringLiteral("ok"), shellText(ShellTextKind::okButton), true } };
+        showAlert(alert, {});
+    }
+    m_versionCheck->setDelegate(nullptr);
 }
 
 // ---- Diagnostics ----
@@ -852,6 +887,10 @@ void ApplicationDelegate::writeStateReport() const
     root[QStringLiteral("statusItem")] = tray;
     root[QStringLiteral("mainWindow")] = window;
     root[QStringLiteral("updateTimer")] = hasUpdateTimer();
+    if (hasUpdateTimer())
+        root[QStringLiteral("updateTimerNextFire")] = m_versionCheckTimer->secondsUntilNextFire();
+    const VersionCheckWindowController* update = m_versionCheck->existingWindowController();
+    root[QStringLiteral("updateWindowShown")] = update && update->isVisible();
     root[QStringLiteral("alerts")] = QJsonArray::fromStringList(m_shownAlerts);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson()) < 0

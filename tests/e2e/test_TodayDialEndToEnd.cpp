@@ -18,8 +18,6 @@
 
 #include <sqlite3.h>
 
-#include <csignal>
-
 namespace {
 
 // The sessions of the store file: how many, and how many of each kind.
@@ -140,10 +138,7 @@ TEST(TodayDialEndToEnd, TheHeadersControlOpensTodaysDialAndReturnClosesIt)
     QProcess velmora;
     ASSERT_TRUE(startOnDisplay(home, velmora, display));
     auto finish = [&] {
-        if (velmora.state() != QProcess::NotRunning) {
-            ::kill(pid_t(velmora.processId()), SIGTERM);
-            velmora.waitForFinished(15000);
-        }
+        endProgram(velmora);
         input.close();
         server.stop();
     };
