@@ -263,6 +263,33 @@ QObject* ApplicationDelegate::mainWindow() const
 void ApplicationDelegate::setMainWindow(MainWindow* window)
 {
     m_mainWindow = window;
+    if (window)
+        connect(window, &MainWindow::closed, this, &ApplicationDelegate::tellWhereTheProgramWent);
+}
+
+void ApplicationDelegate::tellWhereTheProgramWent()
+{
+    const bool trayShown
+        = hasStatusItem() && (m_trayCheck ? m_trayCheck() : StatusItemTray::isTrayAvailable());
+    if (trayShown || m_toldWhereTheProgramWent)
+        return;
+    m_toldWhereTheProgramWent = true;
+    AlertRequest alert;
+    alert.style = AlertStyle::Informational;
+    alert.messageText = localized("Velmora is still running",
+        "Alert: the main window was closed on a desktop without a tray");
+    alert.informativeText = localized("windowClosedWithoutTrayMessage",
+        "Alert: where the program went, and how its window comes back");
+    alert.buttons = {
+        { QStringLiteral("keep"),
+            localized("Keep Running", "Button: the program goes on without its window"), true },
+        { QStringLiteral("quit"), localized("Quit Velmora", "Menu item: quits the program") },
+    };
+    const std::weak_ptr<bool> alive = m_alive;
+    showAlert(alert, [this, alive](const QString& answer) {
+        if (!alive.expired() && answer == QLatin1String("quit"))
+            m_quitRouter->requestQuit(QuitReason::Command);
+    });
 }
 
 QWidget* ApplicationDelegate::sheetParent() const
@@ -598,6 +625,9 @@ void ApplicationDelegate::showMainWindow()
 {
     if (!m_mainWindow)
         return;
+    // Whatever the screen and its scale: the whole window on it.
+    if (!m_mainWindow->isVisible())
+        m_mainWindow->fitIntoScreen();
     if (m_mainWindow->isMinimized())
         m_mainWindow->showNormal();
     else
@@ -612,6 +642,7 @@ void ApplicationDelegate::toggleMainWindow(QObject*)
         && QGuiApplication::applicationState() == Qt::ApplicationActive) {
         // Hiding keeps the window: the next toggle brings the same one back.
         m_mainWindow->hide();
+        tellWhereTheProgramWent();
         return;
     }
     showMainWindow();
