@@ -621,4 +621,19 @@ TEST_F(TaskLogTest, TheStoreFindsTheOpenLogByItsTask)
         static_cast<TaskLogView*>(&log()));
 }
 
+using TaskLogDeathTest = TaskLogTest;
+
+TEST_F(TaskLogDeathTest, SeguesTakeOnlyTheirSenders)
+{
+    twoDays();
+    openLog();
+    EXPECT_DEATH(log().performSegue(TaskLogViewController::runSliceEditorSegue(), first),
+        "Bad sender for RunSliceEditorSegue");
+    EXPECT_DEATH(
+        log().performSegue(TaskLogViewController::tavrinRunEditorSegue(), log().groups()[0]),
+        "Bad sender for TavrinRunEditorSegue");
+    EXPECT_DEATH(
+        log().performSegue(QStringLiteral("DatePickerSegue"), first), "Unknown segue identifier");
+}
+
 } // namespace
