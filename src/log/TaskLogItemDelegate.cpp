@@ -24,6 +24,8 @@ TaskLogItemDelegate::TaskLogItemDelegate(TaskLogViewController& log, QObject* pa
     , m_kindField(new KindTableTextField(&m_offscreen))
 {
     m_kindField->setObjectName(QStringLiteral("kindTableTextField"));
+    connect(this, &QAbstractItemDelegate::closeEditor, this,
+        [this](QWidget* editor) { m_openEditors.remove(editor); });
 }
 
 TaskLogItemDelegate::~TaskLogItemDelegate() = default;
@@ -118,8 +120,11 @@ QWidget* TaskLogItemDelegate::createEditor(
     box->setFieldDelegate(&m_log);
     const QPointer<TaskDescriptionComboBox> editor(box);
     auto* self = const_cast<TaskLogItemDelegate*>(this);
+    self->m_openEditors.insert(box);
+    connect(box, &QObject::destroyed, self, [self, box] { self->m_openEditors.remove(box); });
     connect(box, &TaskDescriptionComboBox::descriptionAction, self, [self, editor] {
-        if (!editor)
+        // An edit ends once: closing the box takes the focus from it, which would end it again.
+        if (!editor || !self->m_openEditors.contains(editor))
             return;
         emit self->commitData(editor);
         emit self->closeEditor(editor, QAbstractItemDelegate::NoHint);

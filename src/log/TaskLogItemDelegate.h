@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QSet>
 #include <QStyledItemDelegate>
 #include <QWidget>
 
@@ -44,4 +45,6 @@ private:
     // Never shown: the parent of the kind field, which is only measured and drawn.
     QWidget m_offscreen;
     KindTableTextField* m_kindField = nullptr;
+    // The description boxes whose edit has not been closed yet.
+    QSet<const QWidget*> m_openEditors;
 };

@@ -172,8 +172,7 @@ protected:
             + QStringLiteral("/resources/images/TaskLog.png"));
         ASSERT_FALSE(picture.isNull());
         // Drawn at 16 pixels in the row, which sits in the list, right of the circles.
-        const QImage icon
-            = picture.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage icon = picture.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         const QRect list(
             before.width() / 3, 0, before.width() - before.width() / 3, before.height());
         const QPoint found = bestMatch(before, list, icon);
@@ -217,8 +216,9 @@ protected:
     }
     bool waitForNoOtherWindow()
     {
-        return waitUntil(
-            [&] { return !otherWindow(display, { mainWindow, logWindow }, dump, nullptr); });
+        return waitUntil([&] {
+            return !otherWindow(display, { mainWindow, logWindow }, dump, nullptr);
+        });
     }
     // The log with `over` drawn where it stands on screen.
     QImage logWith(const ShownWindow& over, const QImage& picture)
@@ -313,8 +313,7 @@ TEST_F(TaskLogOnScreen, DoubleClicksEditASessionOrOpenADayAndTheRowMenuAndDelete
     EXPECT_TRUE(waitForNoOtherWindow()) << "Escape left the session editor open";
     save();
     EXPECT_TRUE(waitUntil(
-        [&] { return storedDescriptions(store).contains(QStringLiteral("final figures")); },
-        10000))
+        [&] { return storedDescriptions(store).contains(QStringLiteral("final figures")); }, 10000))
         << "the edited description is not in the store: "
         << storedDescriptions(store).join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(storedRunCount(store), 3);
