@@ -1,6 +1,7 @@
 // The main window's task list on a store of 1,000 tasks and 100,000 runs: the time from the
 // start of the process to the first painted list, against the same for an empty store; one
 // manager event rebuilding one row; and scrolling through the whole list.
+#include "BenchAppDelegate.h"
 #include "BenchReport.h"
 #include "BenchTools.h"
 
@@ -13,6 +14,7 @@
 #include "app/TaskTableModel.h"
 #include "app/TasksTableView.h"
 #include "app/WindowController.h"
+#include "desktop/DesktopServices.h"
 #include "desktop/SingleInstance.h"
 #include "platform/RunLoop.h"
 #include "store/AppDelegate.h"
@@ -44,23 +46,6 @@ void check(const StoreResult& r)
 {
     checkOrExit(r, "bench_tasklist");
 }
-
-// The application services the list needs: the store in the given folder.
-class BenchAppDelegate : public AppDelegate {
-public:
-    QObject* mainWindow() const override { return nullptr; }
-    bool hasStatusItem() const override { return false; }
-    void createStatusItem() override { }
-    void removeStatusItem() override { }
-    void updateStatusItem(std::optional<double>) override { }
-    void savePreferences() override { }
-    void presentSessionEnded() override { }
-    TaskLogView* taskLogWindow(const std::shared_ptr<TavrinTask>&) const override
-    {
-        return nullptr;
-    }
-    std::vector<TaskLogView*> openTaskLogControllers() const override { return {}; }
-};
 
 // Tells once, after the list's first paint: the table's with rows in it, or the welcome view's
 // over an empty table.
@@ -139,6 +124,7 @@ int runChild(int argc, char** argv, const QString& folder, bool expectRows)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setQuitOnLastWindowClosed(false);
+    registerDesktopServices();
     const std::unique_ptr<SingleInstance> instance = SingleInstance::tryAcquire(folder);
     if (!instance->isPrimary())
         return 1;

@@ -43,6 +43,11 @@ protected:
             triangle << QPointF(c.x() - r / 2, c.y() - r) << QPointF(c.x() - r / 2, c.y() + r)
                      << QPointF(c.x() + r * 0.75, c.y());
         painter.drawPolygon(triangle);
+        if (hasFocus()) {
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+        }
     }
 };
 
@@ -70,7 +75,7 @@ ExpandedTaskTableCellView::ExpandedTaskTableCellView(QWidget* parent)
     m_disclosureButton->setObjectName(QStringLiteral("disclosureButton"));
     m_disclosureButton->setCheckable(true);
     m_disclosureButton->setAutoRaise(true);
-    m_disclosureButton->setFocusPolicy(Qt::NoFocus);
+    m_disclosureButton->setFocusPolicy(Qt::TabFocus);
     m_disclosureButton->setFixedSize(20, 20);
     // Tasks start large.
     m_disclosureButton->setChecked(true);
@@ -86,8 +91,9 @@ ExpandedTaskTableCellView::ExpandedTaskTableCellView(QWidget* parent)
     m_menuButton->setObjectName(QStringLiteral("menuButton"));
     m_menuButton->setText(QStringLiteral("\u22EF"));
     m_menuButton->setToolTip(localized("Task actions", "Tooltip of the task row's menu button"));
+    m_menuButton->setAccessibleName(m_menuButton->toolTip());
     m_menuButton->setAutoRaise(true);
-    m_menuButton->setFocusPolicy(Qt::NoFocus);
+    m_menuButton->setFocusPolicy(Qt::TabFocus);
     m_menuButton->setFixedSize(24, 22);
     m_menu = new QMenu(m_menuButton);
     auto addItem = [this](MenuTag tag, const QString& title) {
@@ -195,6 +201,15 @@ void ExpandedTaskTableCellView::updateDisclosureLook()
     m_disclosureButton->setToolTip(large
             ? localized("Hide details", "Tooltip of the disclosure button of a large task row")
             : localized("Show details", "Tooltip of the disclosure button of a compact task row"));
+    // One name whatever the look; the reader tells the look by the button's checked state.
+    m_disclosureButton->setAccessibleName(
+        localized("Show details", "Tooltip of the disclosure button of a compact task row"));
+}
+
+QList<QWidget*> ExpandedTaskTableCellView::tabChain() const
+{
+    return { m_disclosureButton, textField(), actionButton(), m_menuButton,
+        descriptionTextField() };
 }
 
 void ExpandedTaskTableCellView::menuNeedsUpdate()

@@ -36,6 +36,8 @@ public:
     QMenu* menu() const { return m_menu; }
 
     void configureCell(const std::shared_ptr<TavrinTask>& task) override;
+    // The disclosure button, the name, Start/Stop, the menu button, then the description.
+    QList<QWidget*> tabChain() const override;
     void showWorkedTime(double seconds) override;
 
     // get: compact while the disclosure button is off, large while on; set: stores the style in

@@ -4,11 +4,14 @@
 #include "app/TaskCommands.h"
 #include "app/TasksTableView.h"
 #include "app/WorkBreakCircles.h"
+#include "kit/ImageAssets.h"
+#include "platform/Localization.h"
 #include "platform/Log.h"
 #include "store/AppDelegate.h"
 
 #include <QBoxLayout>
 #include <QLineEdit>
+#include <QToolButton>
 
 // What the task commands need of this list.
 class MainViewController::CommandsHost : public TaskCommands::Host {
@@ -104,7 +107,27 @@ QWidget* MainViewController::loadView()
             if (TaskTableCellView* cell = cellView(task))
                 cell->showWorkedTime(seconds);
         });
+    m_todayDialButton = new QToolButton(header);
+    m_todayDialButton->setObjectName(QStringLiteral("todayDialButton"));
+    m_todayDialButton->setIcon(ImageAssets::iconNamed(QStringLiteral("TodayDial")));
+    m_todayDialButton->setIconSize(QSize(20, 20));
+    m_todayDialButton->setAutoRaise(true);
+    const QString todayDialName = localized(
+        "Today's sessions", "Main window button: opens the day dial of today for the active task");
+    m_todayDialButton->setToolTip(todayDialName);
+    m_todayDialButton->setAccessibleName(todayDialName);
+    m_todayDialButton->setEnabled(false);
+    connect(m_todayDialButton, &QToolButton::clicked, this,
+        [this] { showTodayDial(m_todayDialButton); });
+    layout->addWidget(m_todayDialButton);
     return root;
+}
+
+void MainViewController::showActiveTask(const std::shared_ptr<TavrinTask>& task)
+{
+    ViewController::showActiveTask(task);
+    if (m_todayDialButton)
+        m_todayDialButton->setEnabled(task != nullptr);
 }
 
 void MainViewController::setUpAfterLoad()

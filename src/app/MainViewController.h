@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class QToolButton;
 class TaskCommands;
 class WorkBreakCircles;
 
@@ -20,9 +21,12 @@ public:
 
     TaskCommands& taskCommands() const { return *m_taskCommands; }
     WorkBreakCircles* circles() const;
+    // The header's control that opens the day dial of today; disabled without an active task.
+    QToolButton* todayDialButton() const { return m_todayDialButton; }
 
     void setUpAfterLoad() override;
     void refreshAll() override;
+    void showActiveTask(const std::shared_ptr<TavrinTask>& task) override;
     void addTaskFromWelcomeView() override;
     void confirmDeleteTask(const std::shared_ptr<TavrinTask>& task) override;
     void startOrPauseTask(QObject* sender) override;
@@ -41,4 +45,5 @@ private:
     std::unique_ptr<CommandsHost> m_commandsHost;
     std::unique_ptr<TaskCommands> m_taskCommands;
     QPointer<WorkBreakCircles> m_circles;
+    QPointer<QToolButton> m_todayDialButton;
 };

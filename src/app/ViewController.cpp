@@ -8,9 +8,11 @@
 #include "app/TaskTableCellView.h"
 #include "app/TaskTableModel.h"
 #include "app/TasksTableView.h"
+#include "app/TodayDial.h"
 #include "app/TotalAndSearchBar.h"
 #include "app/TotalWorkedTimeStackView.h"
 #include "kit/KitHelpers.h"
+#include "kit/SecondaryLabel.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
@@ -31,6 +33,7 @@
 
 ViewController::ViewController(QObject* parent)
     : QObject(parent)
+    , m_todayDial(std::make_unique<TodayDial>())
 {
 }
 
@@ -80,7 +83,7 @@ QWidget* ViewController::loadView()
     m_taskNameLabel->setFont(title);
     m_taskDescriptionLabel = new QLabel(labels);
     m_taskDescriptionLabel->setObjectName(QStringLiteral("taskDescriptionLabel"));
-    m_taskDescriptionLabel->setForegroundRole(QPalette::PlaceholderText);
+    SecondaryLabel::apply(m_taskDescriptionLabel);
     labelsLayout->addWidget(m_taskNameLabel);
     labelsLayout->addWidget(m_taskDescriptionLabel);
     headerLayout->addWidget(labels, 1);
@@ -116,6 +119,7 @@ QWidget* ViewController::loadView()
     m_tasksTableView->setDraggingDestinationFeedbackStyle(
         TasksTableView::DraggingDestinationFeedbackStyle::Gap);
     bodyLayout->addWidget(m_tasksTableView, 0, 0);
+    connect(m_tasksTableView, &TasksTableView::cellsLaidOut, this, &ViewController::updateTabOrder);
 
     m_welcomeMessageView = new QWidget(body);
     m_welcomeMessageView->setObjectName(QStringLiteral("welcomeMessageView"));
@@ -138,12 +142,12 @@ QWidget* ViewController::loadView()
     welcomeText->setObjectName(QStringLiteral("welcomeMessageText"));
     welcomeText->setAlignment(Qt::AlignCenter);
     welcomeText->setWordWrap(true);
-    welcomeText->setForegroundRole(QPalette::PlaceholderText);
     // Its "Add a task" is a link that adds one, by mouse or by keyboard (Tab, then Return).
     welcomeText->setTextFormat(Qt::RichText);
     welcomeText->setOpenExternalLinks(false);
     welcomeText->setTextInteractionFlags(
         Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    SecondaryLabel::apply(welcomeText);
     connect(welcomeText, &QLabel::linkActivated, this, [this] { addTaskFromWelcomeView(); });
     welcome->addWidget(welcomeTitle);
     welcome->addWidget(welcomeText);
@@ -168,6 +172,42 @@ QWidget* ViewController::loadView()
 
     root->installEventFilter(this);
     return root;
+}
+
+void ViewController::updateTabOrder()
+{
+    if (!m_tasksTableView)
+        return;
+    // Row after row as the list shows them (cells are made and reused in any order), then
+    // the search field.
+    QWidget* previous = m_tasksTableView;
+    const auto [first, last] = m_tasksTableView->visibleRows();
+    for (int row = first; row <= last; ++row) {
+        TaskTableCellView* cell = m_tasksTableView->viewAtRow(row, false);
+        if (!cell)
+            continue;
+        for (QWidget* control : cell->tabChain()) {
+            if (!control)
+                continue;
+            QWidget::setTabOrder(previous, control);
+            previous = control;
+        }
+    }
+    if (TaskSearchField* search = searchField())
+        QWidget::setTabOrder(previous, search);
+}
+
+void ViewController::showTodayDial(QWidget* control)
+{
+    if (!manager().activeTask())
+        return;
+    SceneRegistry::main().performSegue(TodayDial::segueIdentifier(), this, std::any(control));
+}
+
+void ViewController::prepareForSegue(Segue& segue, const std::any&)
+{
+    if (segue.identifier == TodayDial::segueIdentifier())
+        m_todayDial->prepare(segue);
 }
 
 TaskTableCellView* ViewController::makeCell()

@@ -8,6 +8,7 @@
 #include "app/TotalAndSearchBar.h"
 #include "app/TotalWorkedTimeStackView.h"
 #include "desktop/CommandHandlers.h"
+#include "desktop/SceneRegistry.h"
 #include "platform/Binder.h"
 #include "platform/ManagedObject.h"
 #include "platform/NotificationCenter.h"
@@ -34,6 +35,7 @@ class TotalAndSearchBar;
 class TaskTableModel;
 class TasksTableView;
 class TavrinRun;
+class TodayDial;
 class TavrinTask;
 class TotalWorkedTimeStackView;
 
@@ -48,7 +50,10 @@ class TotalWorkedTimeStackView;
 //
 // The view is made on first use of view() (viewDidLoad then runs); the controller does not own
 // it once it is put in a window, but must be destroyed before it.
-class ViewController : public QObject, public CommandHandlers, public TasksTableViewDelegate {
+class ViewController : public QObject,
+                       public CommandHandlers,
+                       public TasksTableViewDelegate,
+                       public SegueSource {
     Q_OBJECT
 
 public:
@@ -120,6 +125,8 @@ public:
     // An editor changed one session: the task's row, the total and, for the active task, the
     // header.
     virtual void runDidChange(const std::shared_ptr<TavrinRun>& run);
+    // Tab goes from the list through its rows' controls in row order, then to the search field.
+    void updateTabOrder();
     // The cell of the task's row, or null when the table does not show it.
     virtual TaskTableCellView* cellView(const std::shared_ptr<TavrinTask>& task);
     // The cell of `task` shows its state, and its box for the active and the running task.
@@ -129,6 +136,15 @@ public:
 
     // The worked time in the header: get gives the active task's, update shows a value.
     const RequiredBinder<double>& taskWorkedTimeBinder();
+
+    // ---- The day dial of today ----
+    // The dial opened for the active task while its popover is open, and its segue.
+    TodayDial& todayDial() const { return *m_todayDial; }
+    // Opens the dial of today for the active task beside `control`; nothing without an active
+    // task.
+    void showTodayDial(QWidget* control);
+    // "TodayRunSliceEditorSegue" prepares the dial; other segues need nothing.
+    void prepareForSegue(Segue& segue, const std::any& sender) override;
 
     // ---- Task commands ----
     // The welcome view's link: a new task, as "addTask:" makes one. Nothing in this class.
@@ -233,4 +249,5 @@ private:
     QPointer<TaskTableModel> m_model;
     QPointer<TotalWorkedTimeStackView> m_taskWorkedTimeStackView;
     std::optional<RequiredBinder<double>> m_taskWorkedTimeBinder;
+    std::unique_ptr<TodayDial> m_todayDial;
 };

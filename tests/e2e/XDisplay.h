@@ -359,6 +359,15 @@ inline QString artefactsFolder()
     return folder;
 }
 
+// Ends the program as the system would (SIGTERM) and waits for it.
+inline void endProgram(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    ::kill(pid_t(process.processId()), SIGTERM);
+    process.waitForFinished(15000);
+}
+
 // Starts the program of `home` on `display` (with `extra` in its environment), its output
 // forwarded to the test's; false when it did not start.
 inline bool startOnDisplay(const VelmoraHome& home, QProcess& process, const QByteArray& display,

@@ -16,7 +16,6 @@
 
 #include <sqlite3.h>
 
-#include <csignal>
 #include <queue>
 
 namespace {
@@ -145,10 +144,7 @@ TEST(SessionEndToEnd, AOneMinuteWorkSessionStartedByDoubleClickEndsWithThePanel)
     QProcess velmora;
     ASSERT_TRUE(startOnDisplay(home, velmora, display));
     auto finish = [&] {
-        if (velmora.state() != QProcess::NotRunning) {
-            ::kill(pid_t(velmora.processId()), SIGTERM);
-            velmora.waitForFinished(15000);
-        }
+        endProgram(velmora);
         input.close();
         server.stop();
     };
