@@ -12,6 +12,7 @@
 #include "app/StatusItemViewController.h"
 #include "app/StoreAlerts.h"
 #include "app/TotalAndSearchBar.h"
+#include "app/VQVersionCheck.h"
 #include "app/ViewController.h"
 #include "app/WebPage.h"
 #include "app/WindowController.h"
@@ -21,6 +22,7 @@
 #include "desktop/MenuBarModel.h"
 #include "desktop/Presenters.h"
 #include "desktop/SceneRegistry.h"
+#include "desktop/UrlOpener.h"
 #include "editors/TavrinRunEditor.h"
 #include "kit/ActionTagHolder.h"
 #include "kit/ValueTransformers.h"
@@ -76,6 +78,7 @@ ApplicationDelegate::ApplicationDelegate(QuitRouter* quitRouter, QObject* parent
     , m_router(new ActionRouter(this))
     , m_menus(new MenuBarModel(*m_router, this))
     , m_rateme(std::make_unique<Rateme>())
+    , m_versionCheck(std::make_unique<VQVersionCheck>())
     , m_pump(pumpEvents)
 {
     AppDelegate::setShared(this);
@@ -98,6 +101,7 @@ ApplicationDelegate::~ApplicationDelegate()
     *m_alive = false;
     if (m_versionCheckTimer)
         m_versionCheckTimer->invalidate();
+    m_versionCheck->setDelegate(nullptr);
     m_quitRouter->setHandler({});
     m_router->setApplicationResponders({});
     m_statusItemPopover.reset();
@@ -150,6 +154,8 @@ void ApplicationDelegate::registerCommands()
     on(Command::showMessage, [this](QObject* sender) { showMessage(sender); });
     on(Command::showPreferences, [this](QObject* sender) { showPreferences(sender); });
     on(Command::showSettingsWindow, [this](QObject* sender) { showPreferences(sender); });
+    on(Command::checkVersion,
+        [this](QObject* sender) { checkForUpdates(sender ? sender : m_router); });
     on(
         Command::performClose,
         [this](QObject*) {
@@ -774,6 +780,7 @@ void ApplicationDelegate::setUpdateTimerEnabled(bool enabled)
         m_versionCheckTimer.reset();
         return;
     }
+    // One timer at most: a second "on" keeps the one there, with its schedule.
     if (hasUpdateTimer())
         return;
     const std::weak_ptr<bool> alive = m_alive;
@@ -790,7 +797,49 @@ bool ApplicationDelegate::hasUpdateTimer() const
 
 void ApplicationDelegate::checkTimerAction()
 {
-    // The update check hangs here once it exists; until then the timer only keeps time.
+    updateTimerFired();
+}
+
+void ApplicationDelegate::updateTimerFired()
+{
+    const std::optional<Date> last = Settings::lastUpdatesCheck();
+    double left = last ? *last - RunLoop::main().now() + updateCheckInterval : 0;
+    if (left <= 0) {
+        checkForUpdates(this);
+        left = updateCheckInterval;
+    }
+    if (m_versionCheckTimer)
+        m_versionCheckTimer->setNextFire(left);
+}
+
+void ApplicationDelegate::checkForUpdates(QObject* sender)
+{
+    const QUrl url = webPageQUrl(WebPage::updateFeed);
+    if (!url.isValid())
+        return;
+    if (!UrlOpener::isAllowed(url)) {
+        logMessage(QStringLiteral("Refused to check for updates at ") + url.toDisplayString());
+        return;
+    }
+    if (sender != this)
+        m_versionCheck->setDelegate(this);
+    m_versionCheck->check(url);
+}
+
+void ApplicationDelegate::versionCheckDidFinish(const Notification& notification)
+{
+    const auto* shared
+        = notification.info<std::shared_ptr<const AppError>>(VersionCheck::errorKey());
+    if (shared && *shared) {
+        const ShellError error = (*shared)->shellError();
+        AlertRequest alert;
+        alert.style = AlertStyle::Informational;
+        alert.messageText = shellText(ShellTextKind::errorMessage, error);
+        alert.informativeText = shellText(ShellTextKind::errorInformation, error);
+        alert.buttons = { { QStringLiteral("ok"), shellText(ShellTextKind::okButton), true } };
+        showAlert(alert, {});
+    }
+    m_versionCheck->setDelegate(nullptr);
 }
 
 // ---- Diagnostics ----
@@ -820,6 +869,10 @@ void ApplicationDelegate::writeStateReport() const
     root[QStringLiteral("statusItem")] = tray;
     root[QStringLiteral("mainWindow")] = window;
     root[QStringLiteral("updateTimer")] = hasUpdateTimer();
+    if (hasUpdateTimer())
+        root[QStringLiteral("updateTimerNextFire")] = m_versionCheckTimer->secondsUntilNextFire();
+    const VersionCheckWindowController* update = m_versionCheck->existingWindowController();
+    root[QStringLiteral("updateWindowShown")] = update && update->isVisible();
     root[QStringLiteral("alerts")] = QJsonArray::fromStringList(m_shownAlerts);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson()) < 0

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/VersionCheck.h"
 #include "desktop/CommandHandlers.h"
 #include "platform/NotificationCenter.h"
 #include "desktop/Presenter.h"
@@ -22,6 +23,7 @@ class QWidget;
 class StatusItemPopover;
 class StatusItemTray;
 class Timer;
+class VQVersionCheck;
 class UndoManager;
 class WindowController;
 
@@ -33,7 +35,10 @@ class WindowController;
 // main() makes one, calls launch() and runs the event loop. Every way out (the Quit command,
 // SIGTERM, SIGINT, SIGHUP, logout, shutdown) reaches handleQuitRequest() through the quit
 // router. Main thread only.
-class ApplicationDelegate : public QObject, public AppDelegate, public CommandHandlers {
+class ApplicationDelegate : public QObject,
+                            public AppDelegate,
+                            public CommandHandlers,
+                            public VersionCheckDelegate {
     Q_OBJECT
 
 public:
@@ -140,13 +145,27 @@ public:
     // Counts this launch for the rating prompt.
     Rateme& rateme() const { return *m_rateme; }
 
-    // ---- Update timer ----
-    // Creates (true) or invalidates (false) the repeating 60 s timer of the update check.
+    // ---- The update check ----
+    // Seven days between automatic checks.
+    static constexpr double updateCheckInterval = 7 * 86400.0;
+    VQVersionCheck& versionCheck() const { return *m_versionCheck; }
+    // Checks the feed at the "versionCheckURL" setting (https, or http on a loopback host;
+    // anything else starts nothing). A sender other than this delegate (a menu item, a
+    // button) makes it a manual check, whose outcome is also shown in an alert.
+    void checkForUpdates(QObject* sender);
+    // A manual check's answer: an alert with the error's texts and OK when the result is an
+    // "Error" (up to date, or failed); then the next check is silent again.
+    void versionCheckDidFinish(const Notification& notification) override;
+    // Creates (true) or invalidates (false) the repeating 60 s timer of the update check; a
+    // timer already there is kept, so there is one at most.
     void setUpdateTimerEnabled(bool enabled);
     bool hasUpdateTimer() const;
     const std::shared_ptr<Timer>& versionCheckTimer() const { return m_versionCheckTimer; }
-    // The update timer's action.
+    // The update timer's action: updateTimerFired().
     void checkTimerAction();
+    // Checks when seven days have passed since "lastUpdatesCheck" (at once without one), and
+    // moves the timer's next firing to when the next check is due.
+    void updateTimerFired();
 
     // ---- The shell's objects ----
     ActionRouter& router() const { return *m_router; }
@@ -200,6 +219,7 @@ private:
     QPointer<QWidget> m_sessionSettings;
     std::vector<QPointer<QWidget>> m_shellWindows;
     std::unique_ptr<Rateme> m_rateme;
+    std::unique_ptr<VQVersionCheck> m_versionCheck;
     std::shared_ptr<Timer> m_versionCheckTimer;
     Observation m_autoCheckObservation;
     Observation m_powerOffObservation;

@@ -166,6 +166,17 @@ void TaskCommands::addMinute(QObject* sender)
         manager().addTime(task, 60);
 }
 
+void TaskCommands::toggleTaskComplete(const std::shared_ptr<TavrinTask>& task)
+{
+    manager().setTask(task, !task->complete());
+}
+
+void TaskCommands::resetTask(const std::shared_ptr<TavrinTask>& task)
+{
+    if (m_host.commitEditing())
+        manager().resetTask(task);
+}
+
 void TaskCommands::handleTaskMenu(QObject* sender, int tag)
 {
     std::shared_ptr<TavrinTask> task = taskOf(sender);
@@ -173,11 +184,10 @@ void TaskCommands::handleTaskMenu(QObject* sender, int tag)
         return;
     switch (tag) {
     case toggleComplete:
-        manager().setTask(task, !task->complete());
+        toggleTaskComplete(task);
         break;
     case reset:
-        if (m_host.commitEditing())
-            manager().resetTask(task);
+        resetTask(task);
         break;
     case remove:
         confirmDeleteTask(task);

@@ -30,6 +30,9 @@ protected:
         SystemEvents::setShared(&events);
         TavrinManager::replaceShared(nullptr);
         RecentTaskDescriptions::dropShared();
+        // The update timer's checks ask a closed loopback port, never the network.
+        UserDefaults::standard().setString(QStringLiteral("versionCheckURL"),
+            QStringLiteral("http://127.0.0.1:9/version_checking/Velmora.xml"));
     }
     ~AppTest() override
     {
