@@ -41,6 +41,7 @@
 #include "timer/TavrinSession.h"
 #include "timer/TavrinSet.h"
 #include "timer/TavrinWork.h"
+#include "timerui/SessionEndedViewController.h"
 #include "timerui/SessionSettingsViewController.h"
 
 #include <QApplication>
@@ -51,7 +52,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
-#include <QScreen>
 #include <QTabWidget>
 #include <QThread>
 #include <QWidget>
@@ -350,21 +350,7 @@ void ApplicationDelegate::presentSessionEnded()
     QWidget* parent = Presenters::sheetWindow(QApplication::activeWindow());
     if (!parent || (parent->windowFlags() & Qt::Popup) == Qt::Popup)
         parent = sheetParent();
-    QWidget* shown = panel.release();
-    if (!parent)
-        shown->setWindowFlags(
-            Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    // No nested loop: the session's save goes on at once, the panel answers later.
-    Presenters::presentPanel(shown, parent);
-    if (!parent) {
-        shown->setWindowTitle(localized("BreakAdviceTitle", "Title for the break advice window"));
-        shown->adjustSize();
-        if (QScreen* screen = shown->screen()) {
-            QRect frame = shown->frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            shown->move(frame.topLeft());
-        }
-    }
+    SessionEndedViewController::presentPanel(panel.release(), parent);
 }
 
 std::vector<TaskLogView*> ApplicationDelegate::openTaskLogControllers() const

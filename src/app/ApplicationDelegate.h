@@ -65,8 +65,8 @@ public:
     void updateStatusItem(std::optional<double> remaining) override;
     // Writes the manager's timer settings under "tavrinSet".
     void savePreferences() override;
-    // Opens the "SessionEndedView" panel and returns at once: a sheet on the active window (or
-    // on the main window while that is visible), else an application-modal window titled by
+    // Opens the "SessionEndedView" panel and returns at once, modeless: above the active
+    // window (or the main window while that is visible), else a window of its own titled by
     // "BreakAdviceTitle". Nothing when no such scene is registered.
     void presentSessionEnded() override;
     TaskLogView* taskLogWindow(const std::shared_ptr<TavrinTask>& task) const override;
