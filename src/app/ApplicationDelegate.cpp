@@ -260,6 +260,33 @@ QObject* ApplicationDelegate::mainWindow() const
 void ApplicationDelegate::setMainWindow(MainWindow* window)
 {
     m_mainWindow = window;
+    if (window)
+        connect(window, &MainWindow::closed, this, &ApplicationDelegate::tellWhereTheProgramWent);
+}
+
+void ApplicationDelegate::tellWhereTheProgramWent()
+{
+    const bool trayShown
+        = hasStatusItem() && (m_trayCheck ? m_trayCheck() : StatusItemTray::isTrayAvailable());
+    if (trayShown || m_toldWhereTheProgramWent)
+        return;
+    m_toldWhereTheProgramWent = true;
+    AlertRequest alert;
+    alert.style = AlertStyle::Informational;
+    alert.messageText = localized("Velmora is still running",
+        "Alert: the main window was closed on a desktop without a tray");
+    alert.informativeText = localized("windowClosedWithoutTrayMessage",
+        "Alert: where the program went, and how its window comes back");
+    alert.buttons = {
+        { QStringLiteral("keep"),
+            localized("Keep Running", "Button: the program goes on without its window"), true },
+        { QStringLiteral("quit"), localized("Quit Velmora", "Menu item: quits the program") },
+    };
+    const std::weak_ptr<bool> alive = m_alive;
+    showAlert(alert, [this, alive](const QString& answer) {
+        if (!alive.expired() && answer == QLatin1String("quit"))
+            m_quitRouter->requestQuit(QuitReason::Command);
+    });
 }
 
 QWidget* ApplicationDelegate::sheetParent() const
@@ -395,10 +422,11 @@ void ApplicationDelegate::showAlert(
 {
     alert.parent = sheetParent();
     m_shownAlerts.append(alert.messageText + QLatin1Char('\n') + alert.informativeText);
-    Presenters::current().showAlert(alert, [completion = std::move(completion)](const QString& answer) {
-        if (completion)
-            completion(answer);
-    });
+    Presenters::current().showAlert(
+        alert, [completion = std::move(completion)](const QString& answer) {
+            if (completion)
+                completion(answer);
+        });
 }
 
 void ApplicationDelegate::notifyStoreNotice(const StoreNotice& notice)
@@ -423,8 +451,8 @@ void ApplicationDelegate::refreshWindowTitle()
         return;
     QString title = QCoreApplication::applicationName();
     if (isStoreReadOnly())
-        title = formatted(localized("%1$@ (Read-Only)",
-                              "Main window title while the store is open read-only"),
+        title = formatted(
+            localized("%1$@ (Read-Only)", "Main window title while the store is open read-only"),
             { title });
     m_mainWindow->setWindowTitle(title);
 }
@@ -567,6 +595,9 @@ void ApplicationDelegate::showMainWindow()
 {
     if (!m_mainWindow)
         return;
+    // Whatever the screen and its scale: the whole window on it.
+    if (!m_mainWindow->isVisible())
+        m_mainWindow->fitIntoScreen();
     if (m_mainWindow->isMinimized())
         m_mainWindow->showNormal();
     else
@@ -581,6 +612,7 @@ void ApplicationDelegate::toggleMainWindow(QObject*)
         && QGuiApplication::applicationState() == Qt::ApplicationActive) {
         // Hiding keeps the window: the next toggle brings the same one back.
         m_mainWindow->hide();
+        tellWhereTheProgramWent();
         return;
     }
     showMainWindow();

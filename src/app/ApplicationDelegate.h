@@ -2,8 +2,8 @@
 
 #include "app/VersionCheck.h"
 #include "desktop/CommandHandlers.h"
-#include "platform/NotificationCenter.h"
 #include "desktop/Presenter.h"
+#include "platform/NotificationCenter.h"
 #include "platform/QuitRouter.h"
 #include "store/AppDelegate.h"
 
@@ -187,6 +187,13 @@ public:
     void showStatusItemPopover(QObject* sender);
     // Called once by the main window's controller when its window exists.
     void setMainWindow(MainWindow* window);
+    // Whether the desktop shows tray items (a StatusNotifier host or a system tray); by
+    // default the platform's answer. Tests answer for their desktop.
+    void setTrayCheck(std::function<bool()> check) { m_trayCheck = std::move(check); }
+    // With no tray item to bring it back, the main window closed or hidden leaves no trace
+    // of the program: the first time in a run, an alert says where it went and how it comes
+    // back, and offers to quit instead.
+    void tellWhereTheProgramWent();
     // The window a sheet of the application goes on: the main window while it is visible,
     // else null (application-modal).
     QWidget* sheetParent() const;
@@ -217,6 +224,8 @@ private:
     std::unique_ptr<StatusItemTray> m_statusItem;
     std::unique_ptr<StatusItemPopover> m_statusItemPopover;
     QPointer<QWidget> m_sessionSettings;
+    std::function<bool()> m_trayCheck;
+    bool m_toldWhereTheProgramWent = false;
     std::vector<QPointer<QWidget>> m_shellWindows;
     std::unique_ptr<Rateme> m_rateme;
     std::unique_ptr<VQVersionCheck> m_versionCheck;

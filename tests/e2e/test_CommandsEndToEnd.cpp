@@ -95,12 +95,16 @@ protected:
         return waitUntil(
             [&] { return !otherWindow(display, { mainWindow }, dump(), nullptr); }, 10000);
     }
-    // Opens the first row's menu with a click on its "⋯" button, the right end of the row.
-    std::optional<ShownWindow> openRowMenu(QImage* picture)
+    // The "⋯" button of the one row: the dark glyph at the right end of the list's top.
+    std::optional<QPoint> rowMenuButton()
     {
         const QImage screen = screenshot(display, dump());
-        const QRect button(frame.right() - 45, frame.top() + 48, 42, 36);
-        const std::optional<QPoint> dots = darkCentre(screen, button);
+        return darkCentre(screen, QRect(frame.right() - 45, frame.top() + 40, 42, 90));
+    }
+    // Opens the row's menu with a click on its "⋯" button.
+    std::optional<ShownWindow> openRowMenu(QImage* picture)
+    {
+        const std::optional<QPoint> dots = rowMenuButton();
         if (!dots)
             return std::nullopt;
         input->click(dots->x(), dots->y());
@@ -221,9 +225,11 @@ TEST_F(CommandsEndToEnd, KeysMenusTheDeleteConfirmationAndQuit)
 
     // The running task's row menu: every item titled (disabled), none empty. The row's Start
     // button starts it (the undone task is not the active one, so the circle would not).
-    const QImage list = screenshot(display, dump());
-    const std::optional<QPoint> start
-        = darkCentre(list, QRect(frame.right() - 125, frame.top() + 54, 75, 22));
+    const std::optional<QPoint> dots = rowMenuButton();
+    ASSERT_TRUE(dots);
+    // The button's title, left of the "⋯" on the same line.
+    const std::optional<QPoint> start = darkCentre(
+        screenshot(display, dump()), QRect(frame.right() - 125, dots->y() - 9, 75, 18));
     ASSERT_TRUE(start);
     input->click(start->x(), start->y());
     ASSERT_TRUE(waitUntil([&] { return !storedRuns(store()).empty(); }, 10000))
