@@ -25,6 +25,7 @@
 #include "desktop/UrlOpener.h"
 #include "editors/TavrinRunEditor.h"
 #include "kit/ActionTagHolder.h"
+#include "kit/ImageAssets.h"
 #include "kit/ValueTransformers.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
@@ -82,6 +83,8 @@ ApplicationDelegate::ApplicationDelegate(QuitRouter* quitRouter, QObject* parent
     , m_pump(pumpEvents)
 {
     AppDelegate::setShared(this);
+    // Every window of the program wears its icon: title bars and task switchers show it.
+    QApplication::setWindowIcon(ImageAssets::applicationIcon());
     MainMenu::build(*m_router, *m_menus);
     registerCommands();
     m_router->setApplicationResponders({ m_quitSources, this });
@@ -118,8 +121,11 @@ void ApplicationDelegate::registerCommands()
 {
     using namespace MainMenu;
     on(Command::save, [this](QObject*) {
+        const bool wasFailing = saveStatus().isFailing(SaveStatus::Part::Store);
         const StoreResult result = saveContext();
-        if (!result)
+        // The first failure of a series was just told by the save status; a save asked for
+        // again while it goes on is answered again.
+        if (!result && wasFailing)
             Presenters::showError(
                 localized("The changes could not be saved.", "Alert: the save command failed"),
                 result.message, sheetParent());
@@ -314,6 +320,7 @@ void ApplicationDelegate::createStatusItem()
         m_router->watchMenu(m_statusItem->menu());
     }
     m_statusItem->create();
+    m_statusItem->setUnsavedWork(existingSaveStatus() && existingSaveStatus()->isFailing());
 }
 
 std::unique_ptr<StatusItemPopover> ApplicationDelegate::makeStatusItemPopover()
@@ -364,7 +371,28 @@ void ApplicationDelegate::updateStatusItem(std::optional<double> remaining)
 
 void ApplicationDelegate::savePreferences()
 {
+    writeSettings();
+}
+
+bool ApplicationDelegate::writeSettings()
+{
     Settings::setTavrinSet(*TavrinManager::shared().tavrinSet());
+    // A failure is told through the save status, and the next change tries again.
+    return UserDefaults::standard().flush();
+}
+
+void ApplicationDelegate::saveStatusChanged(const SaveStatus::Change& change)
+{
+    refreshWindowTitle();
+    const bool unsaved = existingSaveStatus() && existingSaveStatus()->isFailing();
+    if (m_statusItem)
+        m_statusItem->setUnsavedWork(unsaved);
+    // A quit reports its own failures, in its question or in the log; a read-only store
+    // was told at start, and the title shows what is not saved.
+    if (!change.failing || m_quitRouter->isQuitting()
+        || (change.part == SaveStatus::Part::Store && isStoreReadOnly()))
+        return;
+    showAlert(StoreAlerts::saveFailureAlert(change.part, change.reason));
 }
 
 void ApplicationDelegate::presentSessionEnded()
@@ -449,12 +477,9 @@ void ApplicationDelegate::refreshWindowTitle()
 {
     if (!m_mainWindow)
         return;
-    QString title = QCoreApplication::applicationName();
-    if (isStoreReadOnly())
-        title = formatted(
-            localized("%1$@ (Read-Only)", "Main window title while the store is open read-only"),
-            { title });
-    m_mainWindow->setWindowTitle(title);
+    const bool unsaved = existingSaveStatus() && existingSaveStatus()->isFailing();
+    m_mainWindow->setWindowTitle(
+        StoreAlerts::windowTitle(QCoreApplication::applicationName(), isStoreReadOnly(), unsaved));
 }
 
 // ---- Termination ----
@@ -533,23 +558,31 @@ ApplicationDelegate::TerminateReply ApplicationDelegate::shouldTerminateAfterSav
             return TerminateReply::Cancel;
     }
     ObjectContext& context = persistentContainer().viewContext();
-    if (!context.hasChanges())
-        return TerminateReply::Now;
     // Told at start that nothing of this run can be saved, the user chose to quit.
     if (m_quitChosenAtStart && isStoreReadOnly())
         return TerminateReply::Now;
-    const StoreResult result = context.save();
-    if (result)
+    StoreResult result;
+    if (context.hasChanges())
+        result = context.save();
+    // The settings go out here too, so that a failed write is part of the question.
+    const bool settingsWritten = writeSettings();
+    if (result && settingsWritten)
         return TerminateReply::Now;
 
     // The context keeps every change: a cancelled quit loses nothing.
-    logMessage(QStringLiteral("Error during save: ") + result.message);
+    if (!result)
+        logMessage(QStringLiteral("Error during save: ") + result.message);
     if (!request.canAskUser()) {
         logMessage(QStringLiteral("Quitting on ") + request.description()
             + QStringLiteral(" with unsaved changes"));
         return TerminateReply::Now;
     }
-    if (Presenters::presentError(result.message, {}, sheetParent()))
+    if (!result && Presenters::presentError(result.message, {}, sheetParent()))
+        return TerminateReply::Cancel;
+    if (!settingsWritten
+        && Presenters::presentError(localized("Your settings could not be saved.",
+                                        "Alert title: a write of the settings failed"),
+            UserDefaults::standard().lastError(), sheetParent()))
         return TerminateReply::Cancel;
 
     AlertRequest alert;

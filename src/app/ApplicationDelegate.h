@@ -63,8 +63,12 @@ public:
     void createStatusItem() override;
     void removeStatusItem() override;
     void updateStatusItem(std::optional<double> remaining) override;
-    // Writes the manager's timer settings under "tavrinSet".
+    // Writes the manager's timer settings under "tavrinSet" and the settings file.
     void savePreferences() override;
+    // Tells the user of the first failed save of a series (StoreAlerts) unless a quit is
+    // under way (it reports its own), and marks the window title and the tray's tooltip
+    // while saves fail.
+    void saveStatusChanged(const SaveStatus::Change& change) override;
     // Opens the "SessionEndedView" panel and returns at once, modeless: above the active
     // window (or the main window while that is visible), else a window of its own titled by
     // "BreakAdviceTitle". Nothing when no such scene is registered.
@@ -204,6 +208,8 @@ public:
 
 private:
     void registerCommands();
+    // savePreferences(); false when the settings file could not be written.
+    bool writeSettings();
     // The main window's list when it answers `command`, else null.
     CommandResponder* sessionCommandsResponder(const QString& command) const;
     // Shows `alert` without waiting, as a sheet on the visible main window, and keeps its
