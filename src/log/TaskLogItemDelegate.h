@@ -38,6 +38,11 @@ public:
 
 private:
     void paintGroupRow(QPainter* painter, const QStyleOptionViewItem& option, int row) const;
+    // A session cell's selection and text, drawn straight: the style's item drawing lays out
+    // each text anew and costs most of a first picture.
+    static void paintSelection(QPainter* painter, const QStyleOptionViewItem& option);
+    static void paintText(QPainter* painter, const QStyleOptionViewItem& option, const QRect& rect,
+        const QString& text);
     void paintKind(
         QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
