@@ -2,8 +2,8 @@
 
 #include "app/VersionCheck.h"
 #include "desktop/CommandHandlers.h"
-#include "platform/NotificationCenter.h"
 #include "desktop/Presenter.h"
+#include "platform/NotificationCenter.h"
 #include "platform/QuitRouter.h"
 #include "store/AppDelegate.h"
 
@@ -63,10 +63,14 @@ public:
     void createStatusItem() override;
     void removeStatusItem() override;
     void updateStatusItem(std::optional<double> remaining) override;
-    // Writes the manager's timer settings under "tavrinSet".
+    // Writes the manager's timer settings under "tavrinSet" and the settings file.
     void savePreferences() override;
-    // Opens the "SessionEndedView" panel and returns at once: a sheet on the active window (or
-    // on the main window while that is visible), else an application-modal window titled by
+    // Tells the user of the first failed save of a series (StoreAlerts) unless a quit is
+    // under way (it reports its own), and marks the window title and the tray's tooltip
+    // while saves fail.
+    void saveStatusChanged(const SaveStatus::Change& change) override;
+    // Opens the "SessionEndedView" panel and returns at once, modeless: above the active
+    // window (or the main window while that is visible), else a window of its own titled by
     // "BreakAdviceTitle". Nothing when no such scene is registered.
     void presentSessionEnded() override;
     TaskLogView* taskLogWindow(const std::shared_ptr<TavrinTask>& task) const override;
@@ -187,6 +191,13 @@ public:
     void showStatusItemPopover(QObject* sender);
     // Called once by the main window's controller when its window exists.
     void setMainWindow(MainWindow* window);
+    // Whether the desktop shows tray items (a StatusNotifier host or a system tray); by
+    // default the platform's answer. Tests answer for their desktop.
+    void setTrayCheck(std::function<bool()> check) { m_trayCheck = std::move(check); }
+    // With no tray item to bring it back, the main window closed or hidden leaves no trace
+    // of the program: the first time in a run, an alert says where it went and how it comes
+    // back, and offers to quit instead.
+    void tellWhereTheProgramWent();
     // The window a sheet of the application goes on: the main window while it is visible,
     // else null (application-modal).
     QWidget* sheetParent() const;
@@ -197,6 +208,8 @@ public:
 
 private:
     void registerCommands();
+    // savePreferences(); false when the settings file could not be written.
+    bool writeSettings();
     // The main window's list when it answers `command`, else null.
     CommandResponder* sessionCommandsResponder(const QString& command) const;
     // Shows `alert` without waiting, as a sheet on the visible main window, and keeps its
@@ -217,6 +230,8 @@ private:
     std::unique_ptr<StatusItemTray> m_statusItem;
     std::unique_ptr<StatusItemPopover> m_statusItemPopover;
     QPointer<QWidget> m_sessionSettings;
+    std::function<bool()> m_trayCheck;
+    bool m_toldWhereTheProgramWent = false;
     std::vector<QPointer<QWidget>> m_shellWindows;
     std::unique_ptr<Rateme> m_rateme;
     std::unique_ptr<VQVersionCheck> m_versionCheck;

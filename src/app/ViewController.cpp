@@ -12,6 +12,7 @@
 #include "app/TodayDial.h"
 #include "app/TotalAndSearchBar.h"
 #include "app/TotalWorkedTimeStackView.h"
+#include "kit/ElidingLabel.h"
 #include "kit/KitHelpers.h"
 #include "kit/SecondaryLabel.h"
 #include "platform/Localization.h"
@@ -118,7 +119,8 @@ QWidget* ViewController::loadView()
     // Room at the end for the recent-descriptions button.
     labelsLayout->setContentsMargins(0, 0, 30, 0);
     labelsLayout->setSpacing(2);
-    m_taskNameLabel = new QLabel(labels);
+    // A long name ends in "…" (the whole name in its tooltip) rather than widen the header.
+    m_taskNameLabel = new ElidingLabel(labels);
     m_taskNameLabel->setObjectName(QStringLiteral("taskNameLabel"));
     QFont title = m_taskNameLabel->font();
     title.setBold(true);

@@ -45,6 +45,9 @@ protected:
     ApplicationDelegate& make()
     {
         app = std::make_unique<ApplicationDelegate>(&quit);
+        // The tests' desktop shows the tray item, so a closed main window goes unremarked;
+        // the tests of a desktop without one say so.
+        app->setTrayCheck([] { return true; });
         app->setStoreDirectory(storeDir.path());
         return *app;
     }
