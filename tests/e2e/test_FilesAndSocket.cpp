@@ -125,6 +125,10 @@ TEST(FilesAndSocket, AThousandIdleConnectionsStillLetASecondLaunchRaiseTheFirst)
     ASSERT_TRUE(home.start(first));
     ASSERT_TRUE(waitUntil([&] { return launched(home); }));
     const QByteArray path = QFile::encodeName(socketOf(home));
+    // The first instance may hold few descriptors, as on a busy desktop: whatever it cannot
+    // take must not end its listening.
+    const rlimit few { 256, 256 };
+    ASSERT_EQ(::prlimit(pid_t(first.processId()), RLIMIT_NOFILE, &few, nullptr), 0);
 
     // Room for a thousand sockets in this process.
     rlimit files {};
@@ -138,17 +142,19 @@ TEST(FilesAndSocket, AThousandIdleConnectionsStillLetASecondLaunchRaiseTheFirst)
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    // Each one waits until the first instance has room for it, then says nothing.
     std::vector<int> idle;
     for (int i = 0; i < 1000; ++i) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         ASSERT_GE(fd, 0);
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0
-            || errno == EAGAIN || errno == EINPROGRESS)
+        const timeval wait { 2, 0 };
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
             idle.push_back(fd);
         else
             ::close(fd);
     }
-    EXPECT_GT(idle.size(), 100u);
+    EXPECT_EQ(idle.size(), 1000u);
 
     QProcess second;
     second.setProcessChannelMode(QProcess::MergedChannels);
