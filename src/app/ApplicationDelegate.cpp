@@ -25,6 +25,7 @@
 #include "desktop/UrlOpener.h"
 #include "editors/TavrinRunEditor.h"
 #include "kit/ActionTagHolder.h"
+#include "kit/ImageAssets.h"
 #include "kit/ValueTransformers.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
@@ -82,6 +83,8 @@ ApplicationDelegate::ApplicationDelegate(QuitRouter* quitRouter, QObject* parent
     , m_pump(pumpEvents)
 {
     AppDelegate::setShared(this);
+    // Every window of the program wears its icon: title bars and task switchers show it.
+    QApplication::setWindowIcon(ImageAssets::applicationIcon());
     MainMenu::build(*m_router, *m_menus);
     registerCommands();
     m_router->setApplicationResponders({ m_quitSources, this });
