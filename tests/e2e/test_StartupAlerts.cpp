@@ -120,7 +120,7 @@ protected:
                 if (w.id == mainWindow)
                     continue;
                 const QImage picture = windowPicture(screen->display(), w.id, dump);
-                if (picture.isNull())
+                if (picture.isNull() || alertIconPixels(picture) < 50)
                     continue;
                 QImage whole = screenshot(screen->display(), dump);
                 QPainter(&whole).drawImage(w.frame.topLeft(), picture);
