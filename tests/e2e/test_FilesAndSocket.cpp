@@ -29,7 +29,7 @@ mode_t modeOf(const QString& path)
 {
     struct stat status { };
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777
-                                                                     : mode_t(-1);
+                                                                      : mode_t(-1);
 }
 
 void writeFile(const QString& path, const QByteArray& bytes, mode_t mode)
@@ -47,8 +47,7 @@ QString socketOf(const VelmoraHome& home)
 {
     const QStringList found = QDir(home.path(QStringLiteral("runtime")))
                                   .entryList({ QStringLiteral("velmora-*.socket") }, QDir::System);
-    return found.isEmpty() ? QString()
-                           : home.path(QStringLiteral("runtime/")) + found.front();
+    return found.isEmpty() ? QString() : home.path(QStringLiteral("runtime/")) + found.front();
 }
 
 bool launched(const VelmoraHome& home)
@@ -94,7 +93,8 @@ TEST(FilesAndSocket, UnderUmask022EverythingOfTheProgramIsTheUsersAlone)
     for (const QString& file : QDir(data).entryList(QDir::Files))
         ASSERT_EQ(::chmod(QFile::encodeName(data + QLatin1Char('/') + file).constData(), 0644), 0);
     for (const QString& file : QDir(backups).entryList(QDir::Files))
-        ASSERT_EQ(::chmod(QFile::encodeName(backups + QLatin1Char('/') + file).constData(), 0644), 0);
+        ASSERT_EQ(
+            ::chmod(QFile::encodeName(backups + QLatin1Char('/') + file).constData(), 0644), 0);
 
     QProcess process;
     ASSERT_TRUE(home.start(process));
