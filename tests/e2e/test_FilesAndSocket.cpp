@@ -32,16 +32,6 @@ mode_t modeOf(const QString& path)
                                                                       : mode_t(-1);
 }
 
-void writeFile(const QString& path, const QByteArray& bytes, mode_t mode)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    file.close();
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
-}
-
 // The socket the running program listens on, in the home's runtime folder.
 QString socketOf(const VelmoraHome& home)
 {
@@ -50,10 +40,13 @@ QString socketOf(const VelmoraHome& home)
     return found.isEmpty() ? QString() : home.path(QStringLiteral("runtime/")) + found.front();
 }
 
+// Launched: the store is open, the socket listens and the settings of the launch are written
+// (read as text, so that the test itself changes nothing of the folder).
 bool launched(const VelmoraHome& home)
 {
     return QFileInfo::exists(home.dataFolder() + QStringLiteral("/Velmora.sqlite"))
-        && !socketOf(home).isEmpty();
+        && !socketOf(home).isEmpty()
+        && home.readJson(home.settingsFile()).contains(QStringLiteral("minimumRunTime"));
 }
 
 // The umask of the test, for the program it starts, while the object lives.
@@ -87,7 +80,8 @@ TEST(FilesAndSocket, UnderUmask022EverythingOfTheProgramIsTheUsersAlone)
     }
     ASSERT_TRUE(StoreBackup::makeTimeStampedCopy(store, backups, 1'700'000'000.0).ok);
     ASSERT_TRUE(QFile::copy(store, data + QStringLiteral("/Velmora.backup.sqlite")));
-    writeFile(home.settingsFile(), "{}", 0644);
+    // The settings VelmoraHome wrote (they keep the update check off the network).
+    ASSERT_EQ(::chmod(QFile::encodeName(home.settingsFile()).constData(), 0644), 0);
     for (const QString& folder : { data, backups, QFileInfo(home.settingsFile()).absolutePath() })
         ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
     for (const QString& file : QDir(data).entryList(QDir::Files))
