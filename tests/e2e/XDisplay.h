@@ -456,6 +456,19 @@ inline std::optional<ShownWindow> otherWindow(const QByteArray& display,
     return std::nullopt;
 }
 
+// The pixels of a warning's yellow or a critical alert's red icon in `picture`. A window just
+// mapped shows what lies under it until it has drawn itself: this tells an alert that has.
+inline int alertIconPixels(const QImage& picture)
+{
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb c = picture.pixel(x, y);
+            count += qRed(c) > 180 && qBlue(c) < 90 && (qGreen(c) < 90 || qGreen(c) > 180);
+        }
+    return count;
+}
+
 // Whether the window `id` is still on screen.
 inline bool windowShown(const QByteArray& display, unsigned long id)
 {
