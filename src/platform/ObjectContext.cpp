@@ -665,9 +665,49 @@ StoreResult ObjectContext::saveToStore()
 StoreResult ObjectContext::saveToParent()
 {
     ObjectContext& parent = *m_parent;
+    // An object made here moves into the parent as it is, rather than as a copy: an import of
+    // a hundred thousand sessions is not held twice.
+    ObjectList moved;
     for (const auto& child : m_inserted) {
         if (!parent.registered(child->entity(), child->rowId()))
-            parent.insertWithID(child->entity(), child->rowId());
+            moved.push_back(child);
+    }
+    // Usually every one of them moves.
+    const bool allMove = moved.size() == m_inserted.size();
+    if (allMove)
+        m_inserted.clear();
+    parent.m_inserted.reserve(parent.m_inserted.size() + moved.size());
+    parent.m_pendingInserted.reserve(parent.m_pendingInserted.size() + moved.size());
+    for (const auto& object : moved) {
+        if (!allMove)
+            m_inserted.erase(object.get());
+        m_pendingInserted.erase(object.get());
+        unregister(*object);
+        parent.registerObject(object);
+        parent.m_inserted.insert(object);
+        parent.m_pendingInserted.insert(object);
+        parent.registerUndo([object] {
+            if (ObjectContext* c = object->context())
+                c->deleteObject(object);
+        });
+    }
+    // Their to-one ends that are this context's copies of the parent's objects become the
+    // parent's objects, which then list them on their to-many sides.
+    for (const auto& object : moved) {
+        const auto& entity = object->entity();
+        for (int r = 0; r < int(entity.relationships().size()); ++r) {
+            if (entity.relationships()[r].toMany)
+                continue;
+            auto& slot = object->m_relations[r];
+            const auto current = slot.one.lock();
+            if (current && current->m_context == &parent)
+                continue;
+            const qint64 id = slot.oneId;
+            slot.one.reset();
+            slot.oneId = 0;
+            if (id)
+                object->setRelatedObject(r, parent.objectWithID(*entity.destination(r), id));
+        }
     }
     auto copyInto = [&](const ManagedObject& child) {
         auto target = parent.objectWithID(child.entity(), child.rowId());
@@ -705,6 +745,29 @@ StoreResult ObjectContext::saveToParent()
     for (const auto& child : m_deleted) {
         if (auto target = parent.objectWithID(child->entity(), child->rowId()))
             parent.deleteObject(target);
+    }
+    // The moved objects' to-many sides may still list this context's copies of the parent's
+    // objects: an end with an inverse to-one got the parent's object from copyInto above; a
+    // link of its own is made again to the parent's object.
+    for (const auto& object : moved) {
+        const auto& entity = object->entity();
+        for (int r = 0; r < int(entity.relationships().size()); ++r) {
+            const auto& rel = entity.relationships()[r];
+            if (!rel.toMany)
+                continue;
+            ObjectList stale;
+            for (const auto& member : object->m_relations[r].many) {
+                if (member->m_context != &parent)
+                    stale.push_back(member);
+            }
+            for (const auto& member : stale) {
+                removeMember(*object, r, member.get());
+                if (!ownsLinks(rel))
+                    continue;
+                if (auto own = parent.objectWithID(member->entity(), member->rowId()))
+                    object->addRelatedObject(r, own);
+            }
+        }
     }
     return StoreResult::success();
 }

@@ -469,12 +469,71 @@ TEST_F(StoreTest, ChildContextMergesIntoItsParentOnSave)
     ASSERT_TRUE(parentImported);
     ASSERT_EQ(parentImported->sessions().size(), 1u);
     EXPECT_EQ(parentImported->sessions()[0]->startDate(), 100);
+    // What the child made moved into the parent, not copied: the same objects, now the
+    // parent's, changed there from now on.
+    EXPECT_EQ(parentImported, imported);
+    EXPECT_EQ(parentImported->sessions()[0], run);
+    EXPECT_EQ(imported->context(), &context());
+    EXPECT_EQ(run->task(), imported);
+    EXPECT_EQ(extra->context(), &context());
+    EXPECT_EQ(extra->task(), existing);
+    EXPECT_TRUE(containsObject(existing->sessions(), extra));
+    EXPECT_TRUE(child->insertedObjects().empty());
+    imported->setTaskDescription(QStringLiteral("edited after the merge"));
+    EXPECT_FALSE(child->hasChanges());
     save();
+    EXPECT_FALSE(context().hasChanges());
     reopen();
     EXPECT_EQ(TavrinTask::fetchAll(context()).size(), 3u);
     EXPECT_EQ(TavrinRun::fetchAll(context()).size(), 3u);
     EXPECT_FALSE(TavrinTask::fetchNamed(context(), QStringLiteral("Doomed")));
     (void)unsavedInParent;
+}
+
+TEST_F(StoreTest, ObjectsMovedFromAChildListOnlyTheParentsObjects)
+{
+    // A stored run given to a task made in the child, and a tag made in the child on a stored
+    // task: the moved task and tag must hold the parent's run and task, not the child's copies.
+    auto stored = makeTask(QStringLiteral("Stored"));
+    auto storedRun = makeRun(stored, 10, 20);
+    save();
+
+    auto child = context().makeChildContext();
+    auto made = TavrinTask::create(*child);
+    made->setName(QStringLiteral("Made"));
+    auto childRun = std::dynamic_pointer_cast<TavrinRun>(
+        child->objectWithID(storedRun->entity(), storedRun->rowId()));
+    ASSERT_TRUE(childRun);
+    childRun->setTask(made);
+    auto childStored = TavrinTask::fetchNamed(*child, QStringLiteral("Stored"));
+    auto tag = TavrinTag::create(*child);
+    tag->setName(QStringLiteral("Client"));
+    tag->addToTasks(childStored);
+    ASSERT_TRUE(child->save().ok);
+    child.reset();
+
+    ASSERT_EQ(made->context(), &context());
+    ASSERT_EQ(made->sessions().size(), 1u);
+    EXPECT_EQ(made->sessions()[0], storedRun);
+    EXPECT_EQ(storedRun->task(), made);
+    EXPECT_TRUE(stored->sessions().empty());
+    ASSERT_EQ(tag->tasks().size(), 1u);
+    EXPECT_EQ(tag->tasks()[0], stored);
+
+    save();
+    reopen();
+    auto reopened = TavrinTask::fetchNamed(context(), QStringLiteral("Made"));
+    ASSERT_TRUE(reopened);
+    ASSERT_EQ(reopened->sessions().size(), 1u);
+    EXPECT_EQ(reopened->sessions()[0]->startDate(), 10);
+    EXPECT_TRUE(TavrinTask::fetchNamed(context(), QStringLiteral("Stored"))->sessions().empty());
+    FetchRequest tags;
+    tags.entityName = QStringLiteral("TavrinTag");
+    auto found = context().fetch(tags);
+    ASSERT_EQ(found.size(), 1u);
+    auto savedTag = std::dynamic_pointer_cast<TavrinTag>(found[0]);
+    ASSERT_EQ(savedTag->tasks().size(), 1u);
+    EXPECT_EQ(savedTag->tasks()[0]->name(), QStringLiteral("Stored"));
 }
 
 TEST_F(StoreTest, AttributesByNameWithTypeCodes)
