@@ -1,30 +1,35 @@
 #pragma once
 
+#include <QHash>
+
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 class ManagedObject;
 
 // A set of objects with constant-time insert, erase and lookup; iteration order is not kept
-// across erasures.
+// across erasures. The index is a QHash, which needs no allocation per entry: an import adds
+// a hundred thousand objects to several of these sets.
 class ObjectSet {
 public:
     using Pointer = std::shared_ptr<ManagedObject>;
 
     bool insert(const Pointer& object)
     {
-        auto [it, added] = m_index.try_emplace(object.get(), m_items.size());
-        if (added)
-            m_items.push_back(object);
-        return added;
+        const qsizetype before = m_index.size();
+        std::size_t& slot = m_index[object.get()];
+        if (m_index.size() == before)
+            return false;
+        slot = m_items.size();
+        m_items.push_back(object);
+        return true;
     }
     bool erase(const ManagedObject* object)
     {
         auto it = m_index.find(object);
         if (it == m_index.end())
             return false;
-        const std::size_t slot = it->second;
+        const std::size_t slot = it.value();
         m_index.erase(it);
         if (slot + 1 != m_items.size()) {
             m_items[slot] = std::move(m_items.back());
@@ -33,7 +38,12 @@ public:
         m_items.pop_back();
         return true;
     }
-    bool contains(const ManagedObject* object) const { return m_index.count(object) != 0; }
+    bool contains(const ManagedObject* object) const { return m_index.contains(object); }
+    void reserve(std::size_t count)
+    {
+        m_items.reserve(count);
+        m_index.reserve(qsizetype(count));
+    }
     bool empty() const { return m_items.empty(); }
     std::size_t size() const { return m_items.size(); }
     void clear()
@@ -52,5 +62,5 @@ public:
 
 private:
     std::vector<Pointer> m_items;
-    std::unordered_map<const ManagedObject*, std::size_t> m_index;
+    QHash<const ManagedObject*, std::size_t> m_index;
 };
