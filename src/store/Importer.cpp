@@ -9,7 +9,6 @@
 #include "store/TavrinTask.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 const QString nameKey = QStringLiteral("name");
@@ -54,8 +53,15 @@ std::optional<Importer::Element> Importer::element(QStringView name)
         { u"run", Element::Run },
         { u"value", Element::Value },
     };
+    // Asked twice for every element of the file, which nearly always spells the names as
+    // written here: an exact comparison first, and a case-insensitive one only when that fails.
     for (const auto& [text, element] : names) {
-        if (name.compare(QStringView(text), Qt::CaseInsensitive) == 0)
+        if (name == QStringView(text))
+            return element;
+    }
+    for (const auto& [text, element] : names) {
+        const QStringView known(text);
+        if (name.size() == known.size() && name.compare(known, Qt::CaseInsensitive) == 0)
             return element;
     }
     return std::nullopt;
@@ -478,17 +484,6 @@ void Importer::start()
 {
     if (begin())
         scheduleSlice();
-}
-
-void Importer::parse()
-{
-    if (!begin())
-        return;
-    TasksXMLReader::Result result;
-    do
-        result = m_xml->readSome(std::numeric_limits<qint64>::max());
-    while (result.status == TasksXMLReader::Status::Reading);
-    finish(result);
 }
 
 void Importer::cancel()

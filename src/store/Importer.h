@@ -51,7 +51,7 @@ public:
 
     const QString& path() const { return m_path; }
     ObjectContext& viewContext() const { return m_viewContext; }
-    // Not owned; must outlive parse().
+    // Not owned; must outlive the import.
     void setDelegate(ImporterDelegate* delegate) { m_delegate = delegate; }
     ImporterDelegate* delegate() const { return m_delegate; }
     void setLimits(TasksXMLReader::Limits limits) { m_limits = limits; }
@@ -72,8 +72,6 @@ public:
     // the outcome once. The importer must be owned by a std::shared_ptr, which the slices hold
     // only weakly: dropping it ends the import like cancel(), without a word to the delegate.
     void start();
-    // Reads the whole file now and tells the delegate the outcome before returning.
-    void parse();
     // Stops a running import: nothing of the file is kept, the file is closed and the delegate
     // hears importerDidCancel(). Nothing once the import has ended.
     void cancel();

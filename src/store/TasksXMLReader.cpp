@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <optional>
 
@@ -103,22 +102,6 @@ TasksXMLReader::TasksXMLReader(Limits limits)
 }
 
 TasksXMLReader::~TasksXMLReader() = default;
-
-TasksXMLReader::Result TasksXMLReader::read(const QString& path, Handler& handler)
-{
-    Result r = open(path, handler);
-    while (r.status == Status::Reading)
-        r = readSome(std::numeric_limits<qint64>::max());
-    return r;
-}
-
-TasksXMLReader::Result TasksXMLReader::read(QIODevice& device, Handler& handler)
-{
-    Result r = open(device, handler);
-    while (r.status == Status::Reading)
-        r = readSome(std::numeric_limits<qint64>::max());
-    return r;
-}
 
 TasksXMLReader::Result TasksXMLReader::open(const QString& path, Handler& handler)
 {

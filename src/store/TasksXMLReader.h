@@ -12,9 +12,9 @@ class QIODevice;
 // Reads an XML file as a stream of events for a handler, with the limits every input file
 // gets: a size limit, UTF-8 only, no external document type or entities (nothing is ever
 // fetched from outside), Qt's entity expansion limit and a nesting depth limit. The file is
-// read in pieces, so memory does not grow with its size, and it can be read a piece at a time
-// (open(), then readSome() until it says anything but Reading) so that a caller on the main
-// loop lets the windows repaint in between.
+// read a piece at a time (open(), then readSome() until it says anything but Reading), so
+// memory does not grow with its size and a caller on the main loop lets the windows repaint
+// in between.
 class TasksXMLReader {
 public:
     class Handler {
@@ -53,16 +53,10 @@ public:
     TasksXMLReader(const TasksXMLReader&) = delete;
     TasksXMLReader& operator=(const TasksXMLReader&) = delete;
 
-    // The whole file at once. Refuses what is not a regular file (a pipe, a device, a folder)
-    // before opening it.
-    Result read(const QString& path, Handler& handler);
-    // `device` must be open for reading.
-    Result read(QIODevice& device, Handler& handler);
-
-    // Opens the file for reading in pieces, with the checks of read(); Reading when it can be
-    // read. `handler` (and `device`) must outlive the reading.
+    // Opens the file for reading in pieces; Reading when it can be read. What is not a regular
+    // file (a pipe, a device, a folder) is refused before it is opened. `handler` must outlive
+    // the reading.
     Result open(const QString& path, Handler& handler);
-    Result open(QIODevice& device, Handler& handler);
     // Reads about `bytes` more of the file (at least one piece) and hands its events to the
     // handler: Reading while the document goes on, else the outcome, which every later call
     // repeats.
@@ -75,6 +69,8 @@ public:
 
 private:
     struct State;
+    // `device` must be open for reading and outlive the reading.
+    Result open(QIODevice& device, Handler& handler);
     Result step(State& state, qint64 budget) const;
 
     Limits m_limits;
