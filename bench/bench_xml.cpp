@@ -1,7 +1,8 @@
 // The tasks XML file at scale: export, import into an empty store and re-import into the full
 // store, on a generated store of 1,000 tasks x 100 runs; the export and the import are held
 // against the bare floor, the re-import (every run discarded) against the import.
-// Every figure runs in a child process of its own, so that its peak memory is its own.
+// Every figure (and each run of the import) runs in a child process of its own, so that its
+// peak memory is its own.
 #include "BenchAppDelegate.h"
 #include "BenchReport.h"
 #include "BenchTools.h"
@@ -305,7 +306,8 @@ void exportFigure(const QString& store, const QString& xmlPath)
     benchLine("xml_export_peak_memory", peakResidentMB(), "MB");
 }
 
-void importFigure(const QString& store, const QString& xmlPath, const QString& figuresPath)
+// The floor: the file parsed and the same rows inserted into an empty store.
+void bareImportRun(const QString& store, const QString& xmlPath, const QString& figuresPath)
 {
     // The rows of the source store, for the bare inserts.
     std::vector<BareTask> bareTasks;
@@ -322,39 +324,56 @@ void importFigure(const QString& store, const QString& xmlPath, const QString& f
         while (r->next())
             bareRuns.push_back({ r->real(0), r->real(1), r->text(2), r->text(3), r->int64(4) });
     }
+    QTemporaryDir empty;
+    const auto start = std::chrono::steady_clock::now();
+    bareParse(xmlPath);
+    bareInsert(empty.path(), bareTasks, bareRuns);
+    writeFigures(figuresPath, { seconds(start) * 1000, peakResidentMB() });
+}
 
+// One import into an empty store, in a process that does nothing else, so that its peak
+// memory is the import's own.
+void importRun(const QString& xmlPath, const QString& figuresPath)
+{
+    QTemporaryDir empty;
+    BenchApp app(empty.path());
+    ObjectContext& context = app.persistentContainer().viewContext();
+    auto manager = TavrinManager::create(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    // The import saves the store itself before it says it is complete.
+    runImport(*manager, xmlPath);
+    const double milliseconds = seconds(start) * 1000;
+    if (manager->importPanel()->messageText() != QStringLiteral("Import complete.")
+        || context.hasChanges()) {
+        std::fprintf(stderr, "bench_xml: the import did not complete: %s\n",
+            manager->importPanel()->messageText().toUtf8().constData());
+        std::exit(1);
+    }
+    writeFigures(figuresPath, { milliseconds, peakResidentMB() });
+}
+
+void importFigure(const QString& store, const QString& xmlPath, const QString& figuresPath)
+{
     constexpr int importRepeats = 3;
+    const QString runPath = figuresPath + QStringLiteral(".run");
     std::vector<double> ours, bare;
-    for (int i = 0; i < importRepeats; ++i) {
-        QTemporaryDir empty;
-        auto start = std::chrono::steady_clock::now();
-        bareParse(xmlPath);
-        bareInsert(empty.path(), bareTasks, bareRuns);
-        bare.push_back(seconds(start));
-    }
     double peak = 0;
+    // The floor and the import take turns, so that a change in the machine's load between
+    // them weighs on both.
     for (int i = 0; i < importRepeats; ++i) {
-        QTemporaryDir empty;
-        BenchApp app(empty.path());
-        ObjectContext& context = app.persistentContainer().viewContext();
-        auto manager = TavrinManager::create(nullptr);
-        const auto start = std::chrono::steady_clock::now();
-        // The import saves the store itself before it says it is complete.
-        runImport(*manager, xmlPath);
-        ours.push_back(seconds(start));
-        if (manager->importPanel()->messageText() != QStringLiteral("Import complete.")
-            || context.hasChanges()) {
-            std::fprintf(stderr, "bench_xml: the import did not complete: %s\n",
-                manager->importPanel()->messageText().toUtf8().constData());
-            std::exit(1);
-        }
-        peak = std::max(peak, peakResidentMB());
+        inChild([&] { bareImportRun(store, xmlPath, runPath); });
+        bare.push_back(readFigures(runPath).milliseconds);
+        inChild([&] { importRun(xmlPath, runPath); });
+        const ImportFigures run = readFigures(runPath);
+        ours.push_back(run.milliseconds);
+        peak = std::max(peak, run.peakMB);
     }
-    benchRatio("xml_import_empty_1000x100", median(ours) * 1000, "ms", median(bare) * 1000, 2.0);
+    QFile::remove(runPath);
+    benchRatio("xml_import_empty_1000x100", median(ours), "ms", median(bare), 2.0);
     benchLine("xml_import_empty_peak_memory", peak, "MB");
     benchLine("xml_import_empty_peak_per_file_size",
         peak / (double(QFileInfo(xmlPath).size()) / (1024 * 1024)), "x");
-    writeFigures(figuresPath, { median(ours) * 1000, peak });
+    writeFigures(figuresPath, { median(ours), peak });
 }
 
 void reimportFigure(const QString& store, const QString& xmlPath, const QString& figuresPath)
@@ -375,6 +394,16 @@ void reimportFigure(const QString& store, const QString& xmlPath, const QString&
         if (report.messageText() != QStringLiteral("Import only partially complete.")
             || listed.size() != 1001 || listed.last() != rest || context.hasChanges()) {
             std::fprintf(stderr, "bench_xml: the re-import did not discard every run\n");
+            std::exit(1);
+        }
+    }
+    // And the file holds the runs it had, no more.
+    {
+        SqliteDatabase db;
+        check(db.open(QDir(store).filePath(QStringLiteral("Velmora.sqlite")), false));
+        auto count = db.prepare(QStringLiteral("SELECT COUNT(*) FROM TavrinRun"));
+        if (!count->next() || count->int64(0) != qint64(taskCount) * runsPerTask) {
+            std::fprintf(stderr, "bench_xml: the re-import changed the stored runs\n");
             std::exit(1);
         }
     }
@@ -417,7 +446,7 @@ int main(int argc, char** argv)
     const QString figures = QDir(files.path()).filePath(QStringLiteral("import-figures.txt"));
     // The re-import's ratios need the import's figures.
     if (wanted("import") || wanted("reimport"))
-        inChild([&] { importFigure(store.path(), xmlPath, figures); });
+        importFigure(store.path(), xmlPath, figures);
     if (wanted("reimport"))
         inChild([&] { reimportFigure(store.path(), xmlPath, figures); });
     RunLoop::setMain(nullptr);
