@@ -12,6 +12,7 @@
 #include "app/StatusItemViewController.h"
 #include "app/StoreAlerts.h"
 #include "app/TotalAndSearchBar.h"
+#include "app/VQVersionCheck.h"
 #include "app/ViewController.h"
 #include "app/WebPage.h"
 #include "app/WindowController.h"
@@ -21,8 +22,10 @@
 #include "desktop/MenuBarModel.h"
 #include "desktop/Presenters.h"
 #include "desktop/SceneRegistry.h"
+#include "desktop/UrlOpener.h"
 #include "editors/TavrinRunEditor.h"
 #include "kit/ActionTagHolder.h"
+#include "kit/ImageAssets.h"
 #include "kit/ValueTransformers.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
@@ -39,6 +42,7 @@
 #include "timer/TavrinSession.h"
 #include "timer/TavrinSet.h"
 #include "timer/TavrinWork.h"
+#include "timerui/SessionEndedViewController.h"
 #include "timerui/SessionSettingsViewController.h"
 
 #include <QApplication>
@@ -49,7 +53,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
-#include <QScreen>
 #include <QTabWidget>
 #include <QThread>
 #include <QWidget>
@@ -76,9 +79,12 @@ ApplicationDelegate::ApplicationDelegate(QuitRouter* quitRouter, QObject* parent
     , m_router(new ActionRouter(this))
     , m_menus(new MenuBarModel(*m_router, this))
     , m_rateme(std::make_unique<Rateme>())
+    , m_versionCheck(std::make_unique<VQVersionCheck>())
     , m_pump(pumpEvents)
 {
     AppDelegate::setShared(this);
+    // Every window of the program wears its icon: title bars and task switchers show it.
+    QApplication::setWindowIcon(ImageAssets::applicationIcon());
     MainMenu::build(*m_router, *m_menus);
     registerCommands();
     m_router->setApplicationResponders({ m_quitSources, this });
@@ -98,6 +104,7 @@ ApplicationDelegate::~ApplicationDelegate()
     *m_alive = false;
     if (m_versionCheckTimer)
         m_versionCheckTimer->invalidate();
+    m_versionCheck->setDelegate(nullptr);
     m_quitRouter->setHandler({});
     m_router->setApplicationResponders({});
     m_statusItemPopover.reset();
@@ -114,8 +121,11 @@ void ApplicationDelegate::registerCommands()
 {
     using namespace MainMenu;
     on(Command::save, [this](QObject*) {
+        const bool wasFailing = saveStatus().isFailing(SaveStatus::Part::Store);
         const StoreResult result = saveContext();
-        if (!result)
+        // The first failure of a series was just told by the save status; a save asked for
+        // again while it goes on is answered again.
+        if (!result && wasFailing)
             Presenters::showError(
                 localized("The changes could not be saved.", "Alert: the save command failed"),
                 result.message, sheetParent());
@@ -150,6 +160,8 @@ void ApplicationDelegate::registerCommands()
     on(Command::showMessage, [this](QObject* sender) { showMessage(sender); });
     on(Command::showPreferences, [this](QObject* sender) { showPreferences(sender); });
     on(Command::showSettingsWindow, [this](QObject* sender) { showPreferences(sender); });
+    on(Command::checkVersion,
+        [this](QObject* sender) { checkForUpdates(sender ? sender : m_router); });
     on(
         Command::performClose,
         [this](QObject*) {
@@ -254,6 +266,33 @@ QObject* ApplicationDelegate::mainWindow() const
 void ApplicationDelegate::setMainWindow(MainWindow* window)
 {
     m_mainWindow = window;
+    if (window)
+        connect(window, &MainWindow::closed, this, &ApplicationDelegate::tellWhereTheProgramWent);
+}
+
+void ApplicationDelegate::tellWhereTheProgramWent()
+{
+    const bool trayShown
+        = hasStatusItem() && (m_trayCheck ? m_trayCheck() : StatusItemTray::isTrayAvailable());
+    if (trayShown || m_toldWhereTheProgramWent)
+        return;
+    m_toldWhereTheProgramWent = true;
+    AlertRequest alert;
+    alert.style = AlertStyle::Informational;
+    alert.messageText = localized("Velmora is still running",
+        "Alert: the main window was closed on a desktop without a tray");
+    alert.informativeText = localized("windowClosedWithoutTrayMessage",
+        "Alert: where the program went, and how its window comes back");
+    alert.buttons = {
+        { QStringLiteral("keep"),
+            localized("Keep Running", "Button: the program goes on without its window"), true },
+        { QStringLiteral("quit"), localized("Quit Velmora", "Menu item: quits the program") },
+    };
+    const std::weak_ptr<bool> alive = m_alive;
+    showAlert(alert, [this, alive](const QString& answer) {
+        if (!alive.expired() && answer == QLatin1String("quit"))
+            m_quitRouter->requestQuit(QuitReason::Command);
+    });
 }
 
 QWidget* ApplicationDelegate::sheetParent() const
@@ -281,6 +320,7 @@ void ApplicationDelegate::createStatusItem()
         m_router->watchMenu(m_statusItem->menu());
     }
     m_statusItem->create();
+    m_statusItem->setUnsavedWork(existingSaveStatus() && existingSaveStatus()->isFailing());
 }
 
 std::unique_ptr<StatusItemPopover> ApplicationDelegate::makeStatusItemPopover()
@@ -331,7 +371,28 @@ void ApplicationDelegate::updateStatusItem(std::optional<double> remaining)
 
 void ApplicationDelegate::savePreferences()
 {
+    writeSettings();
+}
+
+bool ApplicationDelegate::writeSettings()
+{
     Settings::setTavrinSet(*TavrinManager::shared().tavrinSet());
+    // A failure is told through the save status, and the next change tries again.
+    return UserDefaults::standard().flush();
+}
+
+void ApplicationDelegate::saveStatusChanged(const SaveStatus::Change& change)
+{
+    refreshWindowTitle();
+    const bool unsaved = existingSaveStatus() && existingSaveStatus()->isFailing();
+    if (m_statusItem)
+        m_statusItem->setUnsavedWork(unsaved);
+    // A quit reports its own failures, in its question or in the log; a read-only store
+    // was told at start, and the title shows what is not saved.
+    if (!change.failing || m_quitRouter->isQuitting()
+        || (change.part == SaveStatus::Part::Store && isStoreReadOnly()))
+        return;
+    showAlert(StoreAlerts::saveFailureAlert(change.part, change.reason));
 }
 
 void ApplicationDelegate::presentSessionEnded()
@@ -344,21 +405,7 @@ void ApplicationDelegate::presentSessionEnded()
     QWidget* parent = Presenters::sheetWindow(QApplication::activeWindow());
     if (!parent || (parent->windowFlags() & Qt::Popup) == Qt::Popup)
         parent = sheetParent();
-    QWidget* shown = panel.release();
-    if (!parent)
-        shown->setWindowFlags(
-            Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    // No nested loop: the session's save goes on at once, the panel answers later.
-    Presenters::presentPanel(shown, parent);
-    if (!parent) {
-        shown->setWindowTitle(localized("BreakAdviceTitle", "Title for the break advice window"));
-        shown->adjustSize();
-        if (QScreen* screen = shown->screen()) {
-            QRect frame = shown->frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            shown->move(frame.topLeft());
-        }
-    }
+    SessionEndedViewController::presentPanel(panel.release(), parent);
 }
 
 std::vector<TaskLogView*> ApplicationDelegate::openTaskLogControllers() const
@@ -403,10 +450,11 @@ void ApplicationDelegate::showAlert(
 {
     alert.parent = sheetParent();
     m_shownAlerts.append(alert.messageText + QLatin1Char('\n') + alert.informativeText);
-    Presenters::current().showAlert(alert, [completion = std::move(completion)](const QString& answer) {
-        if (completion)
-            completion(answer);
-    });
+    Presenters::current().showAlert(
+        alert, [completion = std::move(completion)](const QString& answer) {
+            if (completion)
+                completion(answer);
+        });
 }
 
 void ApplicationDelegate::notifyStoreNotice(const StoreNotice& notice)
@@ -429,12 +477,9 @@ void ApplicationDelegate::refreshWindowTitle()
 {
     if (!m_mainWindow)
         return;
-    QString title = QCoreApplication::applicationName();
-    if (isStoreReadOnly())
-        title = formatted(localized("%1$@ (Read-Only)",
-                              "Main window title while the store is open read-only"),
-            { title });
-    m_mainWindow->setWindowTitle(title);
+    const bool unsaved = existingSaveStatus() && existingSaveStatus()->isFailing();
+    m_mainWindow->setWindowTitle(
+        StoreAlerts::windowTitle(QCoreApplication::applicationName(), isStoreReadOnly(), unsaved));
 }
 
 // ---- Termination ----
@@ -513,23 +558,31 @@ ApplicationDelegate::TerminateReply ApplicationDelegate::shouldTerminateAfterSav
             return TerminateReply::Cancel;
     }
     ObjectContext& context = persistentContainer().viewContext();
-    if (!context.hasChanges())
-        return TerminateReply::Now;
     // Told at start that nothing of this run can be saved, the user chose to quit.
     if (m_quitChosenAtStart && isStoreReadOnly())
         return TerminateReply::Now;
-    const StoreResult result = context.save();
-    if (result)
+    StoreResult result;
+    if (context.hasChanges())
+        result = context.save();
+    // The settings go out here too, so that a failed write is part of the question.
+    const bool settingsWritten = writeSettings();
+    if (result && settingsWritten)
         return TerminateReply::Now;
 
     // The context keeps every change: a cancelled quit loses nothing.
-    logMessage(QStringLiteral("Error during save: ") + result.message);
+    if (!result)
+        logMessage(QStringLiteral("Error during save: ") + result.message);
     if (!request.canAskUser()) {
         logMessage(QStringLiteral("Quitting on ") + request.description()
             + QStringLiteral(" with unsaved changes"));
         return TerminateReply::Now;
     }
-    if (Presenters::presentError(result.message, {}, sheetParent()))
+    if (!result && Presenters::presentError(result.message, {}, sheetParent()))
+        return TerminateReply::Cancel;
+    if (!settingsWritten
+        && Presenters::presentError(localized("Your settings could not be saved.",
+                                        "Alert title: a write of the settings failed"),
+            UserDefaults::standard().lastError(), sheetParent()))
         return TerminateReply::Cancel;
 
     AlertRequest alert;
@@ -575,6 +628,9 @@ void ApplicationDelegate::showMainWindow()
 {
     if (!m_mainWindow)
         return;
+    // Whatever the screen and its scale: the whole window on it.
+    if (!m_mainWindow->isVisible())
+        m_mainWindow->fitIntoScreen();
     if (m_mainWindow->isMinimized())
         m_mainWindow->showNormal();
     else
@@ -589,6 +645,7 @@ void ApplicationDelegate::toggleMainWindow(QObject*)
         && QGuiApplication::applicationState() == Qt::ApplicationActive) {
         // Hiding keeps the window: the next toggle brings the same one back.
         m_mainWindow->hide();
+        tellWhereTheProgramWent();
         return;
     }
     showMainWindow();
@@ -774,6 +831,7 @@ void ApplicationDelegate::setUpdateTimerEnabled(bool enabled)
         m_versionCheckTimer.reset();
         return;
     }
+    // One timer at most: a second "on" keeps the one there, with its schedule.
     if (hasUpdateTimer())
         return;
     const std::weak_ptr<bool> alive = m_alive;
@@ -790,7 +848,49 @@ bool ApplicationDelegate::hasUpdateTimer() const
 
 void ApplicationDelegate::checkTimerAction()
 {
-    // The update check hangs here once it exists; until then the timer only keeps time.
+    updateTimerFired();
+}
+
+void ApplicationDelegate::updateTimerFired()
+{
+    const std::optional<Date> last = Settings::lastUpdatesCheck();
+    double left = last ? *last - RunLoop::main().now() + updateCheckInterval : 0;
+    if (left <= 0) {
+        checkForUpdates(this);
+        left = updateCheckInterval;
+    }
+    if (m_versionCheckTimer)
+        m_versionCheckTimer->setNextFire(left);
+}
+
+void ApplicationDelegate::checkForUpdates(QObject* sender)
+{
+    const QUrl url = webPageQUrl(WebPage::updateFeed);
+    if (!url.isValid())
+        return;
+    if (!UrlOpener::isAllowed(url)) {
+        logMessage(QStringLiteral("Refused to check for updates at ") + url.toDisplayString());
+        return;
+    }
+    if (sender != this)
+        m_versionCheck->setDelegate(this);
+    m_versionCheck->check(url);
+}
+
+void ApplicationDelegate::versionCheckDidFinish(const Notification& notification)
+{
+    const auto* shared
+        = notification.info<std::shared_ptr<const AppError>>(VersionCheck::errorKey());
+    if (shared && *shared) {
+        const ShellError error = (*shared)->shellError();
+        AlertRequest alert;
+        alert.style = AlertStyle::Informational;
+        alert.messageText = shellText(ShellTextKind::errorMessage, error);
+        alert.informativeText = shellText(ShellTextKind::errorInformation, error);
+        alert.buttons = { { QStringLiteral("ok"), shellText(ShellTextKind::okButton), true } };
+        showAlert(alert, {});
+    }
+    m_versionCheck->setDelegate(nullptr);
 }
 
 // ---- Diagnostics ----
@@ -820,6 +920,10 @@ void ApplicationDelegate::writeStateReport() const
     root[QStringLiteral("statusItem")] = tray;
     root[QStringLiteral("mainWindow")] = window;
     root[QStringLiteral("updateTimer")] = hasUpdateTimer();
+    if (hasUpdateTimer())
+        root[QStringLiteral("updateTimerNextFire")] = m_versionCheckTimer->secondsUntilNextFire();
+    const VersionCheckWindowController* update = m_versionCheck->existingWindowController();
+    root[QStringLiteral("updateWindowShown")] = update && update->isVisible();
     root[QStringLiteral("alerts")] = QJsonArray::fromStringList(m_shownAlerts);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson()) < 0

@@ -101,7 +101,7 @@ ExpandedTaskTableCellView::ExpandedTaskTableCellView(QWidget* parent)
         item->setData(int(tag));
         connect(item, &QAction::triggered, this, [this, tag] { emit menuItemChosen(this, tag); });
     };
-    addItem(CompleteTag, QString());
+    addItem(CompleteTag, completeItemTitle(false));
     addItem(
         ResetTag, localized("Reset Sessions", "Task menu item: deletes every session of the task"));
     m_menu->addSeparator();
@@ -221,6 +221,9 @@ void ExpandedTaskTableCellView::menuNeedsUpdate()
         if (item->isSeparator())
             continue;
         const int tag = item->data().toInt();
+        // Titled also while disabled: no item shows without a title.
+        if (tag == CompleteTag)
+            item->setText(completeItemTitle(shown && shown->complete()));
         if (running) {
             if (tag == TitleTag || tag == LogTag)
                 item->setEnabled(true);
@@ -229,13 +232,12 @@ void ExpandedTaskTableCellView::menuNeedsUpdate()
             continue;
         }
         item->setEnabled(true);
-        if (tag == CompleteTag) {
-            const bool complete = shown && shown->complete();
-            item->setText(
-                localized("Mark as", "Task menu item, followed by Completed or In Progress")
-                + QLatin1Char(' ')
-                + (complete ? localized("In Progress", "In Progress")
-                            : localized("Completed", "Completed")));
-        }
     }
+}
+
+QString ExpandedTaskTableCellView::completeItemTitle(bool complete)
+{
+    // Whole phrases: a translation must agree the state with the word for a task.
+    return complete ? localized("Mark as In Progress", "Task menu item: reopens the task")
+                    : localized("Mark as Completed", "Task menu item: completes the task");
 }

@@ -49,6 +49,8 @@ public:
     void toggleSidebarStyle(QToolButton* sender);
     // Enables and titles the menu's items for the cell's task, as before the menu opens.
     void menuNeedsUpdate();
+    // The title of the menu's item that completes or reopens the task.
+    static QString completeItemTitle(bool complete);
 
 signals:
     // An item of the row's menu was chosen.

@@ -100,6 +100,8 @@ void build(ActionRouter& router, MenuBarModel& model)
     // No menu item sends it; the tray and other launches do.
     add(router, unhideMe, localized("Show Velmora", "Command: brings the program forward"));
 
+    add(router, checkVersion,
+        localized("Check for Updates…", "Menu item: asks the update feed for a newer version"));
     auto page = [&router](WebPage page, const QString& title, QKeySequence shortcut = {}) {
         return addTagged(router, openUrl, static_cast<int>(page), title, std::move(shortcut));
     };
@@ -120,6 +122,8 @@ void build(ActionRouter& router, MenuBarModel& model)
         document(Message::acknowledgments, localized("Acknowledgments", "Acknowledgments title")),
         document(Message::licenseAgreement,
             localized("License Agreement", "License Agreement Window Title")),
+        MenuEntry::separator(),
+        MenuEntry::command(checkVersion),
     };
 
     using E = MenuEntry;

@@ -21,7 +21,7 @@ class QAction;
 //              Break (or Work), —, Reset Completed Sessions
 //     Window   Velmora (checked while the main window is the active one)
 //     Help     Velmora Help, Velmora Support, Velmora Home Page, —, Terms of Use, Privacy
-//              Policy, —, Acknowledgments, License Agreement
+//              Policy, —, Acknowledgments, License Agreement, —, Check for Updates…
 //
 // Each menu is one entry of the list in build().
 //
@@ -45,6 +45,8 @@ inline const QString showSettingsWindow = QStringLiteral("showSettingsWindow:");
 inline const QString openUrl = QStringLiteral("openUrl:");
 // One command per document, tagged like the documents (Message).
 inline const QString showMessage = QStringLiteral("showMessage:");
+// A manual update check.
+inline const QString checkVersion = QStringLiteral("checkVersion:");
 inline const QString addTask = QStringLiteral("addTask:");
 inline const QString performClose = QStringLiteral("performClose:");
 inline const QString terminate = QStringLiteral("terminate:");

@@ -7,56 +7,15 @@
 #include "kit/ImageAssets.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
-#include "store/AppDelegate.h"
 
 #include <QBoxLayout>
-#include <QLineEdit>
 #include <QToolButton>
-
-// What the task commands need of this list.
-class MainViewController::CommandsHost : public TaskCommands::Host {
-public:
-    explicit CommandsHost(MainViewController& list)
-        : m_list(list)
-    {
-    }
-    bool commitEditing() override { return m_list.commitEditing(); }
-    std::optional<int> validRowOf(QObject* control) const override
-    {
-        return m_list.validRowOf(control);
-    }
-    void taskWasAdded() override
-    {
-        if (m_list.tasksTableView())
-            m_list.tasksTableView()->reloadData();
-        if (m_list.welcomeMessageView())
-            m_list.welcomeMessageView()->hide();
-    }
-    // The name of the active task opens in its row (the header has no name field).
-    void beginTaskNameEditing() override
-    {
-        TaskTableCellView* cell = m_list.cellView(TavrinManager::shared().activeTask());
-        if (!cell || !cell->textField())
-            return;
-        cell->textField()->setFocus(Qt::OtherFocusReason);
-        cell->textField()->selectAll();
-    }
-    // The sessions log windows open here once they exist.
-    void showTaskLog(const std::shared_ptr<TavrinTask>& task) override
-    {
-        (void)AppDelegate::shared().taskLogWindow(task);
-    }
-
-private:
-    MainViewController& m_list;
-};
 
 MainViewController::MainViewController(QObject* parent)
     : ViewController(parent)
-    , m_commandsHost(std::make_unique<CommandsHost>(*this))
-    , m_taskCommands(std::make_unique<TaskCommands>(*m_commandsHost))
 {
-    m_taskCommands->installIn(*this);
+    // The main window's list answers the task commands of its menus and keys too.
+    taskCommands().installIn(*this);
 }
 
 MainViewController::~MainViewController() = default;
@@ -77,12 +36,13 @@ void MainViewController::connectCell(TaskTableCellView* cell)
     auto* expanded = qobject_cast<ExpandedTaskTableCellView*>(cell);
     if (!expanded)
         return;
-    connect(expanded, &ExpandedTaskTableCellView::menuItemChosen, this,
-        &ViewController::popupButtonAction);
-    connect(expanded, &ExpandedTaskTableCellView::subtractMinuteClicked, this,
-        &ViewController::subtractMinuteAction);
-    connect(expanded, &ExpandedTaskTableCellView::addMinuteClicked, this,
-        &ViewController::addMinuteAction);
+    TaskCommands* commands = &taskCommands();
+    connect(expanded, &ExpandedTaskTableCellView::menuItemChosen, commands,
+        &TaskCommands::handleTaskMenu);
+    connect(expanded, &ExpandedTaskTableCellView::subtractMinuteClicked, commands,
+        &TaskCommands::subtractMinute);
+    connect(expanded, &ExpandedTaskTableCellView::addMinuteClicked, commands,
+        &TaskCommands::addMinute);
 }
 
 WorkBreakCircles* MainViewController::circles() const
@@ -146,30 +106,5 @@ void MainViewController::refreshAll()
 
 void MainViewController::addTaskFromWelcomeView()
 {
-    m_taskCommands->addNewTask();
-}
-
-void MainViewController::confirmDeleteTask(const std::shared_ptr<TavrinTask>& task)
-{
-    m_taskCommands->confirmDeleteTask(task);
-}
-
-void MainViewController::startOrPauseTask(QObject* sender)
-{
-    m_taskCommands->startOrPauseTask(sender);
-}
-
-void MainViewController::subtractMinute(QObject* sender)
-{
-    m_taskCommands->subtractMinute(sender);
-}
-
-void MainViewController::addMinute(QObject* sender)
-{
-    m_taskCommands->addMinute(sender);
-}
-
-void MainViewController::handleTaskMenu(QObject* sender, int tag)
-{
-    m_taskCommands->handleTaskMenu(sender, tag);
+    taskCommands().addNewTask();
 }

@@ -7,7 +7,6 @@
 #include <memory>
 
 class QToolButton;
-class TaskCommands;
 class WorkBreakCircles;
 
 // The content of the main window: the task list with expanded cells, each switching between
@@ -19,7 +18,6 @@ public:
     explicit MainViewController(QObject* parent = nullptr);
     ~MainViewController() override;
 
-    TaskCommands& taskCommands() const { return *m_taskCommands; }
     WorkBreakCircles* circles() const;
     // The header's control that opens the day dial of today; disabled without an active task.
     QToolButton* todayDialButton() const { return m_todayDialButton; }
@@ -28,11 +26,6 @@ public:
     void refreshAll() override;
     void showActiveTask(const std::shared_ptr<TavrinTask>& task) override;
     void addTaskFromWelcomeView() override;
-    void confirmDeleteTask(const std::shared_ptr<TavrinTask>& task) override;
-    void startOrPauseTask(QObject* sender) override;
-    void subtractMinute(QObject* sender) override;
-    void addMinute(QObject* sender) override;
-    void handleTaskMenu(QObject* sender, int tag) override;
 
 protected:
     QWidget* loadView() override;
@@ -41,9 +34,6 @@ protected:
     void connectCell(TaskTableCellView* cell) override;
 
 private:
-    class CommandsHost;
-    std::unique_ptr<CommandsHost> m_commandsHost;
-    std::unique_ptr<TaskCommands> m_taskCommands;
     QPointer<WorkBreakCircles> m_circles;
     QPointer<QToolButton> m_todayDialButton;
 };

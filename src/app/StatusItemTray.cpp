@@ -115,11 +115,26 @@ void StatusItemTray::showImage()
 QString StatusItemTray::toolTip() const
 {
     const QString name = QStringLiteral("Velmora");
-    if (m_model.title().isEmpty())
-        return name;
-    return formatted(
-        localized("statusItemToolTip", "Tray tooltip: the program's name and the time left"),
-        { name, m_model.title() });
+    QString tip = m_model.title().isEmpty()
+        ? name
+        : formatted(
+            localized("statusItemToolTip", "Tray tooltip: the program's name and the time left"),
+            { name, m_model.title() });
+    if (m_unsaved)
+        tip += QLatin1Char('\n')
+            + localized("Changes not saved", "Tray tooltip: saves of the work are failing");
+    return tip;
+}
+
+void StatusItemTray::setUnsavedWork(bool unsaved)
+{
+    if (m_unsaved == unsaved)
+        return;
+    m_unsaved = unsaved;
+    if (!m_icon)
+        return;
+    m_icon->setToolTip(toolTip());
+    ++m_presentationUpdates;
 }
 
 void StatusItemTray::showTitle()

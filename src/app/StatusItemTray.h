@@ -40,6 +40,12 @@ public:
     // The image and title for the engine (StatusItem::contentFor); nothing without an item.
     void update(TavrinWork::State state, Mode mode, std::optional<double> remaining);
 
+    // While saves fail the tooltip says that the work is not saved.
+    void setUnsavedWork(bool unsaved);
+    bool showsUnsavedWork() const { return m_unsaved; }
+    // What the tooltip says now.
+    QString toolTip() const;
+
     static bool isTrayAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
     // The presentation, for the shell and for tests. trayIcon() is null without an item.
@@ -73,7 +79,6 @@ protected:
 private:
     void showImage();
     void showTitle();
-    QString toolTip() const;
 
     StatusItem m_model;
     std::unique_ptr<QMenu> m_menu;
@@ -85,5 +90,6 @@ private:
     QList<QAction*> m_sessionActions;
     std::unique_ptr<QSystemTrayIcon> m_icon;
     QString m_shownImageName;
+    bool m_unsaved = false;
     int m_presentationUpdates = 0;
 };

@@ -17,8 +17,8 @@ QString causeText(const StoreNotice& notice)
     const QVariantList path = { QDir::toNativeSeparators(notice.storePath) };
     switch (notice.cause) {
     case StoreNotice::Cause::Damaged:
-        return text("The store file “%1$@” is damaged.", "Start-up alert: why the store was not used",
-            path);
+        return text("The store file “%1$@” is damaged.",
+            "Start-up alert: why the store was not used", path);
     case StoreNotice::Cause::Empty:
         return text(
             "The store file “%1$@” is empty.", "Start-up alert: why the store was not used", path);
@@ -41,6 +41,16 @@ QString keptText(const StoreNotice& notice)
         + text("It was set aside as “%1$@” in the folder “%2$@”.",
             "Start-up alert: where the unusable store file was kept",
             { kept.fileName(), QDir::toNativeSeparators(kept.absolutePath()) });
+}
+
+// A reason as a sentence of its own: the system's words rarely end with a full stop.
+QString sentence(const QString& reason)
+{
+    const QString trimmed = reason.trimmed();
+    if (trimmed.isEmpty() || trimmed.endsWith(QLatin1Char('.'))
+        || trimmed.endsWith(QLatin1Char('!')) || trimmed.endsWith(QLatin1Char('?')))
+        return trimmed;
+    return trimmed + QLatin1Char('.');
 }
 
 QString readOnlyChoice()
@@ -102,23 +112,57 @@ AlertRequest alertFor(const StoreNotice& notice)
         break;
     case StoreNotice::Kind::ReadOnly:
         alert.style = AlertStyle::Warning;
-        alert.messageText = text(
-            "The store cannot be written.", "Start-up alert title: the store is read-only");
-        alert.informativeText
-            = text("Velmora cannot change the store file “%1$@”: %2$@.",
-                  "Start-up alert: the store file and why it cannot be written",
-                  { QDir::toNativeSeparators(notice.storePath), notice.reason })
+        alert.messageText
+            = text("The store cannot be written.", "Start-up alert title: the store is read-only");
+        alert.informativeText = text("Velmora cannot change the store file “%1$@”: %2$@.",
+                                    "Start-up alert: the store file and why it cannot be written",
+                                    { QDir::toNativeSeparators(notice.storePath), notice.reason })
             + QLatin1Char(' ') + readOnlyChoice();
         break;
     }
     if (notice.isReadOnly()) {
         alert.buttons = {
-            { openReadOnly,
-                text("Open Read-Only", "Start-up alert button: go on without saving"), true },
+            { openReadOnly, text("Open Read-Only", "Start-up alert button: go on without saving"),
+                true },
             { quit, text("Quit", "Start-up alert button: quit the program") },
         };
     }
     return alert;
+}
+
+AlertRequest saveFailureAlert(SaveStatus::Part part, const QString& reason)
+{
+    AlertRequest alert;
+    alert.style = AlertStyle::Critical;
+    if (part == SaveStatus::Part::Store) {
+        alert.messageText
+            = text("Your changes could not be saved.", "Alert title: a save of the store failed");
+        alert.informativeText = sentence(reason) + QLatin1Char(' ')
+            + text("Velmora keeps them and tries again at every save; until one succeeds, the "
+                   "window title says they are not saved.",
+                "Alert: what happens to changes that could not be saved");
+    } else {
+        alert.messageText = text(
+            "Your settings could not be saved.", "Alert title: a write of the settings failed");
+        alert.informativeText = sentence(reason) + QLatin1Char(' ')
+            + text("Velmora keeps them and tries again at the next change.",
+                "Alert: what happens to settings that could not be saved");
+    }
+    return alert;
+}
+
+QString windowTitle(const QString& name, bool readOnly, bool unsaved)
+{
+    if (readOnly && unsaved)
+        return text("%1$@ (Read-Only, Not Saved)",
+            "Main window title while the store is read-only and changes are not saved", { name });
+    if (readOnly)
+        return text(
+            "%1$@ (Read-Only)", "Main window title while the store is open read-only", { name });
+    if (unsaved)
+        return text(
+            "%1$@ (Not Saved)", "Main window title while changes cannot be saved", { name });
+    return name;
 }
 
 } // namespace StoreAlerts

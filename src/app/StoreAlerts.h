@@ -2,6 +2,7 @@
 
 #include "desktop/Presenter.h"
 #include "platform/Time.h"
+#include "store/SaveStatus.h"
 #include "store/StoreNotice.h"
 
 #include <QString>
@@ -18,6 +19,13 @@ inline const QString quit = QStringLiteral("quit");
 // restored and from when; for a read-only store, that the program will not change the file,
 // with the buttons "Open Read-Only" (the default, also Escape) and "Quit".
 AlertRequest alertFor(const StoreNotice& notice);
+
+// The alert of the first failure of a series of saves (SaveStatus): what could not be saved
+// and why, and that the changes are kept and the next save tries again.
+AlertRequest saveFailureAlert(SaveStatus::Part part, const QString& reason);
+
+// The main window's title: `name`, marked while the store is read-only and while saves fail.
+QString windowTitle(const QString& name, bool readOnly, bool unsaved);
 
 // The local date and time of `date` as the alerts write it.
 QString dateText(Date date);

@@ -2,6 +2,7 @@
 
 #include "app/TaskDescriptionComboBox.h"
 #include "app/TasksTableView.h"
+#include "kit/ElidingLineEdit.h"
 #include "kit/ImageAssets.h"
 #include "kit/KitHelpers.h"
 #include "kit/TintImageView.h"
@@ -102,7 +103,8 @@ void TaskTableCellView::makeControls()
     m_box->lower();
     m_box->hide();
 
-    m_textField = new QLineEdit(this);
+    // A long name ends in "…" until it is edited.
+    m_textField = new ElidingLineEdit(this);
     m_textField->setObjectName(QStringLiteral("textField"));
     m_textField->setAccessibleName(localized("Task name", "Tooltip for task name field"));
     m_textField->setFrame(false);

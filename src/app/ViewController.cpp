@@ -2,6 +2,7 @@
 
 #include "app/HeaderEditing.h"
 #include "app/MainDescriptionButton.h"
+#include "app/TaskCommands.h"
 #include "app/TaskDescriptionComboBox.h"
 #include "app/TaskFilterMenus.h"
 #include "app/TaskSearchField.h"
@@ -11,11 +12,13 @@
 #include "app/TodayDial.h"
 #include "app/TotalAndSearchBar.h"
 #include "app/TotalWorkedTimeStackView.h"
+#include "kit/ElidingLabel.h"
 #include "kit/KitHelpers.h"
 #include "kit/SecondaryLabel.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "store/AppDelegate.h"
 #include "store/RecentTaskDescriptions.h"
 #include "store/Settings.h"
 #include "store/TasksController.h"
@@ -29,10 +32,51 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
+
+// What the task commands need of this list.
+class ViewController::CommandsHost : public TaskCommands::Host {
+public:
+    explicit CommandsHost(ViewController& list)
+        : m_list(list)
+    {
+    }
+    bool commitEditing() override { return m_list.commitEditing(); }
+    std::optional<int> validRowOf(QObject* control) const override
+    {
+        return m_list.validRowOf(control);
+    }
+    void taskWasAdded() override
+    {
+        if (m_list.tasksTableView())
+            m_list.tasksTableView()->reloadData();
+        if (m_list.welcomeMessageView())
+            m_list.welcomeMessageView()->hide();
+    }
+    // The name of the active task opens in its row (the header has no name field).
+    void beginTaskNameEditing() override
+    {
+        TaskTableCellView* cell = m_list.cellView(TavrinManager::shared().activeTask());
+        if (!cell || !cell->textField())
+            return;
+        cell->textField()->setFocus(Qt::OtherFocusReason);
+        cell->textField()->selectAll();
+    }
+    // The sessions log windows open here once they exist.
+    void showTaskLog(const std::shared_ptr<TavrinTask>& task) override
+    {
+        (void)AppDelegate::shared().taskLogWindow(task);
+    }
+
+private:
+    ViewController& m_list;
+};
 
 ViewController::ViewController(QObject* parent)
     : QObject(parent)
+    , m_commandsHost(std::make_unique<CommandsHost>(*this))
+    , m_taskCommands(std::make_unique<TaskCommands>(*m_commandsHost))
     , m_todayDial(std::make_unique<TodayDial>())
 {
 }
@@ -75,7 +119,8 @@ QWidget* ViewController::loadView()
     // Room at the end for the recent-descriptions button.
     labelsLayout->setContentsMargins(0, 0, 30, 0);
     labelsLayout->setSpacing(2);
-    m_taskNameLabel = new QLabel(labels);
+    // A long name ends in "…" (the whole name in its tooltip) rather than widen the header.
+    m_taskNameLabel = new ElidingLabel(labels);
     m_taskNameLabel->setObjectName(QStringLiteral("taskNameLabel"));
     QFont title = m_taskNameLabel->font();
     title.setBold(true);
@@ -93,10 +138,10 @@ QWidget* ViewController::loadView()
     time.setPointSizeF(time.pointSizeF() * 1.2);
     m_taskWorkedTimeStackView->totalWorkedTimeValueField()->setFont(time);
     headerLayout->addWidget(m_taskWorkedTimeStackView);
-    connect(m_taskWorkedTimeStackView, &TotalWorkedTimeStackView::subtractMinuteClicked, this,
-        &ViewController::subtractMinuteAction);
-    connect(m_taskWorkedTimeStackView, &TotalWorkedTimeStackView::addMinuteClicked, this,
-        &ViewController::addMinuteAction);
+    connect(m_taskWorkedTimeStackView, &TotalWorkedTimeStackView::subtractMinuteClicked,
+        m_taskCommands.get(), &TaskCommands::subtractMinute);
+    connect(m_taskWorkedTimeStackView, &TotalWorkedTimeStackView::addMinuteClicked,
+        m_taskCommands.get(), &TaskCommands::addMinute);
     layout->addWidget(header);
 
     auto* rule = new QFrame(root);
@@ -215,6 +260,17 @@ TaskTableCellView* ViewController::makeCell()
     return new TaskTableCellView;
 }
 
+std::optional<int> ViewController::validRowOf(QObject* control) const
+{
+    auto* widget = qobject_cast<QWidget*>(control);
+    if (!widget || !m_tasksTableView)
+        return std::nullopt;
+    const int row = m_tasksTableView->rowForView(widget);
+    if (row < 0 || row >= int(manager().tasks().size()))
+        return std::nullopt;
+    return row;
+}
+
 QString ViewController::cellIdentifier() const
 {
     return QStringLiteral("TaskCell");
@@ -222,7 +278,8 @@ QString ViewController::cellIdentifier() const
 
 void ViewController::connectCell(TaskTableCellView* cell)
 {
-    connect(cell, &TaskTableCellView::actionClicked, this, &ViewController::taskAction);
+    connect(cell, &TaskTableCellView::actionClicked, m_taskCommands.get(),
+        &TaskCommands::startOrPauseTask);
     if (TaskDescriptionComboBox* description = cell->descriptionTextField())
         connect(description, &TaskDescriptionComboBox::descriptionAction, this,
             &ViewController::taskDescriptionAction);

@@ -29,6 +29,7 @@ class MainDescriptionButton;
 class QLabel;
 class QWidget;
 class TaskFilterMenus;
+class TaskCommands;
 class TaskSearchField;
 class TaskTableCellView;
 class TotalAndSearchBar;
@@ -147,13 +148,10 @@ public:
     void prepareForSegue(Segue& segue, const std::any& sender) override;
 
     // ---- Task commands ----
+    // The commands on the list's tasks; the cells' controls and the row actions use them.
+    TaskCommands& taskCommands() const { return *m_taskCommands; }
     // The welcome view's link: a new task, as "addTask:" makes one. Nothing in this class.
     virtual void addTaskFromWelcomeView() { }
-    virtual void confirmDeleteTask(const std::shared_ptr<TavrinTask>& task);
-    virtual void startOrPauseTask(QObject* sender);
-    virtual void subtractMinute(QObject* sender);
-    virtual void addMinute(QObject* sender);
-    virtual void handleTaskMenu(QObject* sender, int tag);
 
     // ---- Hooks of the circles, the filter and the total, the header editing ----
     // The bodies here do only what the list itself needs; the circles, the filter bar and the
@@ -189,11 +187,6 @@ public:
     void taskDescriptionAction(QObject* sender);
     virtual void setDescriptionFromCell(QObject* sender);
 
-    // ---- Actions of the cells' controls ----
-    void taskAction(QObject* sender);
-    void subtractMinuteAction(QObject* sender);
-    void addMinuteAction(QObject* sender);
-    void popupButtonAction(QObject* sender, int tag);
     // The row of a control in the table when it is a listed task's row, else none.
     std::optional<int> validRowOf(QObject* control) const;
 
@@ -232,6 +225,9 @@ private:
     // The row reloads when `index` still holds the task, else the table.
     void reloadRowOrTable(const std::shared_ptr<TavrinTask>& task, std::optional<int> index);
 
+    class CommandsHost;
+    std::unique_ptr<CommandsHost> m_commandsHost;
+    std::unique_ptr<TaskCommands> m_taskCommands;
     QPointer<QWidget> m_view;
     Observation m_tavrinManagerNotificationObserver;
     Observation m_showTotalWorkedTimeObserver;

@@ -20,6 +20,7 @@
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QFrame>
+#include <QScrollArea>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -233,7 +234,21 @@ void WindowController::installFrame(ViewController& list, QWidget* view)
     sidebar->setObjectName(QStringLiteral("leftPaneView"));
     sidebar->setFixedWidth(sidebarWidth);
     auto* sidebarLayout = new QVBoxLayout(sidebar);
-    sidebarLayout->setContentsMargins(0, 8, 0, 0);
+    sidebarLayout->setContentsMargins(0, 0, 0, 0);
+    // On a screen too low for it (a small one, or at a large scale) the sidebar scrolls, so
+    // that the window still fits.
+    auto* scroller = new QScrollArea(sidebar);
+    scroller->setObjectName(QStringLiteral("sidebarScrollArea"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setWidgetResizable(true);
+    scroller->viewport()->setAutoFillBackground(false);
+    auto* sidebarContent = new QWidget;
+    sidebarContent->setAutoFillBackground(false);
+    auto* sidebarContentLayout = new QVBoxLayout(sidebarContent);
+    sidebarContentLayout->setContentsMargins(0, 8, 0, 0);
+    scroller->setWidget(sidebarContent);
+    sidebarLayout->addWidget(scroller);
     QWidget* header = view->findChild<QWidget*>(QStringLiteral("header"));
     if (header) {
         if (auto* headerLayout = qobject_cast<QBoxLayout*>(header->layout())) {
@@ -245,8 +260,8 @@ void WindowController::installFrame(ViewController& list, QWidget* view)
             }
             headerLayout->setSpacing(16);
         }
-        sidebarLayout->addWidget(header);
-        sidebarLayout->addStretch(1);
+        sidebarContentLayout->addWidget(header);
+        sidebarContentLayout->addStretch(1);
     }
 
     // The content: the list on the content colour. The rule under the header stays behind.
@@ -264,6 +279,7 @@ void WindowController::installFrame(ViewController& list, QWidget* view)
     m_splitViewController->installIn(*m_window, header ? sidebar : nullptr, content);
     if (m_window->width() < sidebarWidth + 520)
         m_window->resize(sidebarWidth + 520, std::max(m_window->height(), 600));
+    m_window->fitIntoScreen();
 }
 
 void WindowController::setMainWindowItemState(bool on)

@@ -318,19 +318,26 @@ void WorkBreakCircles::timerDidFire(double remaining, double runningTime)
     circle->showRemainingTime(remaining);
     if (circle->duration() > 0)
         circle->setRemainingPercentage(remaining / circle->duration() * 100);
-    if (session().mode == Mode::Break)
+    const std::optional<double> worked = liveWorkedTime(runningTime);
+    if (!worked)
         return;
+    if (m_cellWorkedTimeDisplay)
+        m_cellWorkedTimeDisplay(manager().activeTask(), *worked);
+    taskWorkedTimeBinder().update(*worked);
+}
+
+std::optional<double> WorkBreakCircles::liveWorkedTime(double runningTime)
+{
+    if (session().mode == Mode::Break)
+        return std::nullopt;
     // Constant work per tick: the base was taken when the run opened.
     const auto& task = manager().activeTask();
     if (!task)
-        return;
+        return std::nullopt;
     const std::optional<double> cached = manager().cachedTaskWorkedTime(task);
     if (!cached)
-        return;
-    const double worked = std::ceil(runningTime) + *cached;
-    if (m_cellWorkedTimeDisplay)
-        m_cellWorkedTimeDisplay(task, worked);
-    taskWorkedTimeBinder().update(worked);
+        return std::nullopt;
+    return std::ceil(runningTime) + *cached;
 }
 
 void WorkBreakCircles::sessionDidStart(const std::shared_ptr<TavrinTask>& task, double duration)

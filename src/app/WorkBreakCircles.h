@@ -79,6 +79,9 @@ public:
     void handleManagerEvent(const TavrinManager::Event& event);
     void showWorkState(TavrinWork::State state);
     void timerDidFire(double remaining, double runningTime);
+    // The active task's worked time at a tick of a work session whose run has been running
+    // `runningTime` seconds; none in a break, without an active task or its cached base.
+    static std::optional<double> liveWorkedTime(double runningTime);
     void sessionDidStart(const std::shared_ptr<TavrinTask>& task, double duration);
     void sessionDidResume(const std::shared_ptr<TavrinTask>& task);
     void durationDidChange(Mode mode, double seconds);

@@ -117,3 +117,8 @@ TintImageView::Image ImageAssets::viewImageNamed(const QString& name, qreal devi
     const int scale = effectiveRatio(devicePixelRatio) > 1.0 ? 2 : 1;
     return TintImageView::Image { storedImage(name, scale), name, isTemplate(name) };
 }
+
+QIcon ImageAssets::applicationIcon()
+{
+    return QIcon(QStringLiteral(":/desktop/velmora.svg"));
+}

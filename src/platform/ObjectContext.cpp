@@ -13,6 +13,9 @@ const QString ObjectContext::objectsDidChangeNotification
     = QStringLiteral("objectContextObjectsDidChangeNotification");
 const QString ObjectContext::didSaveNotification
     = QStringLiteral("objectContextDidSaveNotification");
+const QString ObjectContext::didFailSaveNotification
+    = QStringLiteral("objectContextDidFailSaveNotification");
+const QString ObjectContext::errorKey = QStringLiteral("error");
 const QString ObjectContext::insertedKey = QStringLiteral("inserted");
 const QString ObjectContext::updatedKey = QStringLiteral("updated");
 const QString ObjectContext::deletedKey = QStringLiteral("deleted");
@@ -635,8 +638,12 @@ StoreResult ObjectContext::save()
     const ObjectList updated = m_updated.items();
     const ObjectList deleted = m_deleted.items();
     StoreResult result = m_parent ? saveToParent() : saveToStore();
-    if (!result)
+    if (!result) {
+        // Whoever saved, the failure is heard where it is reported (the save status).
+        NotificationCenter::defaultCenter().post(
+            didFailSaveNotification, this, { { errorKey, result.message } });
         return result;
+    }
     for (const auto& object : deleted) {
         const std::size_t at = static_cast<std::size_t>(object->entity().index());
         if (m_deletedBySaves.size() <= at)

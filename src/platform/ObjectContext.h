@@ -35,6 +35,10 @@ public:
     static const QString objectsDidChangeNotification;
     // Posted after a successful save, with the saved sets under the same keys.
     static const QString didSaveNotification;
+    // Posted after a save that failed (and kept every change), with the reason (QString)
+    // under errorKey.
+    static const QString didFailSaveNotification;
+    static const QString errorKey;
     static const QString insertedKey;
     static const QString updatedKey;
     static const QString deletedKey;

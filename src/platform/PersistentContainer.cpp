@@ -64,18 +64,3 @@ ObjectContext& PersistentContainer::viewContext()
     return *m_viewContext;
 }
 
-StoreResult PersistentContainer::copyStore(const QString& destination)
-{
-    if (!m_store)
-        return StoreResult::failure(QStringLiteral("The store is not loaded"));
-    return m_store->database().backupTo(destination);
-}
-
-StoreResult PersistentContainer::replaceStore(const QString& source)
-{
-    if (!m_store)
-        return StoreResult::failure(QStringLiteral("The store is not loaded"));
-    StoreResult result = m_store->replaceContents(source);
-    m_viewContext->reset();
-    return result;
-}

@@ -45,12 +45,6 @@ public:
     std::shared_ptr<UndoManager> undoManager() const { return m_undoManager; }
     PersistentStore* store() const { return m_store.get(); }
 
-    // A copy of the saved state of the store (online backup API) at `destination`, written to
-    // a temporary file and renamed into place.
-    StoreResult copyStore(const QString& destination);
-    // Puts the database at `source` in place of the store's contents (online backup API) and
-    // resets the view context; a damaged source changes nothing.
-    StoreResult replaceStore(const QString& source);
 
 private:
     QString m_name;

@@ -484,16 +484,3 @@ StoreResult PersistentStore::write(const Changes& changes)
     return transaction.commit();
 }
 
-StoreResult PersistentStore::replaceContents(const QString& source)
-{
-    m_sql.clear();
-    StoreResult r = m_db.restoreFrom(source);
-    if (!r)
-        return r;
-    r = configure();
-    if (r)
-        r = migrate();
-    if (r)
-        r = loadMetadata();
-    return r;
-}

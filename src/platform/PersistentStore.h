@@ -68,9 +68,6 @@ public:
     // read-only store refuses every write.
     StoreResult write(const Changes& changes);
 
-    // Puts the contents of the database at `source` in place of this one's.
-    StoreResult replaceContents(const QString& source);
-
 private:
     PersistentStore(std::shared_ptr<const ObjectModel> model);
     StoreResult configure();

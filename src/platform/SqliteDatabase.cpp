@@ -1,15 +1,8 @@
 #include "platform/SqliteDatabase.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QUuid>
 
 #include <sqlite3.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace {
 QString messageOf(sqlite3* db, int rc)
@@ -17,27 +10,6 @@ QString messageOf(sqlite3* db, int rc)
     if (db)
         return QString::fromUtf8(sqlite3_errmsg(db));
     return QString::fromUtf8(sqlite3_errstr(rc));
-}
-
-// Copies everything of `from` into `to`; both connections stay open.
-StoreResult copyDatabase(sqlite3* from, sqlite3* to)
-{
-    sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
-    if (!backup)
-        return StoreResult::failure(QString::fromUtf8(sqlite3_errmsg(to)));
-    int rc = SQLITE_OK;
-    do {
-        rc = sqlite3_backup_step(backup, -1);
-        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-            sqlite3_sleep(10);
-    } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
-    sqlite3_backup_finish(backup);
-    if (rc != SQLITE_DONE)
-        return StoreResult::failure(QString::fromUtf8(sqlite3_errstr(rc)));
-    const int finished = sqlite3_errcode(to);
-    if (finished != SQLITE_OK && finished != SQLITE_DONE)
-        return StoreResult::failure(QString::fromUtf8(sqlite3_errmsg(to)));
-    return StoreResult::success();
 }
 } // namespace
 
@@ -166,53 +138,6 @@ QString SqliteDatabase::integrityCheck(bool quick)
     if (!error)
         return error.message;
     return result.toString();
-}
-
-StoreResult SqliteDatabase::backupTo(const QString& destination)
-{
-    if (!m_db)
-        return StoreResult::failure(QStringLiteral("The database is not open"));
-    const QFileInfo target(destination);
-    const QString temporary = target.absolutePath() + QStringLiteral("/.") + target.fileName()
-        + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
-    SqliteDatabase copy;
-    StoreResult result = copy.open(temporary, true);
-    if (result) {
-        result = copyDatabase(m_db, copy.m_db);
-        // The copy is one self-contained file, never in write-ahead-log mode.
-        if (result)
-            result = copy.executeScript(QStringLiteral("PRAGMA journal_mode=DELETE"));
-    }
-    copy.close();
-    if (result) {
-        if (std::rename(QFile::encodeName(temporary).constData(),
-                QFile::encodeName(destination).constData())
-            != 0) {
-            result = StoreResult::failure(
-                QStringLiteral("Cannot move the copy to %1: %2")
-                    .arg(destination, QString::fromLocal8Bit(std::strerror(errno))));
-        }
-    }
-    if (!result) {
-        QFile::remove(temporary);
-        QFile::remove(temporary + QStringLiteral("-journal"));
-    }
-    return result;
-}
-
-StoreResult SqliteDatabase::restoreFrom(const QString& source)
-{
-    if (!m_db)
-        return StoreResult::failure(QStringLiteral("The database is not open"));
-    SqliteDatabase from;
-    StoreResult result = from.open(source, false);
-    if (!result)
-        return result;
-    const QString check = from.integrityCheck(true);
-    if (check != QLatin1String("ok"))
-        return StoreResult::failure(QStringLiteral("%1 is damaged: %2").arg(source, check));
-    m_cache.clear();
-    return copyDatabase(from.m_db, m_db);
 }
 
 QString SqliteDatabase::lastError() const

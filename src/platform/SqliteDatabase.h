@@ -47,12 +47,6 @@ public:
     // "ok", or the first problem PRAGMA integrity_check (quick_check with `quick`) reports.
     QString integrityCheck(bool quick = false);
 
-    // Copies this database into `destination` with the online backup API, through a temporary
-    // file beside it that is renamed into place; the destination is whole or untouched.
-    StoreResult backupTo(const QString& destination);
-    // Replaces the contents of this database by the database in `source` (online backup API).
-    StoreResult restoreFrom(const QString& source);
-
     QString lastError() const;
 
 private:

@@ -92,8 +92,8 @@ PersistentContainer& AppDelegate::persistentContainer()
             = restoreLatestBackup(path, [&] { return container->loadPersistentStore(folder); });
         if (!outcome.setAside)
             fatal(QStringLiteral("Unresolved error ") + why);
-        StoreNotice* n = told(outcome.restoredFrom ? StoreNotice::Kind::Restored
-                                                   : StoreNotice::Kind::RestoreFailed);
+        StoreNotice* n = told(
+            outcome.restoredFrom ? StoreNotice::Kind::Restored : StoreNotice::Kind::RestoreFailed);
         n->cause = cause;
         n->keptAt = outcome.keptAt;
         if (outcome.restoredFrom) {
@@ -113,8 +113,8 @@ PersistentContainer& AppDelegate::persistentContainer()
             = container->loadPersistentStore(folder, PersistentStore::Access::ReadOnly);
         if (!loaded)
             fatal(QStringLiteral("Unresolved error ") + loaded.message);
-        logMessage(QStringLiteral("The store ") + path + QStringLiteral(" is open read-only: ")
-            + why);
+        logMessage(
+            QStringLiteral("The store ") + path + QStringLiteral(" is open read-only: ") + why);
         told(kind);
     };
 
@@ -162,6 +162,9 @@ PersistentContainer& AppDelegate::persistentContainer()
         }
     }
     m_container = std::move(container);
+    m_saveStatus = std::make_unique<SaveStatus>(m_container->viewContext());
+    m_saveStatus->setHandler(
+        [this](const SaveStatus::Change& change) { saveStatusChanged(change); });
 
     if (notice) {
         // Told on the next turn, once the container is in place for whatever the telling runs.
@@ -172,6 +175,12 @@ PersistentContainer& AppDelegate::persistentContainer()
         });
     }
     return *m_container;
+}
+
+SaveStatus& AppDelegate::saveStatus()
+{
+    persistentContainer();
+    return *m_saveStatus;
 }
 
 bool AppDelegate::isStoreReadOnly() const
@@ -249,3 +258,5 @@ AppDelegate::RestoreOutcome AppDelegate::restoreLatestBackup(
 }
 
 void AppDelegate::notifyStoreNotice(const StoreNotice&) { }
+
+void AppDelegate::saveStatusChanged(const SaveStatus::Change&) { }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/StoreResult.h"
+#include "store/SaveStatus.h"
 #include "store/StoreNotice.h"
 
 #include <QString>
@@ -99,6 +100,11 @@ public:
     PersistentContainer& persistentContainer();
     // Whether the store was opened read-only (nothing is saved in this run).
     bool isStoreReadOnly() const;
+    // Whether the store's saves and the settings' writes succeed, made with the container;
+    // its changes reach saveStatusChanged().
+    SaveStatus& saveStatus();
+    // The save status once the container is made, else null (never makes it).
+    const SaveStatus* existingSaveStatus() const { return m_saveStatus.get(); }
     // The store's folder (PersistentContainer::defaultDirectory() unless set). Tests set
     // their own before the first use of persistentContainer().
     QString storeDirectory() const;
@@ -133,6 +139,10 @@ public:
     // could not, or opened it read-only (StoreNotice). Tells the user once. Does nothing
     // unless the application overrides it.
     virtual void notifyStoreNotice(const StoreNotice& notice);
+    // Called when a save of the store or a write of the settings fails after the last one
+    // succeeded (the first failure of a series) and when that part is saved again. The
+    // changes stay in memory. Does nothing unless the application overrides it.
+    virtual void saveStatusChanged(const SaveStatus::Change& change);
 
 private:
     struct RestoreOutcome {
@@ -145,5 +155,7 @@ private:
 
     QString m_storeDirectory;
     std::unique_ptr<PersistentContainer> m_container;
+    // After the container: it goes first.
+    std::unique_ptr<SaveStatus> m_saveStatus;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -300,8 +300,8 @@ std::optional<Date> StoreBackup::nameTimeStamp(const QString& fileName)
     const QRegularExpressionMatch match = pattern.match(fileName);
     if (!match.hasMatch())
         return std::nullopt;
-    const QDateTime parsed = QDateTime::fromString(
-        match.captured(1), QStringLiteral("yyyy-MM-dd-HH-mm-ss"));
+    const QDateTime parsed
+        = QDateTime::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd-HH-mm-ss"));
     if (!parsed.isValid())
         return std::nullopt;
     // The name holds the local time of the zone in use now, as timeStampedName() wrote it.
@@ -459,8 +459,8 @@ StoreBackupResult StoreBackup::makeDailyCopy(
         const QString name = keptDailyCopyName(entryFor(destination).stamp);
         QString kept = QDir(folder).filePath(name);
         for (int n = 2; QFileInfo::exists(kept) || QFileInfo(kept).isSymLink(); ++n)
-            kept = QDir(folder).filePath(
-                name.chopped(7) + QLatin1Char('-') + QString::number(n) + QStringLiteral(".sqlite"));
+            kept = QDir(folder).filePath(name.chopped(7) + QLatin1Char('-') + QString::number(n)
+                + QStringLiteral(".sqlite"));
         if (const int error = renameInto(destination, kept, false))
             return copyFailure(storePath, destination, systemError(error));
         logMessage(QStringLiteral("Daily copy kept as ") + QFileInfo(kept).fileName()

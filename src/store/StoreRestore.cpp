@@ -76,7 +76,7 @@ StoreRestore::Examination StoreRestore::examine(const QString& path)
 {
     Examination found;
     const QByteArray file = QFile::encodeName(path);
-    struct stat status {};
+    struct stat status { };
     if (::stat(file.constData(), &status) != 0) {
         const int error = errno;
         found.condition = error == ENOENT ? Condition::Missing : Condition::Unreadable;
@@ -179,8 +179,8 @@ std::vector<StoreBackup::Entry> StoreRestore::candidates(
     // Creation dates say when a file came to this disk, not what it holds: a folder copied
     // back from elsewhere would put its oldest copy first.
     const QDir beside(QFileInfo(storePath).absolutePath());
-    QStringList daily = beside.entryList(
-        { QStringLiteral("Velmora.backup-*.sqlite") }, QDir::Files, QDir::Name);
+    QStringList daily
+        = beside.entryList({ QStringLiteral("Velmora.backup-*.sqlite") }, QDir::Files, QDir::Name);
     daily.prepend(StoreBackup::dailyCopyName());
     for (const QString& name : daily) {
         if (QFileInfo(beside.filePath(name)).isFile())

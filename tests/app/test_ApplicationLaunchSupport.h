@@ -30,6 +30,9 @@ protected:
         SystemEvents::setShared(&events);
         TavrinManager::replaceShared(nullptr);
         RecentTaskDescriptions::dropShared();
+        // The update timer's checks ask a closed loopback port, never the network.
+        UserDefaults::standard().setString(QStringLiteral("versionCheckURL"),
+            QStringLiteral("http://127.0.0.1:9/version_checking/Velmora.xml"));
     }
     ~AppTest() override
     {
@@ -42,6 +45,9 @@ protected:
     ApplicationDelegate& make()
     {
         app = std::make_unique<ApplicationDelegate>(&quit);
+        // The tests' desktop shows the tray item, so a closed main window goes unremarked;
+        // the tests of a desktop without one say so.
+        app->setTrayCheck([] { return true; });
         app->setStoreDirectory(storeDir.path());
         return *app;
     }

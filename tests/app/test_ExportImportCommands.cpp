@@ -224,7 +224,9 @@ TEST_F(ExportImportTest, AWriteThatFailsHalfwayLeavesTheOlderExportWhole)
     file.write(older);
     file.close();
 
-    // A full disk, as far as this file goes: the export does not fit.
+    // A full disk, as far as this file goes: the export does not fit. The settings written
+    // at launch are out first, so that the limit meets the export alone.
+    ASSERT_TRUE(UserDefaults::standard().flush());
     presenter.answerFilePanel(path);
     {
         ScopedFileSizeLimit limit(200);

@@ -26,12 +26,14 @@ protected:
             PersistentContainer container(QStringLiteral("Velmora"), TavrinModel::shared());
             ASSERT_TRUE(container.loadPersistentStore(storeDir.path()).ok);
             for (int i = 0; i < tasks; ++i)
-                TavrinTask::create(container.viewContext())->setName(QStringLiteral("kept %1").arg(i));
+                TavrinTask::create(container.viewContext())
+                    ->setName(QStringLiteral("kept %1").arg(i));
             ASSERT_TRUE(container.viewContext().save().ok);
         }
         if (copy) {
             ASSERT_TRUE(
-                StoreBackup::makeTimeStampedCopy(storeFile(), backupsFolder(), clock.loop.now()).ok);
+                StoreBackup::makeTimeStampedCopy(storeFile(), backupsFolder(), clock.loop.now())
+                    .ok);
         }
     }
     void truncateStore()
@@ -48,8 +50,8 @@ protected:
     {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(QFile::encodeName(storeFile()).constData(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, QByteArray("PRAGMA user_version=" + QByteArray::number(version))
-                                       .constData(),
+        ASSERT_EQ(sqlite3_exec(db,
+                      QByteArray("PRAGMA user_version=" + QByteArray::number(version)).constData(),
                       nullptr, nullptr, nullptr),
             SQLITE_OK);
         sqlite3_close(db);
@@ -68,7 +70,8 @@ protected:
 TEST_F(StartupNoticeTest, AnEmptyStoreIsRestoredAndTheAlertNamesTheCopyAndTheFileKeptAside)
 {
     makeStore(2, true);
-    const QString copy = QDir(backupsFolder()).filePath(StoreBackup::timeStampedName(clock.loop.now()));
+    const QString copy
+        = QDir(backupsFolder()).filePath(StoreBackup::timeStampedName(clock.loop.now()));
     truncateStore();
     clock.loop.advance(3600);
     launch();
@@ -81,7 +84,8 @@ TEST_F(StartupNoticeTest, AnEmptyStoreIsRestoredAndTheAlertNamesTheCopyAndTheFil
     EXPECT_EQ(alert.request.messageText,
         QStringLiteral("Your tasks and sessions were restored from a backup copy."));
     const QString info = alert.request.informativeText;
-    EXPECT_TRUE(info.contains(QStringLiteral("“%1” is empty.").arg(storeFile()))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("“%1” is empty.").arg(storeFile())))
+        << info.toStdString();
     const QStringList kept
         = QDir(storeDir.path()).entryList({ QStringLiteral("Velmora.sqlite.damaged-*") });
     ASSERT_EQ(kept.size(), 1);
@@ -105,7 +109,8 @@ TEST_F(StartupNoticeTest, AStoreThatCannotBeRestoredSaysSoAndStartsEmpty)
     EXPECT_EQ(alert.request.style, AlertStyle::Critical);
     EXPECT_EQ(alert.request.messageText,
         QStringLiteral("Your tasks and sessions could not be restored."));
-    EXPECT_TRUE(alert.request.informativeText.contains(QStringLiteral("starts with an empty store")));
+    EXPECT_TRUE(
+        alert.request.informativeText.contains(QStringLiteral("starts with an empty store")));
     EXPECT_TRUE(TavrinTask::fetchAll(context()).empty());
 }
 

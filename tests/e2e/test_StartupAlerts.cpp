@@ -169,7 +169,8 @@ protected:
     QStringList alertsInReport() const
     {
         QStringList out;
-        for (const QJsonValue& v : home.readJson(home.stateReport())[QStringLiteral("alerts")].toArray())
+        for (const QJsonValue& v :
+            home.readJson(home.stateReport())[QStringLiteral("alerts")].toArray())
             out << v.toString();
         return out;
     }
@@ -203,8 +204,8 @@ TEST_F(StartupAlertTest, AnEmptiedStoreIsRestoredFromItsCopyAndTheAlertSaysWhich
     terminate();
 
     EXPECT_EQ(storedTasks(storeFile(home)), 2);
-    const QStringList kept = QDir(home.dataFolder())
-                                 .entryList({ QStringLiteral("Velmora.sqlite.damaged-*") });
+    const QStringList kept
+        = QDir(home.dataFolder()).entryList({ QStringLiteral("Velmora.sqlite.damaged-*") });
     ASSERT_EQ(kept.size(), 1);
     EXPECT_TRUE(readAll(home.dataFolder() + QLatin1Char('/') + kept.front()).isEmpty());
     const QStringList alerts = alertsInReport();
@@ -223,7 +224,8 @@ TEST_F(StartupAlertTest, ANewerStoreIsLeftAsItIsAndQuitEndsTheProgram)
     {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(QFile::encodeName(storeFile(home)).constData(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version=999", nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_exec(db, "PRAGMA user_version=999", nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);
     }
     const QByteArray before = readAll(storeFile(home));
@@ -242,8 +244,8 @@ TEST_F(StartupAlertTest, ANewerStoreIsLeftAsItIsAndQuitEndsTheProgram)
     EXPECT_EQ(readAll(storeFile(home)), before);
     const QStringList alerts = alertsInReport();
     ASSERT_EQ(alerts.size(), 1);
-    EXPECT_TRUE(alerts[0].startsWith(
-        QStringLiteral("This store was made by a newer version of Velmora.")));
+    EXPECT_TRUE(
+        alerts[0].startsWith(QStringLiteral("This store was made by a newer version of Velmora.")));
 }
 
 TEST_F(StartupAlertTest, ANewerStoreOpenedReadOnlyIsMarkedAndNeverWritten)
@@ -252,7 +254,8 @@ TEST_F(StartupAlertTest, ANewerStoreOpenedReadOnlyIsMarkedAndNeverWritten)
     {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(QFile::encodeName(storeFile(home)).constData(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version=999", nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_exec(db, "PRAGMA user_version=999", nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);
     }
     const QByteArray before = readAll(storeFile(home));
@@ -271,5 +274,8 @@ TEST_F(StartupAlertTest, ANewerStoreOpenedReadOnlyIsMarkedAndNeverWritten)
     EXPECT_EQ(storedTasks(storeFile(home)), 3);
     const QJsonObject window
         = home.readJson(home.stateReport())[QStringLiteral("mainWindow")].toObject();
-    EXPECT_EQ(window[QStringLiteral("title")].toString(), QStringLiteral("Velmora (Read-Only)"));
+    // The task added is kept in memory, and the title says it is not saved.
+    EXPECT_EQ(window[QStringLiteral("title")].toString(),
+        QStringLiteral("Velmora (Read-Only, Not Saved)"));
+    EXPECT_EQ(alertsInReport().size(), 1);
 }

@@ -1,6 +1,7 @@
-// The main window's toolbar on a real X server, clicked with the real mouse: its "+" adds a
-// task to the store, its Session Settings button opens the settings window, and Escape closes
-// that window with the settings written. The toolbar is kept as artefacts/toolbar.png.
+// The main window's toolbar on a real X server, clicked with the real mouse (and the window's
+// icon, as the window manager reads it): its "+" adds a task to the store, its Session Settings
+// button opens the settings window, and Escape closes that window with the settings written. The
+// toolbar is kept as artefacts/toolbar.png.
 #include "XDisplay.h"
 
 #include "StoredRuns.h"
@@ -81,6 +82,14 @@ TEST(Toolbar, ThePlusAddsATaskAndTheSettingsButtonOpensTheSettings)
     })) << "the main window did not show";
     QThread::msleep(600);
     input.focus(mainWindow);
+    // The window wears the program's icon, for title bars and task switchers.
+    // (xprop comes with xwininfo, in x11-utils.)
+    const QString icon = runOnDisplay(QStringLiteral("xprop"),
+        { QStringLiteral("-id"), QStringLiteral("0x") + QString::number(mainWindow, 16),
+            QStringLiteral("_NET_WM_ICON") },
+        display);
+    EXPECT_TRUE(icon.startsWith(QStringLiteral("_NET_WM_ICON(CARDINAL) =")))
+        << qPrintable(icon.left(200));
     const QImage first = screenshot(display, dump);
     const std::optional<Toolbar> toolbar = findToolbar(first);
     ASSERT_TRUE(toolbar) << "no list pane on screen";

@@ -15,7 +15,7 @@ public:
     explicit ScopedReadOnlyFile(const QString& path)
         : m_path(QFile::encodeName(path))
     {
-        struct stat status {};
+        struct stat status { };
         if (::stat(m_path.constData(), &status) != 0)
             return;
         m_mode = status.st_mode & 07777;
@@ -24,8 +24,8 @@ public:
         } else if (::mount(m_path.constData(), m_path.constData(), nullptr, MS_BIND, nullptr)
             == 0) {
             m_mounted = true;
-            ::mount(nullptr, m_path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
-                nullptr);
+            ::mount(
+                nullptr, m_path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr);
         }
         m_ok = ::access(m_path.constData(), W_OK) != 0;
     }

@@ -1,6 +1,4 @@
-// The timer side of the manager: starting, pausing, resuming and moving a session, switching
-// the mode, the engine's reports and the end of a session.
-#include "store/TavrinManager.h"
+#include "store/TavrinSessionControl.h"
 
 #include "platform/DesktopNotifier.h"
 #include "platform/Localization.h"
@@ -23,6 +21,8 @@ namespace {
 constexpr double startDelay = 0.5;
 // A tick this long after the last one means the machine slept in between.
 constexpr double sleepGap = 2.0;
+// A time-zone change pauses the session and resumes it this long after.
+constexpr double timeZoneResumeDelay = 0.5;
 
 bool restDue(const TavrinSet& set)
 {
@@ -31,22 +31,25 @@ bool restDue(const TavrinSet& set)
 }
 } // namespace
 
-const QString& TavrinManager::sessionNotificationIdentifier()
+TavrinSessionControl::TavrinSessionControl(TavrinManager& manager)
+    : m_manager(manager)
+    , m_tavrinSet(manager.m_tavrinSet)
+    , m_tavrinWork(manager.m_tavrinWork)
+    , m_activeTask(manager.m_activeTask)
+    , m_cachedTaskWorkedTime(manager.m_cachedTaskWorkedTime)
 {
-    static const QString identifier = QStringLiteral("tavrinTimerNotification");
-    return identifier;
 }
 
 // ---- Starting -----------------------------------------------------------------------------
 
-void TavrinManager::startWork(std::shared_ptr<TavrinTask> task)
+void TavrinSessionControl::startWork(std::shared_ptr<TavrinTask> task)
 {
     if (restDue(*m_tavrinSet)) {
         m_tavrinSet->sessionsCompleted = 0;
         postEvent(Event::sessionModified(SessionEvent::resetCompleted()));
     }
     if (m_tavrinSet->session->mode != Mode::Work) {
-        std::weak_ptr<TavrinManager> self = weak_from_this();
+        std::weak_ptr<TavrinSessionControl> self = weak_from_this();
         switchMode([self, task] {
             if (auto manager = self.lock())
                 manager->startSession(task, manager->m_tavrinSet->session->workDuration);
@@ -56,10 +59,10 @@ void TavrinManager::startWork(std::shared_ptr<TavrinTask> task)
     startSession(std::move(task), m_tavrinSet->session->workDuration);
 }
 
-void TavrinManager::startBreak(std::shared_ptr<TavrinTask> task)
+void TavrinSessionControl::startBreak(std::shared_ptr<TavrinTask> task)
 {
     if (m_tavrinSet->session->mode != Mode::Break) {
-        std::weak_ptr<TavrinManager> self = weak_from_this();
+        std::weak_ptr<TavrinSessionControl> self = weak_from_this();
         switchMode([self, task] {
             if (auto manager = self.lock())
                 manager->startSession(task, manager->m_tavrinSet->session->breakDuration);
@@ -69,14 +72,14 @@ void TavrinManager::startBreak(std::shared_ptr<TavrinTask> task)
     startSession(std::move(task), m_tavrinSet->session->breakDuration);
 }
 
-void TavrinManager::startSession(std::shared_ptr<TavrinTask> task, double duration)
+void TavrinSessionControl::startSession(std::shared_ptr<TavrinTask> task, double duration)
 {
     if (!task)
         return;
     // Two requests in the same half second (two double clicks) make one session: the later
     // one wins.
     const uint64_t request = ++m_startRequest;
-    std::weak_ptr<TavrinManager> self = weak_from_this();
+    std::weak_ptr<TavrinSessionControl> self = weak_from_this();
     // A task deleted or reset in that half second gets no run.
     scheduleSessionStart(task, startDelay, [self, task, duration, request] {
         auto manager = self.lock();
@@ -91,13 +94,13 @@ void TavrinManager::startSession(std::shared_ptr<TavrinTask> task, double durati
         work->setDuration(duration);
 }
 
-void TavrinManager::openSession(std::shared_ptr<TavrinTask> task, double duration)
+void TavrinSessionControl::openSession(std::shared_ptr<TavrinTask> task, double duration)
 {
     const std::shared_ptr<TavrinWork>& work = sessionWork();
     if (work->state() != TavrinWork::State::idle) {
         // A countdown is under way: beginning over it would restart it without a run, so it
         // ends first, with its run, and the new session opens once that stop is handled.
-        std::weak_ptr<TavrinManager> self = weak_from_this();
+        std::weak_ptr<TavrinSessionControl> self = weak_from_this();
         work->stop([self, task, duration] {
             if (auto manager = self.lock())
                 manager->openSession(task, duration);
@@ -109,14 +112,14 @@ void TavrinManager::openSession(std::shared_ptr<TavrinTask> task, double duratio
     work->setDuration(duration);
     m_tavrinSet->session->startRun(task);
     cacheWorkedTimeOfCurrentRun();
-    work->begin(shared_from_this());
+    work->begin(m_manager.shared_from_this());
     postEvent(Event::sessionModified(SessionEvent::started(task, duration)));
 }
 
-void TavrinManager::switchMode(std::function<void()> completion)
+void TavrinSessionControl::switchMode(std::function<void()> completion)
 {
     if (m_state == TavrinWork::State::running || m_state == TavrinWork::State::paused) {
-        std::weak_ptr<TavrinManager> self = weak_from_this();
+        std::weak_ptr<TavrinSessionControl> self = weak_from_this();
         sessionWork()->stop([self, completion = std::move(completion)] {
             if (auto manager = self.lock())
                 manager->switchMode(completion);
@@ -131,7 +134,7 @@ void TavrinManager::switchMode(std::function<void()> completion)
         completion();
 }
 
-void TavrinManager::applyDuration(double seconds, Mode mode)
+void TavrinSessionControl::applyDuration(double seconds, Mode mode)
 {
     if (mode == m_tavrinSet->session->mode && m_state != TavrinWork::State::idle)
         sessionWork()->setDuration(seconds);
@@ -140,7 +143,7 @@ void TavrinManager::applyDuration(double seconds, Mode mode)
 
 // ---- Pausing, resuming, moving ------------------------------------------------------------
 
-void TavrinManager::pauseSession(std::shared_ptr<TavrinTask> task, std::function<void()> completion)
+void TavrinSessionControl::pauseSession(std::shared_ptr<TavrinTask> task, std::function<void()> completion)
 {
     forgetWorkedTime();
     m_tavrinSet->session->stopRun(false);
@@ -150,12 +153,12 @@ void TavrinManager::pauseSession(std::shared_ptr<TavrinTask> task, std::function
         completion();
 }
 
-void TavrinManager::resumeSession(std::shared_ptr<TavrinTask> task)
+void TavrinSessionControl::resumeSession(std::shared_ptr<TavrinTask> task)
 {
     if (pausePending()) {
         // The pause has not closed the run yet; resuming now would open a run that the pause
         // then closes, leaving the session paused after its resume.
-        std::weak_ptr<TavrinManager> self = weak_from_this();
+        std::weak_ptr<TavrinSessionControl> self = weak_from_this();
         m_pendingPause->after.push_back([self, task] {
             if (auto manager = self.lock())
                 manager->resumeSession(task);
@@ -166,7 +169,7 @@ void TavrinManager::resumeSession(std::shared_ptr<TavrinTask> task)
     m_tavrinSet->session->startRun(task);
     cacheWorkedTimeOfCurrentRun();
     postEvent(Event::sessionModified(SessionEvent::resumed(task)));
-    std::weak_ptr<TavrinManager> self = weak_from_this();
+    std::weak_ptr<TavrinSessionControl> self = weak_from_this();
     RunLoop::main().after(startDelay, [self] {
         auto manager = self.lock();
         if (!manager)
@@ -177,25 +180,25 @@ void TavrinManager::resumeSession(std::shared_ptr<TavrinTask> task)
     });
 }
 
-void TavrinManager::moveSession(std::shared_ptr<TavrinTask> task)
+void TavrinSessionControl::moveSession(std::shared_ptr<TavrinTask> task)
 {
     std::shared_ptr<TavrinTask> from = currentRunTask();
     if (!from)
         return;
-    std::weak_ptr<TavrinManager> self = weak_from_this();
+    std::weak_ptr<TavrinSessionControl> self = weak_from_this();
     pauseAtNextTick(std::move(from), [self, task] {
         if (auto manager = self.lock())
             manager->resumeSession(task);
     });
 }
 
-void TavrinManager::requestPause()
+void TavrinSessionControl::requestPause()
 {
     if (std::shared_ptr<TavrinTask> task = currentRunTask())
         pauseAtNextTick(std::move(task));
 }
 
-std::shared_ptr<TavrinManager::PendingPause> TavrinManager::pauseAtNextTick(
+std::shared_ptr<TavrinSessionControl::PendingPause> TavrinSessionControl::pauseAtNextTick(
     std::shared_ptr<TavrinTask> task, std::function<void()> completion)
 {
     auto pending = std::make_shared<PendingPause>();
@@ -203,7 +206,7 @@ std::shared_ptr<TavrinManager::PendingPause> TavrinManager::pauseAtNextTick(
     m_pendingPause = pending;
     m_pendingPauseDuty = token;
     const std::shared_ptr<TavrinWork>& work = sessionWork();
-    std::weak_ptr<TavrinManager> self = weak_from_this();
+    std::weak_ptr<TavrinSessionControl> self = weak_from_this();
     std::weak_ptr<TavrinWork> weakWork = work;
     // The duty is the pause itself, not an installer of one: a duty installed from inside a
     // duty is dropped by the tick.
@@ -225,7 +228,7 @@ std::shared_ptr<TavrinManager::PendingPause> TavrinManager::pauseAtNextTick(
     return pending;
 }
 
-bool TavrinManager::pausePending() const
+bool TavrinSessionControl::pausePending() const
 {
     return m_pendingPause && !m_pendingPause->done && !m_pendingPauseDuty.expired() && m_tavrinWork
         && m_tavrinWork->state() != TavrinWork::State::idle;
@@ -233,19 +236,19 @@ bool TavrinManager::pausePending() const
 
 // ---- The engine's reports -----------------------------------------------------------------
 
-void TavrinManager::workStateDidChange(TavrinWork& work)
+void TavrinSessionControl::workStateDidChange(TavrinWork& work)
 {
     // The lock is taken at once, so that a sleep right after the start waits for the pause.
     if (work.state() == TavrinWork::State::running)
         updateSleepInhibitor();
-    std::weak_ptr<TavrinManager> self = weak_from_this();
+    std::weak_ptr<TavrinSessionControl> self = weak_from_this();
     RunLoop::main().post([self] {
         if (auto manager = self.lock())
             manager->reportEngineState();
     });
 }
 
-void TavrinManager::reportEngineState()
+void TavrinSessionControl::reportEngineState()
 {
     if (!m_tavrinWork)
         return;
@@ -259,7 +262,7 @@ void TavrinManager::reportEngineState()
     updateSleepInhibitor();
 }
 
-void TavrinManager::workDidTick(TavrinWork&, double remaining, double runElapsed)
+void TavrinSessionControl::workDidTick(TavrinWork&, double remaining, double runElapsed)
 {
     postEvent(Event::timerFired(remaining, runElapsed));
     AppDelegate::shared().updateStatusItem(remaining);
@@ -267,9 +270,9 @@ void TavrinManager::workDidTick(TavrinWork&, double remaining, double runElapsed
     updateSleepInhibitor();
 }
 
-void TavrinManager::workDidStop(TavrinWork& work, std::function<void()> completion)
+void TavrinSessionControl::workDidStop(TavrinWork& work, std::function<void()> completion)
 {
-    std::weak_ptr<TavrinManager> self = weak_from_this();
+    std::weak_ptr<TavrinSessionControl> self = weak_from_this();
     std::weak_ptr<TavrinWork> weakWork = work.weak_from_this();
     RunLoop::main().post([self, weakWork, completion = std::move(completion)] {
         auto manager = self.lock();
@@ -284,7 +287,7 @@ void TavrinManager::workDidStop(TavrinWork& work, std::function<void()> completi
 
 // ---- The end of a session -----------------------------------------------------------------
 
-void TavrinManager::finishSession(TavrinWork& work)
+void TavrinSessionControl::finishSession(TavrinWork& work)
 {
     forgetWorkedTime();
     // A sleep pause that the end overtook has nothing left to resume.
@@ -300,7 +303,7 @@ void TavrinManager::finishSession(TavrinWork& work)
         return;
     postEvent(Event::sessionModified(SessionEvent::complete(engine, task)));
 
-    std::weak_ptr<TavrinManager> self = weak_from_this();
+    std::weak_ptr<TavrinSessionControl> self = weak_from_this();
     const auto panel = [self] {
         if (auto manager = self.lock())
             manager->requestSessionEndedPanel();
@@ -346,18 +349,18 @@ void TavrinManager::finishSession(TavrinWork& work)
     }
 }
 
-void TavrinManager::requestSessionEndedPanel()
+void TavrinSessionControl::requestSessionEndedPanel()
 {
     AppDelegate::shared().presentSessionEnded();
 }
 
-void TavrinManager::autostartWork()
+void TavrinSessionControl::autostartWork()
 {
     if (m_activeTask)
         startWork(m_activeTask);
 }
 
-void TavrinManager::playSound(Sound sound)
+void TavrinSessionControl::playSound(Sound sound)
 {
     const SoundLoad result
         = SoundPlayer::shared().play(rawValue(sound), m_tavrinSet->session->volume);
@@ -365,7 +368,7 @@ void TavrinManager::playSound(Sound sound)
         fatal("invalid sound");
 }
 
-TavrinManager::NotificationContent TavrinManager::notificationContent() const
+TavrinSessionControl::NotificationContent TavrinSessionControl::notificationContent() const
 {
     if (m_tavrinSet->session->mode == Mode::Break)
         return { localized("The break is over", "Break ended"),
@@ -377,16 +380,16 @@ TavrinManager::NotificationContent TavrinManager::notificationContent() const
         localized("Take a break!", "Invite to break") };
 }
 
-void TavrinManager::postUserNotification()
+void TavrinSessionControl::postUserNotification()
 {
     const NotificationContent content = notificationContent();
     DesktopNotifier::shared().notify(
-        sessionNotificationIdentifier(), content.title, content.subtitle);
+        TavrinManager::sessionNotificationIdentifier(), content.title, content.subtitle);
 }
 
 // ---- Worked time, the engine, the sleep lock ----------------------------------------------
 
-std::optional<double> TavrinManager::cachedTaskWorkedTime(
+std::optional<double> TavrinSessionControl::cachedTaskWorkedTime(
     const std::shared_ptr<TavrinTask>& task) const
 {
     if (!task)
@@ -399,7 +402,7 @@ std::optional<double> TavrinManager::cachedTaskWorkedTime(
     return task == m_activeTask ? m_cachedTaskWorkedTime : std::nullopt;
 }
 
-void TavrinManager::cacheWorkedTimeOfCurrentRun()
+void TavrinSessionControl::cacheWorkedTimeOfCurrentRun()
 {
     std::shared_ptr<TavrinTask> task = currentRunTask();
     m_sessionWorkedTime = task ? std::optional<double>(task->workedTime()) : std::nullopt;
@@ -407,14 +410,14 @@ void TavrinManager::cacheWorkedTimeOfCurrentRun()
     m_cachedTaskWorkedTime = m_sessionWorkedTime;
 }
 
-void TavrinManager::forgetWorkedTime()
+void TavrinSessionControl::forgetWorkedTime()
 {
     m_cachedTaskWorkedTime.reset();
     m_sessionWorkedTime.reset();
     m_sessionWorkedTimeTask.reset();
 }
 
-std::shared_ptr<TavrinTask> TavrinManager::pausedTask() const
+std::shared_ptr<TavrinTask> TavrinSessionControl::pausedTask() const
 {
     if (!m_tavrinWork || m_tavrinWork->state() != TavrinWork::State::paused
         || m_tavrinSet->session->currentRun)
@@ -422,17 +425,17 @@ std::shared_ptr<TavrinTask> TavrinManager::pausedTask() const
     return m_pausedTask.lock();
 }
 
-std::shared_ptr<TavrinTask> TavrinManager::currentRunTask() const
+std::shared_ptr<TavrinTask> TavrinSessionControl::currentRunTask() const
 {
     const std::shared_ptr<TavrinRun>& run = m_tavrinSet->session->currentRun;
     return run ? run->task() : nullptr;
 }
 
-const std::shared_ptr<TavrinWork>& TavrinManager::sessionWork()
+const std::shared_ptr<TavrinWork>& TavrinSessionControl::sessionWork()
 {
     const std::shared_ptr<TavrinWork>& work = tavrinWork();
     if (!work->hasBeforeTick()) {
-        std::weak_ptr<TavrinManager> self = weak_from_this();
+        std::weak_ptr<TavrinSessionControl> self = weak_from_this();
         work->setBeforeTick([self] {
             if (auto manager = self.lock())
                 manager->beforeTick();
@@ -441,7 +444,7 @@ const std::shared_ptr<TavrinWork>& TavrinManager::sessionWork()
     return work;
 }
 
-void TavrinManager::beforeTick()
+void TavrinSessionControl::beforeTick()
 {
     // A sleep that only the clocks saw is posted as a wake here, before the tick counts it.
     SystemEvents::shared().poll();
@@ -451,7 +454,7 @@ void TavrinManager::beforeTick()
         leaveSleepOutOfCountdown();
 }
 
-void TavrinManager::leaveSleepOutOfCountdown()
+void TavrinSessionControl::leaveSleepOutOfCountdown()
 {
     if (!m_tavrinWork || m_tavrinWork->state() != TavrinWork::State::running)
         return;
@@ -461,7 +464,7 @@ void TavrinManager::leaveSleepOutOfCountdown()
         m_tavrinWork->setStartTime(now - m_tavrinWork->elapsedTime());
 }
 
-void TavrinManager::updateSleepInhibitor()
+void TavrinSessionControl::updateSleepInhibitor()
 {
     const bool wanted = m_tavrinWork && m_tavrinWork->state() == TavrinWork::State::running
         && m_tavrinSet->pauseOnSleep;
@@ -472,4 +475,63 @@ void TavrinManager::updateSleepInhibitor()
         SystemEvents::shared().acquireSleepInhibitor();
     else
         SystemEvents::shared().releaseSleepInhibitor();
+}
+
+// ---- Sleep, wake and time-zone changes -----------------------------------------------------
+
+void TavrinSessionControl::systemWillSleep(const Notification&)
+{
+    m_awaitingWake = true;
+    const std::shared_ptr<TavrinWork>& work = sessionWork();
+    work->prepareForSleep();
+    if (!m_tavrinSet->pauseOnSleep || m_state != TavrinWork::State::running)
+        return;
+    if (std::shared_ptr<TavrinTask> task = currentRunTask()) {
+        m_sleepPaused = true;
+        // Replaces the engine's own pause: this one also closes the run.
+        pauseAtNextTick(std::move(task));
+    }
+}
+
+void TavrinSessionControl::systemDidWake(const Notification&)
+{
+    m_awaitingWake = false;
+    const std::shared_ptr<TavrinWork>& work = sessionWork();
+    work->handleWake();
+    // Still running after a sleep (the pause did not land before it, or nobody announced
+    // it): the countdown goes on from where it was when the machine fell asleep.
+    leaveSleepOutOfCountdown();
+    if (!m_sleepPaused)
+        return;
+    m_sleepPaused = false;
+    // A session that ended meanwhile has nothing to resume.
+    if (m_activeTask && work->state() != TavrinWork::State::idle)
+        resumeSession(m_activeTask);
+}
+
+void TavrinSessionControl::systemTimeZoneDidChange(const Notification&)
+{
+    if (m_state != TavrinWork::State::running)
+        return;
+    // The sleep pause waiting for its tick closes the run, and the wake opens it again.
+    if (m_sleepPaused)
+        return;
+    std::shared_ptr<TavrinTask> task = currentRunTask();
+    if (!task)
+        return;
+    std::shared_ptr<PendingPause> pause = pauseAtNextTick(task);
+    std::weak_ptr<TavrinSessionControl> self = weak_from_this();
+    RunLoop::main().after(timeZoneResumeDelay, [self, task, pause] {
+        auto manager = self.lock();
+        if (!manager)
+            return;
+        // Another pause took this one's place (the user paused), or the session ended at
+        // the tick that would have paused it: nothing to resume.
+        const bool waiting = pause == manager->m_pendingPause && manager->pausePending();
+        if (!pause->done && !waiting)
+            return;
+        if (manager->sessionWork()->state() == TavrinWork::State::idle)
+            return;
+        manager->resumeSession(task);
+    });
 }
