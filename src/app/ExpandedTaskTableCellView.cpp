@@ -1,8 +1,11 @@
 #include "app/ExpandedTaskTableCellView.h"
 
+#include "kit/ImageAssets.h"
+
 #include "app/TaskDescriptionComboBox.h"
 #include "app/TasksTableView.h"
 #include "app/TotalWorkedTimeStackView.h"
+#include "kit/ImageAssets.h"
 #include "platform/Localization.h"
 #include "store/TavrinManager.h"
 #include "store/TavrinTask.h"
@@ -87,6 +90,19 @@ ExpandedTaskTableCellView::ExpandedTaskTableCellView(QWidget* parent)
     name->addWidget(textField());
     main->addWidget(m_taskNameStackView, 1);
     main->addWidget(actionButtonStack());
+    m_logButton = new QToolButton(m_mainTaskStackView);
+    m_logButton->setObjectName(QStringLiteral("logButton"));
+    m_logButton->setIcon(ImageAssets::iconNamed(QStringLiteral("TaskLog")));
+    m_logButton->setIconSize(QSize(16, 16));
+    m_logButton->setToolTip(
+        localized("Sessions log", "Tooltip of the task row's button that opens its sessions"));
+    m_logButton->setAccessibleName(m_logButton->toolTip());
+    m_logButton->setAutoRaise(true);
+    m_logButton->setFocusPolicy(Qt::TabFocus);
+    m_logButton->setFixedSize(24, 22);
+    connect(
+        m_logButton, &QToolButton::clicked, this, [this] { emit logButtonClicked(m_logButton); });
+    main->addWidget(m_logButton);
     m_menuButton = new QToolButton(m_mainTaskStackView);
     m_menuButton->setObjectName(QStringLiteral("menuButton"));
     m_menuButton->setText(QStringLiteral("\u22EF"));
@@ -208,7 +224,7 @@ void ExpandedTaskTableCellView::updateDisclosureLook()
 
 QList<QWidget*> ExpandedTaskTableCellView::tabChain() const
 {
-    return { m_disclosureButton, textField(), actionButton(), m_menuButton,
+    return { m_disclosureButton, textField(), actionButton(), m_logButton, m_menuButton,
         descriptionTextField() };
 }
 

@@ -33,10 +33,13 @@ public:
         return m_totalWorkedTimeStackView;
     }
     QToolButton* menuButton() const { return m_menuButton; }
+    // Opens the task's sessions log ("logButton:").
+    QToolButton* logButton() const { return m_logButton; }
     QMenu* menu() const { return m_menu; }
 
     void configureCell(const std::shared_ptr<TavrinTask>& task) override;
-    // The disclosure button, the name, Start/Stop, the menu button, then the description.
+    // The disclosure button, the name, Start/Stop, the log and menu buttons, then the
+    // description.
     QList<QWidget*> tabChain() const override;
     void showWorkedTime(double seconds) override;
 
@@ -55,6 +58,7 @@ public:
 signals:
     // An item of the row's menu was chosen.
     void menuItemChosen(QObject* cell, int tag);
+    void logButtonClicked(QObject* sender);
     void subtractMinuteClicked(QObject* sender);
     void addMinuteClicked(QObject* sender);
 
@@ -68,6 +72,7 @@ private:
     QWidget* m_secondaryTaskStackView = nullptr;
     TotalWorkedTimeStackView* m_totalWorkedTimeStackView = nullptr;
     QToolButton* m_menuButton = nullptr;
+    QToolButton* m_logButton = nullptr;
     QMenu* m_menu = nullptr;
     std::optional<RequiredBinder<SidebarStyle>> m_styleBinder;
 };

@@ -64,6 +64,8 @@ void build(ActionRouter& router, MenuBarModel& model)
     add(router, cut, localized("Cut", "Menu item: cuts the selection"));
     add(router, copy, localized("Copy", "Menu item: copies the selection"));
     add(router, paste, localized("Paste", "Menu item: pastes the clipboard"));
+    add(router, deleteSelection, localized("Delete", "Menu item: deletes the selection"),
+        QKeySequence(QKeySequence::Delete));
     add(router, selectAll, localized("Select All", "Menu item: selects everything"));
     add(router, showMainWindow,
         localized("Velmora", "Window menu item: shows or hides the main window"),
@@ -136,8 +138,8 @@ void build(ActionRouter& router, MenuBarModel& model)
                 E::command(exportTasks), E::command(importXML) }),
         E::submenu(localized("&Edit", "Menu title"),
             { E::command(undo), E::command(redo), E::separator(), E::command(cut), E::command(copy),
-                E::command(paste), E::command(selectAll), E::separator(), E::command(focusFilter),
-                filterMenu }),
+                E::command(paste), E::command(deleteSelection), E::command(selectAll),
+                E::separator(), E::command(focusFilter), filterMenu }),
         E::submenu(localized("&Session", "Menu title: the work and break session"),
             { E::command(startOrPauseSession), E::command(pauseSession), E::command(stopSession),
                 E::separator(), E::command(modeButtonPressed), E::separator(),

@@ -15,8 +15,8 @@ class QAction;
 //
 //     Velmora  Preferences…, Session Settings…, —, Quit Velmora
 //     File     New Task, Close Window, Save, Export…, Import…
-//     Edit     Undo, Redo, —, Cut, Copy, Paste, Select All, —, Find Task, Filter ▸ (tag 101:
-//              All, In Progress, Completed)
+//     Edit     Undo, Redo, —, Cut, Copy, Paste, Delete, Select All, —, Find Task, Filter ▸
+//              (tag 101: All, In Progress, Completed)
 //     Session  Start Work (or Pause, Resume, as the session stands), Pause, Stop, —, Switch to
 //              Break (or Work), —, Reset Completed Sessions
 //     Window   Velmora (checked while the main window is the active one)
@@ -55,6 +55,8 @@ inline const QString redo = QStringLiteral("redo:");
 inline const QString cut = QStringLiteral("cut:");
 inline const QString copy = QStringLiteral("copy:");
 inline const QString paste = QStringLiteral("paste:");
+// Text fields delete their selection; an activity log its selected sessions.
+inline const QString deleteSelection = QStringLiteral("delete:");
 inline const QString selectAll = QStringLiteral("selectAll:");
 // One command per filter, tagged 1, 2 and 3 like the filters.
 inline const QString filterMenuAction = QStringLiteral("filterMenuAction:");

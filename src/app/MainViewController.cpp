@@ -39,6 +39,8 @@ void MainViewController::connectCell(TaskTableCellView* cell)
     TaskCommands* commands = &taskCommands();
     connect(expanded, &ExpandedTaskTableCellView::menuItemChosen, commands,
         &TaskCommands::handleTaskMenu);
+    connect(expanded, &ExpandedTaskTableCellView::logButtonClicked, commands,
+        &TaskCommands::showTaskLogForRow);
     connect(expanded, &ExpandedTaskTableCellView::subtractMinuteClicked, commands,
         &TaskCommands::subtractMinute);
     connect(expanded, &ExpandedTaskTableCellView::addMinuteClicked, commands,

@@ -15,6 +15,7 @@
 #include "kit/ElidingLabel.h"
 #include "kit/KitHelpers.h"
 #include "kit/SecondaryLabel.h"
+#include "log/TaskLogViewController.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
@@ -63,10 +64,16 @@ public:
         cell->textField()->setFocus(Qt::OtherFocusReason);
         cell->textField()->selectAll();
     }
-    // The sessions log windows open here once they exist.
+    // The task's open log comes forward; otherwise a new one opens.
     void showTaskLog(const std::shared_ptr<TavrinTask>& task) override
     {
-        (void)AppDelegate::shared().taskLogWindow(task);
+        if (auto* log
+            = dynamic_cast<TaskLogViewController*>(AppDelegate::shared().taskLogWindow(task))) {
+            log->showWindow();
+            return;
+        }
+        SceneRegistry::main().performSegue(
+            TaskLogViewController::segueIdentifier(), &m_list, std::any(task));
     }
 
 private:
@@ -249,10 +256,17 @@ void ViewController::showTodayDial(QWidget* control)
     SceneRegistry::main().performSegue(TodayDial::segueIdentifier(), this, std::any(control));
 }
 
-void ViewController::prepareForSegue(Segue& segue, const std::any&)
+void ViewController::prepareForSegue(Segue& segue, const std::any& sender)
 {
-    if (segue.identifier == TodayDial::segueIdentifier())
+    if (segue.identifier == TodayDial::segueIdentifier()) {
         m_todayDial->prepare(segue);
+    } else if (segue.identifier == TaskLogViewController::segueIdentifier()) {
+        const auto* task = std::any_cast<std::shared_ptr<TavrinTask>>(&sender);
+        if (!task || !*task)
+            fatal(QStringLiteral("Bad sender for ShowLogSegue"));
+        if (auto* log = qobject_cast<TaskLogViewController*>(segue.destination.get()))
+            log->setRepresentedObject(*task);
+    }
 }
 
 TaskTableCellView* ViewController::makeCell()

@@ -144,7 +144,9 @@ public:
     // Opens the dial of today for the active task beside `control`; nothing without an active
     // task.
     void showTodayDial(QWidget* control);
-    // "TodayRunSliceEditorSegue" prepares the dial; other segues need nothing.
+    // "TodayRunSliceEditorSegue" prepares the dial, "TaskLogSegue" (a task as sender, anything
+    // else is the fatal stop "Bad sender for ShowLogSegue") gives the log its task; other
+    // segues need nothing.
     void prepareForSegue(Segue& segue, const std::any& sender) override;
 
     // ---- Task commands ----

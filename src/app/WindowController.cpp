@@ -57,33 +57,7 @@ WindowController::WindowController(ActionRouter& router, MenuBarModel& menus, QO
         fatal("The Window menu has no item for the main window");
     CommandResponder::attach(m_window.data(), this);
 
-    on(
-        MainMenu::Command::undo,
-        [](QObject*) {
-            if (auto undo = windowWillReturnUndoManager())
-                undo->undo();
-        },
-        [](QAction* action) -> std::optional<bool> {
-            auto undo = windowWillReturnUndoManager();
-            if (action)
-                action->setText(undoTitle(localized("Undo", "Menu item: undoes the last change"),
-                    undo ? undo->undoActionName() : QString()));
-            return undo && undo->canUndo();
-        });
-    on(
-        MainMenu::Command::redo,
-        [](QObject*) {
-            if (auto undo = windowWillReturnUndoManager())
-                undo->redo();
-        },
-        [](QAction* action) -> std::optional<bool> {
-            auto undo = windowWillReturnUndoManager();
-            if (action)
-                action->setText(
-                    undoTitle(localized("Redo", "Menu item: redoes the last undone change"),
-                        undo ? undo->redoActionName() : QString()));
-            return undo && undo->canRedo();
-        });
+    answerUndoCommands(*this);
 
     connect(m_window.data(), &MainWindow::keyChanged, this,
         [this](bool key) { setMainWindowItemState(key); });
@@ -300,6 +274,37 @@ void WindowController::setContentViewController(std::unique_ptr<QObject> control
     if (view)
         CommandResponder::attach(view, dynamic_cast<CommandResponder*>(m_contentController.get()));
     m_router.validateAll();
+}
+
+void WindowController::answerUndoCommands(CommandHandlers& handlers)
+{
+    handlers.on(
+        MainMenu::Command::undo,
+        [](QObject*) {
+            if (auto undo = windowWillReturnUndoManager())
+                undo->undo();
+        },
+        [](QAction* action) -> std::optional<bool> {
+            auto undo = windowWillReturnUndoManager();
+            if (action)
+                action->setText(undoTitle(localized("Undo", "Menu item: undoes the last change"),
+                    undo ? undo->undoActionName() : QString()));
+            return undo && undo->canUndo();
+        });
+    handlers.on(
+        MainMenu::Command::redo,
+        [](QObject*) {
+            if (auto undo = windowWillReturnUndoManager())
+                undo->redo();
+        },
+        [](QAction* action) -> std::optional<bool> {
+            auto undo = windowWillReturnUndoManager();
+            if (action)
+                action->setText(
+                    undoTitle(localized("Redo", "Menu item: redoes the last undone change"),
+                        undo ? undo->redoActionName() : QString()));
+            return undo && undo->canRedo();
+        });
 }
 
 std::shared_ptr<UndoManager> WindowController::windowWillReturnUndoManager()

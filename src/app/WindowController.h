@@ -77,6 +77,8 @@ public:
 
     // The undo manager every window uses: that of the store's view context.
     static std::shared_ptr<UndoManager> windowWillReturnUndoManager();
+    // Undo and Redo with that manager, titled with its action names, for a window's controller.
+    static void answerUndoCommands(CommandHandlers& handlers);
 
 private:
     void windowDidLoad();

@@ -9,6 +9,7 @@
 #include "desktop/SceneRegistry.h"
 #include "desktop/SingleInstance.h"
 #include "editors/RunSliceEditor.h"
+#include "log/TaskLogViewController.h"
 #include "platform/Log.h"
 #include "platform/PersistentContainer.h"
 #include "timerui/SessionEndedViewController.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv)
     StatusItemViewController::registerScene(SceneRegistry::main());
     RunSliceEditor::registerScene(SceneRegistry::main());
     TodayDial::registerSegue(SceneRegistry::main());
+    TaskLogViewController::registerScene(SceneRegistry::main());
 
     ApplicationDelegate delegate;
     instance->onActivateRequested([&delegate](const QString&) { delegate.unhideMe(); });

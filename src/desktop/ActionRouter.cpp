@@ -44,7 +44,8 @@ bool isTextWidget(const QWidget* w)
 bool textHandles(QWidget* w, const QString& selector)
 {
     if (selector == QLatin1String("cut:") || selector == QLatin1String("copy:")
-        || selector == QLatin1String("paste:") || selector == QLatin1String("selectAll:"))
+        || selector == QLatin1String("paste:") || selector == QLatin1String("selectAll:")
+        || selector == QLatin1String("delete:"))
         return true;
     const bool undo = selector == ActionRouter::undoCommand();
     const bool redo = selector == ActionRouter::redoCommand();
@@ -85,7 +86,7 @@ bool textEnabled(QWidget* w, const QString& selector)
         empty = plain->document()->isEmpty();
         canPaste = plain->canPaste();
     }
-    if (selector == QLatin1String("cut:"))
+    if (selector == QLatin1String("cut:") || selector == QLatin1String("delete:"))
         return selection && !readOnly;
     if (selector == QLatin1String("copy:"))
         return selection;
@@ -112,6 +113,15 @@ void textPerform(QWidget* w, const QString& selector)
         else if (selector == ActionRouter::redoCommand())
             edit->redo();
     };
+    if (selector == QLatin1String("delete:")) {
+        if (auto* line = qobject_cast<QLineEdit*>(w))
+            line->del();
+        else if (auto* text = qobject_cast<QTextEdit*>(w))
+            text->textCursor().removeSelectedText();
+        else if (auto* plain = qobject_cast<QPlainTextEdit*>(w))
+            plain->textCursor().removeSelectedText();
+        return;
+    }
     if (auto* line = qobject_cast<QLineEdit*>(w))
         run(line);
     else if (auto* text = qobject_cast<QTextEdit*>(w))

@@ -46,8 +46,8 @@ struct CommandSpec {
 // state), and right before a command is performed.
 //
 // Text fields (QLineEdit, QTextEdit, QPlainTextEdit) answer the standard edit commands
-// themselves: "cut:", "copy:", "paste:", "selectAll:", and "undo:" / "redo:" while they have
-// their own history (otherwise these two go on to the window's undo). The shortcut of any
+// themselves: "cut:", "copy:", "paste:", "delete:", "selectAll:", and "undo:" / "redo:" while they
+// have their own history (otherwise these two go on to the window's undo). The shortcut of any
 // other enabled command wins over a key binding of the focused text field.
 class ActionRouter : public QObject {
     Q_OBJECT

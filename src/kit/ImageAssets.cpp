@@ -49,6 +49,7 @@ bool ImageAssets::isTemplate(const QString& name)
         QStringLiteral("TavrinSquareSelection"),
         QStringLiteral("TotalsBarChart"),
         QStringLiteral("TodayDial"),
+        QStringLiteral("TaskLog"),
     };
     return names.contains(name);
 }

@@ -70,10 +70,7 @@ protected:
         mail = makeTask(QStringLiteral("Mail"), 0);
         TavrinManager::shared().activate(report);
         clock.loop.drain();
-        auto content = std::make_unique<MainViewController>();
-        list = content.get();
-        QWidget* view = content->view();
-        app->windowController()->setContentViewController(std::move(content), view);
+        list = openMainList();
         window()->resize(760, 620);
         window()->show();
         window()->activateWindow();

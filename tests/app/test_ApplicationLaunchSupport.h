@@ -5,6 +5,9 @@
 
 #include "SystemEventsFake.h"
 #include "app/ApplicationDelegate.h"
+#include "app/MainViewController.h"
+#include "app/MainWindow.h"
+#include "app/WindowController.h"
 #include "platform/ObjectContext.h"
 #include "platform/PersistentContainer.h"
 #include "platform/QuitRouter.h"
@@ -55,6 +58,16 @@ protected:
     {
         make().launch();
         return *app;
+    }
+
+    // The main window's task list, put in the window as main() does (after launch()).
+    MainViewController* openMainList()
+    {
+        auto content = std::make_unique<MainViewController>();
+        MainViewController* list = content.get();
+        QWidget* view = content->view();
+        app->windowController()->setContentViewController(std::move(content), view);
+        return list;
     }
 
     ObjectContext& context() { return app->persistentContainer().viewContext(); }

@@ -12,10 +12,10 @@
 #include "app/TaskSearchField.h"
 #include "app/WindowController.h"
 #include "app/WorkBreakCircles.h"
-#include "kit/PopUpButton.h"
 #include "desktop/ActionRouter.h"
-#include "platform/Localization.h"
 #include "desktop/MenuBarModel.h"
+#include "kit/PopUpButton.h"
+#include "platform/Localization.h"
 #include "store/Settings.h"
 #include "store/TavrinRun.h"
 #include "timer/TavrinSession.h"
@@ -61,10 +61,7 @@ protected:
     {
         Localization::setLanguage(QStringLiteral("en"));
         launch();
-        auto content = std::make_unique<MainViewController>();
-        list = content.get();
-        QWidget* view = content->view();
-        app->windowController()->setContentViewController(std::move(content), view);
+        list = openMainList();
         window()->show();
         window()->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window()));

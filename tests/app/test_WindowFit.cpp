@@ -38,10 +38,7 @@ protected:
     {
         Localization::setLanguage(QStringLiteral("en"));
         launch();
-        auto content = std::make_unique<MainViewController>();
-        main = content.get();
-        QWidget* view = content->view();
-        app->windowController()->setContentViewController(std::move(content), view);
+        main = openMainList();
         anchor.setGeometry(0, 0, 24, 24);
     }
     void TearDown() override

@@ -536,3 +536,31 @@ TEST_F(ActionRouterTest, ACommandsShortcutWinsOverATextFieldsOwnBindingButNotIts
     EXPECT_EQ(windowCopies, 0);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("abc"));
 }
+
+TEST_F(ActionRouterTest, TheDeleteKeyInATextFieldIsTheFieldsNotTheWindowsDeleteCommand)
+{
+    int windowDeletes = 0;
+    windowController.on(QStringLiteral("delete:"), [&](QObject*) { ++windowDeletes; });
+    window.addAction(router.addCommand({ QStringLiteral("delete:"), QStringLiteral("Delete"), 0,
+        QKeySequence(QKeySequence::Delete) }));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    // Away from the field the command is the window's.
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Delete);
+    EXPECT_EQ(windowDeletes, 1);
+
+    // In the field the key and the command delete text, with or without a selection.
+    field->setText(QStringLiteral("abcd"));
+    field->setFocus();
+    field->setCursorPosition(1);
+    QTest::keyClick(field, Qt::Key_Delete);
+    EXPECT_EQ(field->text(), QStringLiteral("acd"));
+    field->setSelection(1, 2);
+    EXPECT_TRUE(router.send(QStringLiteral("delete:"), nullptr, field));
+    EXPECT_EQ(field->text(), QStringLiteral("a"));
+    EXPECT_FALSE(router.send(QStringLiteral("delete:"), nullptr, field)) << "nothing selected";
+    EXPECT_EQ(windowDeletes, 1);
+}

@@ -525,3 +525,29 @@ inline int terminateProgram(QProcess& process)
     }
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
+
+// The program of `home` on `display` with its main window found (0 when it did not show),
+// ended by SIGTERM with the object.
+class ProgramOnDisplay {
+public:
+    ProgramOnDisplay(
+        const VelmoraHome& home, const QByteArray& display, const QProcessEnvironment& extra = {})
+    {
+        if (!startOnDisplay(home, m_process, display, extra))
+            return;
+        waitUntil([&] {
+            m_mainWindow = programWindow(display, QStringLiteral("Velmora"));
+            return m_mainWindow != 0 || m_process.state() == QProcess::NotRunning;
+        });
+    }
+    ~ProgramOnDisplay() { terminateProgram(m_process); }
+
+    QProcess& process() { return m_process; }
+    unsigned long mainWindow() const { return m_mainWindow; }
+    // Ends it now; its exit code, -1 when it crashed or hung.
+    int quit() { return terminateProgram(m_process); }
+
+private:
+    QProcess m_process;
+    unsigned long m_mainWindow = 0;
+};

@@ -55,12 +55,7 @@ TEST(KeyboardOnly, ANewUserTracksAOneMinuteSessionWithoutTheMouse)
     const QString store = home.dataFolder() + QStringLiteral("/Velmora.sqlite");
     const QString dump = home.path(QStringLiteral("screen.xwd"));
     const QString artefacts = artefactsFolder();
-    QProcess velmora;
-    ASSERT_TRUE(startOnDisplay(home, velmora, display));
-    struct Ending {
-        QProcess& process;
-        ~Ending() { terminateProgram(process); }
-    } ending { velmora };
+    ProgramOnDisplay velmora(home, display);
     // Each key in its own turn of the program's loop.
     auto press
         = [&input](unsigned long keysym, std::initializer_list<unsigned long> modifiers = {}) {
@@ -68,11 +63,8 @@ TEST(KeyboardOnly, ANewUserTracksAOneMinuteSessionWithoutTheMouse)
               QThread::msleep(150);
           };
     {
-        unsigned long mainWindow = 0;
-        ASSERT_TRUE(waitUntil([&] {
-            mainWindow = programWindow(display, QStringLiteral("Velmora"));
-            return mainWindow != 0;
-        })) << "the main window did not show";
+        const unsigned long mainWindow = velmora.mainWindow();
+        ASSERT_NE(mainWindow, 0u) << "the main window did not show";
         QThread::msleep(500);
         input.focus(mainWindow);
         QThread::msleep(200);
@@ -142,7 +134,7 @@ TEST(KeyboardOnly, ANewUserTracksAOneMinuteSessionWithoutTheMouse)
             90000);
         ASSERT_TRUE(ended) << "the session did not end";
         EXPECT_GE(wall.elapsed(), 62000) << "the pause did not hold the countdown";
-        EXPECT_EQ(terminateProgram(velmora), 0);
+        EXPECT_EQ(velmora.quit(), 0);
     }
 
     const auto runs = storedRuns(store);

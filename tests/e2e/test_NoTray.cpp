@@ -20,17 +20,9 @@ TEST(NoTray, ClosingTheWindowSaysWhereTheProgramWentAndASecondStartBringsItBack)
 
     VelmoraHome home;
     const QString dump = home.path(QStringLiteral("screen.xwd"));
-    QProcess velmora;
-    ASSERT_TRUE(startOnDisplay(home, velmora, display));
-    struct Ending {
-        QProcess& process;
-        ~Ending() { terminateProgram(process); }
-    } ending { velmora };
-    unsigned long mainWindow = 0;
-    ASSERT_TRUE(waitUntil([&] {
-        mainWindow = programWindow(display, QStringLiteral("Velmora"));
-        return mainWindow != 0;
-    })) << "the main window did not show";
+    ProgramOnDisplay velmora(home, display);
+    const unsigned long mainWindow = velmora.mainWindow();
+    ASSERT_NE(mainWindow, 0u) << "the main window did not show";
     QThread::msleep(500);
     input.focus(mainWindow);
     QThread::msleep(200);
@@ -50,7 +42,7 @@ TEST(NoTray, ClosingTheWindowSaysWhereTheProgramWentAndASecondStartBringsItBack)
     ASSERT_TRUE(waitUntil([&] { return !windowShown(display, alert.id); }))
         << "Escape left the alert";
     QThread::msleep(300);
-    EXPECT_EQ(velmora.state(), QProcess::Running) << "Keep Running keeps it running";
+    EXPECT_EQ(velmora.process().state(), QProcess::Running) << "Keep Running keeps it running";
 
     // As the alert says: starting it again brings the window back.
     QProcess second;
@@ -66,7 +58,7 @@ TEST(NoTray, ClosingTheWindowSaysWhereTheProgramWentAndASecondStartBringsItBack)
         10000))
         << "the second start did not bring the window back";
 
-    EXPECT_EQ(terminateProgram(velmora), 0);
+    EXPECT_EQ(velmora.quit(), 0);
     const QJsonArray alerts = home.readJson(home.stateReport())[QStringLiteral("alerts")].toArray();
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_TRUE(alerts[0].toString().startsWith(QStringLiteral("Velmora is still running")));

@@ -16,7 +16,6 @@
 
 #include <sqlite3.h>
 
-
 namespace {
 
 struct StoredRun {

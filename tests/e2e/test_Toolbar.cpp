@@ -69,17 +69,9 @@ TEST(Toolbar, ThePlusAddsATaskAndTheSettingsButtonOpensTheSettings)
     VelmoraHome home;
     const QString store = home.dataFolder() + QStringLiteral("/Velmora.sqlite");
     const QString dump = home.path(QStringLiteral("screen.xwd"));
-    QProcess velmora;
-    ASSERT_TRUE(startOnDisplay(home, velmora, display));
-    struct Ending {
-        QProcess& process;
-        ~Ending() { terminateProgram(process); }
-    } ending { velmora };
-    unsigned long mainWindow = 0;
-    ASSERT_TRUE(waitUntil([&] {
-        mainWindow = programWindow(display, QStringLiteral("Velmora"));
-        return mainWindow != 0;
-    })) << "the main window did not show";
+    ProgramOnDisplay velmora(home, display);
+    const unsigned long mainWindow = velmora.mainWindow();
+    ASSERT_NE(mainWindow, 0u) << "the main window did not show";
     QThread::msleep(600);
     input.focus(mainWindow);
     // The window wears the program's icon, for title bars and task switchers.
@@ -126,5 +118,5 @@ TEST(Toolbar, ThePlusAddsATaskAndTheSettingsButtonOpensTheSettings)
     // Written as the window went, before the program ends.
     EXPECT_TRUE(waitUntil(
         [&] { return UserDefaults(home.settingsFile()).contains(QStringLiteral("tavrinSet")); }));
-    EXPECT_EQ(terminateProgram(velmora), 0);
+    EXPECT_EQ(velmora.quit(), 0);
 }
