@@ -17,6 +17,10 @@
 #include "platform/Localization.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -317,5 +321,110 @@ TEST_F(LogFiltersTest, TheBindersGoWithTheWindow)
     EXPECT_FALSE(log().presetRangeBinder());
     EXPECT_FALSE(log().durationRangeBinder());
 }
+
+// ---- What a person sees ----
+
+QString artefact(const QString& name)
+{
+    return qEnvironmentVariable("VELMORA_BINARY_DIR") + QStringLiteral("/artefacts/") + name;
+}
+
+// Pixels near `colour` in `area` of `image`.
+int near(const QImage& image, const QRect& area, const QColor& colour)
+{
+    int found = 0;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            found += std::abs(c.red() - colour.red()) < 40
+                && std::abs(c.green() - colour.green()) < 40
+                && std::abs(c.blue() - colour.blue()) < 40;
+        }
+    return found;
+}
+
+class LogFiltersScreenshot : public LogFiltersTest,
+                             public ::testing::WithParamInterface<const char*> {
+protected:
+    // The window with the popover drawn where it stands, on a grey ground; `inPicture` is
+    // where the popover went in the picture.
+    QImage withPopover(Popover* popover, QRect* inPicture)
+    {
+        const QRect frame(window->pos(), window->size());
+        const QRect shown(popover->pos(), popover->size());
+        const QRect all = frame.united(shown);
+        QImage image(all.size(), QImage::Format_ARGB32);
+        image.fill(QColor(90, 90, 90));
+        QPainter painter(&image);
+        painter.drawImage(frame.topLeft() - all.topLeft(), window->grab().toImage());
+        *inPicture = shown.translated(-all.topLeft());
+        painter.drawImage(inPicture->topLeft(), popover->grab().toImage());
+        painter.end();
+        return image;
+    }
+    void save(const QImage& image, const QString& name)
+    {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(artefact(name)).path()));
+        EXPECT_TRUE(image.save(artefact(name))) << artefact(name).toStdString();
+    }
+};
+
+TEST_P(LogFiltersScreenshot, TheLogWithEachFiltersPopoverOpen)
+{
+    const QString language = QString::fromLatin1(GetParam());
+    Localization::setLanguage(language);
+    QLocale::setDefault(QLocale(language));
+    auto morning = work(at(9, 0, -1), at(10, 30, -1));
+    morning->setRunDescription(QStringLiteral("Budget figures"));
+    pause(at(10, 35, -1), at(10, 50, -1))->setRunDescription(QStringLiteral("Coffee"));
+    work(at(14, 0, -2), at(14, 20, -2))->setRunDescription(QStringLiteral("Call"));
+    work(at(8), at(9, 45))->setRunDescription(QStringLiteral("Report draft"));
+    openLog(QSize(860, 420));
+    const QColor highlight = window->palette().color(QPalette::Highlight);
+
+    // The date range: the last week picked, the calendar showing it as a band.
+    QTest::mouseClick(log().dateRangeToolbarButton(), Qt::LeftButton);
+    settle();
+    clickPreset(2);
+    ASSERT_TRUE(log().dateRangePopover());
+    QRect place;
+    const QImage dates = withPopover(log().dateRangePopover(), &place);
+    save(dates, QStringLiteral("task-log-date-range-%1.png").arg(language));
+    EXPECT_GT(near(dates, place, highlight), 400) << "the picked week's band";
+    EXPECT_EQ(listed().size(), 3u);
+    QTest::mouseClick(log().dateRangePickerController()->okButton(), Qt::LeftButton);
+    settle();
+
+    // The duration: the custom range of 5 minutes to 1 hour 30 being set.
+    choose(log().durationRangeToolbarPopUpButton(), 6);
+    settle();
+    DurationRangeController* controller = durationController();
+    ASSERT_TRUE(controller);
+    controller->rangeSlider()->setStart(5);
+    controller->rangeSlider()->setEnd(90);
+    settle();
+    const QImage lengths = withPopover(log().durationRangePopover(), &place);
+    save(lengths, QStringLiteral("task-log-duration-%1.png").arg(language));
+    // The slider's span, in its own colour.
+    RangeSlider& slider = *controller->rangeSlider();
+    const QPoint span = slider.mapTo(controller->view(),
+        QPoint(slider.width() * 45 / 480, slider.height() / 2));
+    const QColor fill = controller->view()->grab().toImage().pixelColor(span);
+    EXPECT_NE(fill, controller->view()->palette().color(QPalette::Window));
+    EXPECT_GT(near(lengths, place, fill), 100) << "the slider's chosen span";
+    EXPECT_EQ(near(lengths, place.translated(place.width() / 2, 0), fill), 0) << "only there";
+    EXPECT_EQ(listed().size(), 3u) << "the morning's 1h 30m is inside";
+    QTest::mouseClick(controller->okButton(), Qt::LeftButton);
+    settle();
+
+    // The footer after both: the totals of the two listed sessions.
+    const QImage after = window->grab().toImage();
+    save(after, QStringLiteral("task-log-filtered-%1.png").arg(language));
+    EXPECT_EQ(log().totalField()->text(), abbreviated(125 * 60));
+    Localization::setLanguage({});
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LogFiltersScreenshot, ::testing::Values("en", "it"));
 
 } // namespace
