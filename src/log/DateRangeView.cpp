@@ -17,6 +17,8 @@ DateRangeView::DateRangeView(QWidget* parent)
     layout->setSpacing(4);
     m_dateRangeField->setObjectName(QStringLiteral("dateRangeField"));
     m_dateRangeField->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long span ("From … to …") does not make the window wider: it is cut on the right.
+    m_dateRangeField->setMinimumWidth(160);
     layout->addWidget(m_dateRangeField);
 
     m_clearDateRangeButton->setObjectName(QStringLiteral("clearDateRangeButton"));
@@ -33,6 +35,7 @@ DateRangeView::DateRangeView(QWidget* parent)
     m_clearDateRangeButton->setSizePolicy(kept);
     m_clearDateRangeButton->hide();
     layout->addWidget(m_clearDateRangeButton);
+    layout->addStretch(1);
 }
 
 void DateRangeView::enterEvent(QEnterEvent* event)

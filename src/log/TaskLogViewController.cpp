@@ -230,8 +230,7 @@ QWidget* TaskLogViewController::loadView()
     m_dateRangeView = new DateRangeView(m_footerView);
     connect(m_dateRangeView->clearDateRangeButton(), &QToolButton::clicked, this,
         [this] { clearDateRangeAction(); });
-    footer->addWidget(m_dateRangeView);
-    footer->addStretch(1);
+    footer->addWidget(m_dateRangeView, 1);
     footer->addWidget(makeTotals(m_footerView));
     layout->addWidget(m_footerView);
 

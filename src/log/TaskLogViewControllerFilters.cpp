@@ -409,8 +409,7 @@ bool TaskLogViewController::eventFilter(QObject* watched, QEvent* event)
         const QPointer<Popover> popover = m_dateRangePopover;
         RunLoop::main().post([popover] {
             // The popover taking the keys itself is no leaving.
-            if (!popover || popover->isDetached() || QApplication::activePopupWidget() == popover
-                || QApplication::activeWindow() == popover)
+            if (!popover || popover->isDetached() || QApplication::activeWindow() == popover)
                 return;
             popover->close();
         });

@@ -306,6 +306,30 @@ TEST_F(LogFiltersTest, ReloadingKeepsTheSelectedSessionThatStillPasses)
     EXPECT_EQ(log().selectedSessions(), (RunList { third }));
 }
 
+TEST_F(LogFiltersTest, ThePickerClosesWhenTheLogStopsBeingTheActiveWindowUnlessTornOff)
+{
+    openLog();
+    for (const bool tornOff : { false, true }) {
+        SCOPED_TRACE(tornOff);
+        QTest::mouseClick(log().dateRangeToolbarButton(), Qt::LeftButton);
+        settle();
+        const QPointer<Popover> popover = log().dateRangePopover();
+        ASSERT_TRUE(popover);
+        EXPECT_TRUE(popover->isDetachable());
+        if (tornOff)
+            popover->detach();
+        QEvent deactivate(QEvent::WindowDeactivate);
+        QApplication::sendEvent(window, &deactivate);
+        settle();
+        EXPECT_EQ(bool(popover), tornOff);
+        EXPECT_EQ(log().dateRangeToolbarButton()->text(),
+            tornOff ? QString() : QStringLiteral("Lifetime"));
+        if (popover)
+            popover->close();
+        settle();
+    }
+}
+
 TEST_F(LogFiltersTest, TheBindersGoWithTheWindow)
 {
     openLog();
