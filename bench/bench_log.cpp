@@ -1,6 +1,6 @@
 // The activity log of one task on large stores:
 // - opening the log of a task with 10,000 sessions up to its first painted picture, against the
-//   log of a task without sessions (the window, its menus and header, an empty table): the
+//   log of a task without sessions (the window, its header, an empty table): the
 //   rows are indexed once and only the rows on screen are drawn, so at most three times;
 // - selecting every row, deleting them (one undoable step) and undoing it, on 10,000 sessions
 //   against 1,000: it must grow with the number of sessions, so at most twelve times for ten
@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -49,8 +50,7 @@ public:
                 window->log().numberOfRows());
             std::exit(1);
         }
-        window->close();
-        settle();
+        shut(window);
         return ms;
     }
     // Milliseconds to select all, delete and undo, each followed by its reload.
@@ -75,8 +75,7 @@ public:
             std::exit(1);
         }
         app.persistentContainer().viewContext().undoManager()->removeAllActions();
-        window->close();
-        settle();
+        shut(window);
         return ms;
     }
 };

@@ -123,11 +123,7 @@ int main(int argc, char** argv)
             bareTimes.push_back(bareMs);
         }
     }
-    // The window deletes itself once closed, when the loop gets to it.
-    const QPointer<TaskLogWindow> closing(window.release());
-    closing->close();
-    store.settle();
-    delete closing.data();
+    store.shut(window);
     RunLoop::setMain(nullptr);
     std::printf("a filter change on 10,000 sessions: log %.2f ms, bare pass %.2f ms (%d rows)\n",
         median(filterTimes), median(bareTimes), expectedRows);

@@ -16,6 +16,7 @@
 #include "store/TavrinTask.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -62,15 +63,22 @@ public:
             QApplication::processEvents();
         }
     }
-    // The task's log in its window, shown.
-    std::unique_ptr<TaskLogWindow> open()
+    // The task's log in its window, shown. The window deletes itself when closed (see shut()).
+    QPointer<TaskLogWindow> open()
     {
         auto log = std::make_unique<TaskLogViewController>();
         log->setRepresentedObject(task);
-        auto window = std::make_unique<TaskLogWindow>(std::move(log), nullptr);
+        QPointer<TaskLogWindow> window = new TaskLogWindow(std::move(log), nullptr);
         window->resize(760, 560);
         window->show();
         return window;
+    }
+    void shut(QPointer<TaskLogWindow>& window)
+    {
+        window->close();
+        settle();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete window.data();
     }
 
     QTemporaryDir dir;

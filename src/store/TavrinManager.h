@@ -23,11 +23,13 @@
 
 class ImportReport;
 class Importer;
+class ImporterDelegate;
 class ObjectContext;
 class TasksController;
 class TasksXMLDocument;
 class TasksXMLElement;
 class TavrinRun;
+class TavrinLifecycle;
 class TavrinSessionControl;
 class TavrinSet;
 class TavrinTask;
@@ -205,17 +207,24 @@ public:
     // A document whose root "Tasks" holds `children` in order (both writers build on it).
     static TasksXMLDocument xmlDocument(const std::vector<TasksXMLElement>& children);
     // Imports the tasks XML file at `path` into `viewContext`: opens a new import panel
-    // (importPanel(), shown through AppDelegate::presentImportPanel), reads the whole file and
-    // answers as the importer's delegate before returning.
+    // (importPanel(), shown through AppDelegate::presentImportPanel) and starts reading the
+    // file in slices on the main loop; the panel shows the progress and offers Cancel, and the
+    // importer's answers below bring the outcome. Once the import is in the view context the
+    // store is saved (saveStore() for the application's view context), before the panel says
+    // it is complete. A running import is cancelled by the next one.
     void importFile(const QString& path, ObjectContext& viewContext);
     // The import command's entry: into the view context of AppDelegate::persistentContainer().
     void importFile(const QString& path);
+    // Whether an import is running.
+    bool isImporting() const { return m_importer != nullptr; }
     // The report of the last import; null before the first.
     const std::shared_ptr<ImportReport>& importPanel() const { return m_importPanel; }
     // The importer's answers: the outcome goes into the panel; after a finished import every
     // observer and every open log is brought up to date.
     void importerDidFinish(Importer& importer);
     void importerDidFail(Importer& importer, const ImportError& error);
+    void importerDidProgress(Importer& importer, double fraction);
+    void importerDidCancel(Importer& importer);
 
 private:
     explicit TavrinManager(std::shared_ptr<TavrinSet> tavrinSet);
@@ -248,8 +257,9 @@ private:
     std::shared_ptr<TavrinTask> m_activeTask;
     std::shared_ptr<TavrinWork> m_tavrinWork;
 
-    // ---- Lifecycle: launch, autosave, termination and the last save before a crash ----
-    // (TavrinManagerLifecycle.cpp; the system-event reactions in TavrinManagerSystemHooks.cpp)
+    // ---- Lifecycle: launch, autosave, termination and the last save before a crash, and the
+    // system hooks (each passed on to TavrinLifecycle; the reactions to the system events are
+    // the session control's) ----
 public:
     static constexpr double autoSaveInterval = 60;
 
@@ -297,32 +307,21 @@ public:
 
     // On Linux there is no permission to ask for: the request succeeds at once.
     void requestNotificationAuthorization();
-    bool notificationsAuthorized() const { return m_notificationsAuthorized; }
+    bool notificationsAuthorized() const;
 
     // The sleep, wake and time-zone observers on the default notification centre; each calls
     // its hook below. removeSystemObservers() drops them.
     void observeSystemEvents();
     void removeSystemObservers();
-    bool observesSystemEvents() const { return static_cast<bool>(m_sleepObserver); }
+    bool observesSystemEvents() const;
     // The session control's reactions (TavrinSessionControl).
     void systemWillSleep(const Notification& notification);
     void systemDidWake(const Notification& notification);
     void systemTimeZoneDidChange(const Notification& notification);
 
 private:
-    struct Lifecycle;
-    Lifecycle& lifecycle();
-    // Sets the recording run's end to now while it runs.
-    void stampRecordingRun();
-    // The store save of the autosave and the termination.
-    void saveForLifecycle();
-
-    std::shared_ptr<Lifecycle> m_lifecycle;
-    std::optional<RequiredBinder<Mode>> m_modeBinder;
-    bool m_notificationsAuthorized = false;
-    Observation m_sleepObserver;
-    Observation m_wakeObserver;
-    Observation m_timeZoneObserver;
+    friend class TavrinLifecycle;
+    std::shared_ptr<TavrinLifecycle> m_lifecycle;
 
     // ---- Session control: starting, pausing, resuming and moving a session, switching the
     // mode, the end of a session, and the reactions to sleep, wake and time-zone changes
@@ -405,4 +404,9 @@ private:
 
     // The tasks XML file.
     std::shared_ptr<ImportReport> m_importPanel;
+    std::shared_ptr<ImporterDelegate> m_importerDelegate;
+    // The running import; dropped once it has ended.
+    std::shared_ptr<Importer> m_importer;
+    // How an import into `context` reaches the file.
+    StoreResult saveImport(ObjectContext& context);
 };
