@@ -13,6 +13,7 @@
 #include "app/TaskTableModel.h"
 #include "app/TasksTableView.h"
 #include "app/WindowController.h"
+#include "desktop/DesktopServices.h"
 #include "desktop/SingleInstance.h"
 #include "platform/RunLoop.h"
 #include "store/AppDelegate.h"
@@ -139,6 +140,7 @@ int runChild(int argc, char** argv, const QString& folder, bool expectRows)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setQuitOnLastWindowClosed(false);
+    registerDesktopServices();
     const std::unique_ptr<SingleInstance> instance = SingleInstance::tryAcquire(folder);
     if (!instance->isPrimary())
         return 1;
@@ -218,6 +220,7 @@ double medianOf(const std::vector<Start>& starts, double Start::*field)
 void measureInProcess(int argc, char** argv, const QString& folder)
 {
     QApplication app(argc, argv);
+    registerDesktopServices();
     BenchAppDelegate delegate;
     AppDelegate::setShared(&delegate);
     delegate.setStoreDirectory(folder);
