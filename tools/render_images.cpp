@@ -218,6 +218,37 @@ void drawStatusBreak(QPainter& p)
     p.drawPath(s2);
 }
 
+// The totals of the day dial: three bars on a base line, on a 20 px grid.
+void drawTotalsBarChart(QPainter& p)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawRoundedRect(QRectF(3, 10, 3.5, 7), 1, 1);
+    p.drawRoundedRect(QRectF(8.25, 5, 3.5, 12), 1, 1);
+    p.drawRoundedRect(QRectF(13.5, 2.5, 3.5, 14.5), 1, 1);
+    p.drawRoundedRect(QRectF(1.5, 17.5, 17, 1.5), 0.75, 0.75);
+}
+
+// The day dial of today: a ring with a slice of it filled and midnight marked at the top.
+void drawTodayDial(QPainter& p)
+{
+    const QPointF centre(10, 10);
+    p.setPen(QPen(Qt::black, 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(centre, 8.25, 8.25);
+    QPainterPath slice;
+    const QRectF outer(centre.x() - 6.5, centre.y() - 6.5, 13, 13);
+    const QRectF inner(centre.x() - 3.25, centre.y() - 3.25, 6.5, 6.5);
+    slice.arcMoveTo(outer, 60);
+    slice.arcTo(outer, 60, -120);
+    slice.arcTo(inner, -60, 120);
+    slice.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawPath(slice);
+    p.drawRoundedRect(QRectF(9.25, 0.5, 1.5, 3), 0.75, 0.75);
+}
+
 QImage render(const Picture& picture, int scale)
 {
     const int px = picture.side * scale;
@@ -254,6 +285,8 @@ int main(int argc, char** argv)
         { "StatusBarButtonImageIdle", 22, drawStatusIdle },
         { "StatusBarButtonImage", 22, drawStatusWork },
         { "StatusBarButtonImageBreak", 22, drawStatusBreak },
+        { "TotalsBarChart", 20, drawTotalsBarChart },
+        { "TodayDial", 20, drawTodayDial },
     };
     for (const Picture& picture : pictures) {
         for (int scale : { 1, 2 }) {

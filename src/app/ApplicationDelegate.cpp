@@ -1,11 +1,18 @@
 #include "app/ApplicationDelegate.h"
 
+#include "app/BundleInfo.h"
 #include "app/ImportPanel.h"
 #include "app/MainMenu.h"
 #include "app/MainWindow.h"
+#include "app/MessageViewController.h"
+#include "app/PreferencesController.h"
+#include "app/Rateme.h"
 #include "app/StatusItemPopover.h"
 #include "app/StatusItemTray.h"
 #include "app/StatusItemViewController.h"
+#include "app/TotalAndSearchBar.h"
+#include "app/ViewController.h"
+#include "app/WebPage.h"
 #include "app/WindowController.h"
 #include "desktop/ActionRouter.h"
 #include "desktop/DesktopQuitSources.h"
@@ -13,6 +20,7 @@
 #include "desktop/Presenters.h"
 #include "desktop/SceneRegistry.h"
 #include "editors/TavrinRunEditor.h"
+#include "kit/ActionTagHolder.h"
 #include "kit/ValueTransformers.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
@@ -38,6 +46,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QScreen>
+#include <QTabWidget>
 #include <QThread>
 #include <QWidget>
 
@@ -62,6 +71,7 @@ ApplicationDelegate::ApplicationDelegate(QuitRouter* quitRouter, QObject* parent
     , m_quitSources(new DesktopQuitSources(*m_quitRouter, this))
     , m_router(new ActionRouter(this))
     , m_menus(new MenuBarModel(*m_router, this))
+    , m_rateme(std::make_unique<Rateme>())
     , m_pump(pumpEvents)
 {
     AppDelegate::setShared(this);
@@ -69,8 +79,13 @@ ApplicationDelegate::ApplicationDelegate(QuitRouter* quitRouter, QObject* parent
     registerCommands();
     m_router->setApplicationResponders({ m_quitSources, this });
     // The popover's scene is part of the program's own description; tests may put theirs.
-    if (!SceneRegistry::main().hasScene(StatusItemViewController::sceneIdentifier()))
-        StatusItemViewController::registerScene(SceneRegistry::main());
+    SceneRegistry& scenes = SceneRegistry::main();
+    if (!scenes.hasScene(StatusItemViewController::sceneIdentifier()))
+        StatusItemViewController::registerScene(scenes);
+    if (!scenes.hasScene(MessageViewController::sceneIdentifier()))
+        MessageViewController::registerScene(scenes);
+    if (!scenes.hasScene(preferencesSceneId()))
+        PreferencesController::registerScene(scenes);
     m_statusItemPopover = makeStatusItemPopover();
 }
 
@@ -82,6 +97,8 @@ ApplicationDelegate::~ApplicationDelegate()
     m_quitRouter->setHandler({});
     m_router->setApplicationResponders({});
     m_statusItemPopover.reset();
+    for (const QPointer<QWidget>& window : m_shellWindows)
+        delete window.data();
     m_windowController.reset();
     m_statusItem.reset();
     if (AppDelegate::isRegistered() && &AppDelegate::shared() == this)
@@ -109,6 +126,10 @@ void ApplicationDelegate::registerCommands()
     on(Command::resetTaskDescriptions, [this](QObject*) { confirmResetRecentDescriptions(); });
     on(Command::exportTasks, [this](QObject*) { exportTasks(); });
     on(Command::importXML, [this](QObject*) { importTasks(); });
+    on(Command::openUrl, [this](QObject* sender) { openUrl(sender); });
+    on(Command::showMessage, [this](QObject* sender) { showMessage(sender); });
+    on(Command::showPreferences, [this](QObject* sender) { showPreferences(sender); });
+    on(Command::showSettingsWindow, [this](QObject* sender) { showPreferences(sender); });
     on(
         Command::performClose,
         [this](QObject*) {
@@ -131,6 +152,7 @@ void ApplicationDelegate::launch()
     m_windowController = std::make_unique<WindowController>(*m_router, *m_menus);
     finishLaunching();
     showMainWindow();
+    m_rateme->rateme();
 }
 
 void ApplicationDelegate::finishLaunching()
@@ -567,6 +589,88 @@ void ApplicationDelegate::presentImportPanel(const std::shared_ptr<ImportReport>
     ImportPanel::present(report, sheetParent());
 }
 
+// ---- Web pages and documents ----
+
+void ApplicationDelegate::openUrl(QObject* sender)
+{
+    const std::optional<int> tag = senderTag(sender);
+    if (!tag)
+        return;
+    if (const std::optional<WebPage> page = webPageFromRawValue(*tag))
+        openWebPage(*page);
+}
+
+void ApplicationDelegate::showMessage(QObject* sender)
+{
+    const QString failure = QStringLiteral("Cannot instantiate Message View controller");
+    const std::optional<int> tag = senderTag(sender);
+    const std::optional<Message> message
+        = tag ? MessageViewController::messageFromTag(*tag) : std::nullopt;
+    if (!message)
+        fatal(failure);
+    std::unique_ptr<MessageViewController> controller
+        = SceneRegistry::main().instantiateAs<MessageViewController>(
+            MessageViewController::sceneIdentifier(), failure);
+    controller->setMessage(*message);
+    controller->setMessageUrl(MessageViewController::resourceUrl(*message));
+    controller->setWindowTitle(MessageViewController::localizedTitle(*message));
+    // A window of its own each time: an open one is not reused.
+    MessageViewController* window = controller.release();
+    window->setWindowFlag(Qt::Window);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    keepWindow(window);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+QString ApplicationDelegate::appName() const
+{
+    return BundleInfo::appName();
+}
+
+void ApplicationDelegate::keepWindow(QWidget* window)
+{
+    std::erase_if(m_shellWindows, [](const QPointer<QWidget>& w) { return w.isNull(); });
+    m_shellWindows.emplace_back(window);
+}
+
+// ---- Preferences ----
+
+QWidget* ApplicationDelegate::preferencesWindow()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows)
+        if (qobject_cast<PreferencesController*>(window))
+            return window;
+    std::unique_ptr<QTabWidget> controller = SceneRegistry::main().instantiateAs<QTabWidget>(
+        preferencesSceneId(), QStringLiteral("Can't instantiate preferences controller"));
+    QTabWidget* window = controller.release();
+    window->setWindowFlag(Qt::Window);
+    keepWindow(window);
+    return window;
+}
+
+void ApplicationDelegate::showPreferences(QObject* sender)
+{
+    const std::optional<int> tag = senderTag(sender);
+    if (tag && (*tag == 0 || *tag == 1))
+        showPreferencesPane(*tag);
+}
+
+void ApplicationDelegate::showPreferencesPane(int pane)
+{
+    QWidget* window = preferencesWindow();
+    window->show();
+    window->raise();
+    preferencesWindow()->activateWindow();
+    auto* preferences = qobject_cast<PreferencesController*>(preferencesWindow());
+    if (!preferences)
+        fatal("Can't instantiate preferences controller");
+    preferences->selectTab(pane == 1 ? PreferencesController::updatesPaneIdentifier()
+                                     : PreferencesController::generalPaneIdentifier());
+}
+
 // ---- Update timer ----
 
 void ApplicationDelegate::setUpdateTimerEnabled(bool enabled)
@@ -615,6 +719,10 @@ void ApplicationDelegate::writeStateReport() const
     window[QStringLiteral("exists")] = m_mainWindow != nullptr;
     if (m_mainWindow)
         window[QStringLiteral("title")] = m_mainWindow->windowTitle();
+    const ViewController* list
+        = m_windowController ? m_windowController->listController() : nullptr;
+    if (list && list->totalAndSearchBackgroundView())
+        window[QStringLiteral("totalHidden")] = list->totalAndSearchBackgroundView()->totalHidden();
     QJsonObject root;
     root[QStringLiteral("statusItem")] = tray;
     root[QStringLiteral("mainWindow")] = window;

@@ -14,6 +14,7 @@
 class ActionRouter;
 class DesktopQuitSources;
 class MainWindow;
+class Rateme;
 class MenuBarModel;
 class QWidget;
 class StatusItemPopover;
@@ -100,6 +101,32 @@ public:
     // Asks for a tasks XML file and imports it once the panel has closed.
     void importTasks();
 
+    // ---- Web pages and documents ----
+    // Opens the web page of the sender's tag (WebPage); nothing without a tag or for a tag
+    // that names no page.
+    void openUrl(QObject* sender);
+    // Opens a new read-only window on the document of the sender's tag (0 acknowledgments, 1
+    // licence agreement), every time a new one. Any other sender, or no "MessageViewController"
+    // scene, is the fatal stop "Cannot instantiate Message View controller".
+    void showMessage(QObject* sender);
+    // The program's name, from its information dictionary.
+    QString appName() const;
+
+    // ---- Preferences ----
+    // The scene the preferences window is made from.
+    static QString preferencesSceneId() { return QStringLiteral("PreferencesController"); }
+    // The preferences window: the one that exists (closed windows are kept), else a new one,
+    // not shown yet. A scene that makes no tab widget is the fatal stop "Can't instantiate
+    // preferences controller".
+    QWidget* preferencesWindow();
+    // Tag 0 opens the General pane, tag 1 the Updates pane; any other tag, or none, nothing.
+    void showPreferences(QObject* sender);
+    // Brings the preferences window forward on pane 0 (General) or 1 (Updates).
+    void showPreferencesPane(int pane);
+
+    // Counts this launch for the rating prompt.
+    Rateme& rateme() const { return *m_rateme; }
+
     // ---- Update timer ----
     // Creates (true) or invalidates (false) the repeating 60 s timer of the update check.
     void setUpdateTimerEnabled(bool enabled);
@@ -141,6 +168,8 @@ private:
     void replyToApplicationShouldTerminate(bool terminate);
     void finish();
     void showMainWindow();
+    // Keeps `window` (a window of the shell's own) until it goes or the delegate does.
+    void keepWindow(QWidget* window);
 
     QuitRouter* m_quitRouter;
     DesktopQuitSources* m_quitSources;
@@ -150,6 +179,8 @@ private:
     QPointer<MainWindow> m_mainWindow;
     std::unique_ptr<StatusItemTray> m_statusItem;
     std::unique_ptr<StatusItemPopover> m_statusItemPopover;
+    std::vector<QPointer<QWidget>> m_shellWindows;
+    std::unique_ptr<Rateme> m_rateme;
     std::shared_ptr<Timer> m_versionCheckTimer;
     Observation m_autoCheckObservation;
     Observation m_powerOffObservation;

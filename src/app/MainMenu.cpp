@@ -1,5 +1,7 @@
 #include "app/MainMenu.h"
 
+#include "app/MessageViewController.h"
+#include "app/WebPage.h"
 #include "desktop/ActionRouter.h"
 #include "desktop/MenuBarModel.h"
 #include "platform/Localization.h"
@@ -17,6 +19,14 @@ void add(ActionRouter& router, const QString& selector, const QString& title,
     CommandSpec spec(selector, title, 0, std::move(shortcut));
     spec.checkable = checkable;
     router.addCommand(spec);
+}
+
+// A command that stands for one of several choices, by its tag.
+MenuEntry addTagged(ActionRouter& router, const QString& selector, int tag, const QString& title,
+    QKeySequence shortcut = {})
+{
+    router.addCommand(CommandSpec(selector, title, tag, std::move(shortcut)));
+    return MenuEntry::command(selector, tag);
 }
 
 const MenuEntry* findSubmenu(const std::vector<MenuEntry>& entries, int tag)
@@ -59,7 +69,8 @@ void build(ActionRouter& router, MenuBarModel& model)
     add(router, showMainWindow,
         localized("Velmora", "Window menu item: shows or hides the main window"),
         QKeySequence(QStringLiteral("Ctrl+0")), true);
-    add(router, focusFilter, localized("Find Task", "Menu item: puts the cursor in the search field"),
+    add(router, focusFilter,
+        localized("Find Task", "Menu item: puts the cursor in the search field"),
         QKeySequence(QKeySequence::Find));
     std::vector<MenuEntry> filters;
     for (const TaskFilter filter : TaskFilter::allCases()) {
@@ -74,6 +85,28 @@ void build(ActionRouter& router, MenuBarModel& model)
     // No menu item sends it; the tray and other launches do.
     add(router, unhideMe, localized("Show Velmora", "Command: brings the program forward"));
 
+    auto page = [&router](WebPage page, const QString& title, QKeySequence shortcut = {}) {
+        return addTagged(router, openUrl, static_cast<int>(page), title, std::move(shortcut));
+    };
+    auto document = [&router](Message message, const QString& title) {
+        return addTagged(router, showMessage, static_cast<int>(message), title);
+    };
+    std::vector<MenuEntry> help {
+        page(WebPage::help, localized("Velmora Help", "Menu item: opens the help pages"),
+            QKeySequence(QKeySequence::HelpContents)),
+        page(WebPage::support, localized("Velmora Support", "Menu item: opens the support page")),
+        page(WebPage::homePage,
+            localized("Velmora Home Page", "Menu item: opens the program's home page")),
+        MenuEntry::separator(),
+        page(WebPage::termsOfUse, localized("Terms of Use", "Menu item: opens the terms of use")),
+        page(WebPage::privacyPolicy,
+            localized("Privacy Policy", "Menu item: opens the privacy policy")),
+        MenuEntry::separator(),
+        document(Message::acknowledgments, localized("Acknowledgments", "Acknowledgments title")),
+        document(Message::licenseAgreement,
+            localized("License Agreement", "License Agreement Window Title")),
+    };
+
     using E = MenuEntry;
     model.setMenus({
         E::submenu(localized("&Velmora", "Menu title: the program's menu"),
@@ -86,6 +119,7 @@ void build(ActionRouter& router, MenuBarModel& model)
                 E::command(paste), E::command(selectAll), E::separator(), E::command(focusFilter),
                 filterMenu }),
         E::submenu(localized("&Window", "Menu title"), { E::command(showMainWindow) }),
+        E::submenu(localized("&Help", "Menu title"), std::move(help)),
     });
 }
 

@@ -17,6 +17,8 @@ class QAction;
 //     Edit     Undo, Redo, —, Cut, Copy, Paste, Select All, —, Find Task, Filter ▸ (tag 101:
 //              All, In Progress, Completed)
 //     Window   Velmora (checked while the main window is the active one)
+//     Help     Velmora Help, Velmora Support, Velmora Home Page, —, Terms of Use, Privacy
+//              Policy, —, Acknowledgments, License Agreement
 //
 // At launch insertResetCommand() adds the reset of the recent descriptions to the second
 // menu. A command nobody handles is greyed by the router, so a menu may name the commands of
@@ -32,6 +34,12 @@ inline const QString resetTaskDescriptions = QStringLiteral("resetTaskDescriptio
 inline const QString showMainWindow = QStringLiteral("showMainWindow:");
 inline const QString unhideMe = QStringLiteral("unhideMe:");
 inline const QString showPreferences = QStringLiteral("showPreferences:");
+// The same as showPreferences: (no menu item sends it).
+inline const QString showSettingsWindow = QStringLiteral("showSettingsWindow:");
+// One command per web page, tagged like the pages (WebPage).
+inline const QString openUrl = QStringLiteral("openUrl:");
+// One command per document, tagged like the documents (Message).
+inline const QString showMessage = QStringLiteral("showMessage:");
 inline const QString addTask = QStringLiteral("addTask:");
 inline const QString performClose = QStringLiteral("performClose:");
 inline const QString terminate = QStringLiteral("terminate:");

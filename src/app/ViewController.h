@@ -114,6 +114,8 @@ public:
     // when it is the active task.
     virtual void taskDidChange(const std::shared_ptr<TavrinTask>& task, std::optional<int> index);
     virtual void taskDidDeactivate(const std::shared_ptr<TavrinTask>& task);
+    // A session stopped or paused on `task`: its cell state, the total, and the worked time
+    // the store holds in the header and its row.
     virtual void sessionDidStop(const std::shared_ptr<TavrinTask>& task);
     // An editor changed one session: the task's row, the total and, for the active task, the
     // header.

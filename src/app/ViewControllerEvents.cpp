@@ -61,7 +61,8 @@ void ViewController::handleSessionEvent(const TavrinManager::SessionEvent& event
     if (const auto* started = event.as<SessionEvent::Started>())
         sessionDidStart(started->task, started->duration);
     else if (const auto* paused = event.as<SessionEvent::Paused>())
-        showCellState(paused->task);
+        // The pause closed the run as a stop does, and may have dropped it as too short.
+        sessionDidStop(paused->task);
     else if (const auto* resumed = event.as<SessionEvent::Resumed>())
         sessionDidResume(resumed->task);
     else if (const auto* stopped = event.as<SessionEvent::Stopped>())
@@ -83,8 +84,10 @@ void ViewController::handleTaskEvent(const TavrinManager::TaskEvent& event)
         taskDidDeactivate(deactivated->task);
         return;
     }
-    if (event.as<TaskEvent::RunAdded>() || event.as<TaskEvent::RunDeleted>())
+    if (event.as<TaskEvent::RunAdded>() || event.as<TaskEvent::RunDeleted>()) {
+        updateTotalWorkedTime();
         return;
+    }
     taskDidChange(event.task(), event.index());
 }
 
@@ -121,6 +124,8 @@ void ViewController::taskDidChange(
         reloadRowOrTable(task, index);
     if (task && task == manager().activeTask())
         showActiveTask(task);
+    // A reset, an edit of its runs or a change of what is listed.
+    updateTotalWorkedTime();
 }
 
 void ViewController::taskDidDeactivate(const std::shared_ptr<TavrinTask>& task)
@@ -137,8 +142,13 @@ void ViewController::sessionDidStop(const std::shared_ptr<TavrinTask>& task)
 {
     showCellState(task);
     updateTotalWorkedTime();
-    if (task)
-        taskWorkedTimeBinder().update(task->workedTime());
+    if (!task)
+        return;
+    // What the store holds now, not the last tick's live time (a short run is gone).
+    const double worked = task->workedTime();
+    taskWorkedTimeBinder().update(worked);
+    if (TaskTableCellView* cell = cellView(task))
+        cell->showWorkedTime(worked);
 }
 
 void ViewController::sessionDidStart(const std::shared_ptr<TavrinTask>& task, double)

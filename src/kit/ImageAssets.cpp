@@ -47,6 +47,8 @@ bool ImageAssets::isTemplate(const QString& name)
         QStringLiteral("StatusBarButtonImage"),
         QStringLiteral("StatusBarButtonImageBreak"),
         QStringLiteral("TavrinSquareSelection"),
+        QStringLiteral("TotalsBarChart"),
+        QStringLiteral("TodayDial"),
     };
     return names.contains(name);
 }

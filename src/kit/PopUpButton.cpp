@@ -81,6 +81,29 @@ void PopUpButton::addMenuItem(MenuItem* item)
     });
 }
 
+void PopUpButton::addSeparator()
+{
+    insertSeparator(count());
+}
+
+void PopUpButton::removeAllItems()
+{
+    clear();
+    for (MenuItem* item : findChildren<MenuItem*>(Qt::FindDirectChildrenOnly)) {
+        disconnect(item, nullptr, this, nullptr);
+        delete item;
+    }
+}
+
+void PopUpButton::showPopup()
+{
+    if (m_menuWillOpen) {
+        const auto handler = m_menuWillOpen;
+        handler(*this);
+    }
+    QComboBox::showPopup();
+}
+
 void PopUpButton::addItemWithTitle(const QString& title, int tag)
 {
     addItem(title);

@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QPointer>
 
+#include <functional>
+
 class MenuItem;
 
 // A pop-up button that can call a closure when the user chooses an item, even the item that
@@ -32,6 +34,16 @@ public:
 
     // Appends an entry for `item` titled by its text; the pop-up takes ownership.
     void addMenuItem(MenuItem* item);
+    // Appends a separator line.
+    void addSeparator();
+    // Removes every entry and deletes the menu items the pop-up owns.
+    void removeAllItems();
+    // Called right before the list opens, so its entries can be brought up to date.
+    void setMenuWillOpen(std::function<void(PopUpButton&)> handler)
+    {
+        m_menuWillOpen = std::move(handler);
+    }
+    void showPopup() override;
     void addItemWithTitle(const QString& title, int tag = 0);
     MenuItem* menuItem(int index) const;
     MenuItem* selectedMenuItem() const { return menuItem(currentIndex()); }
@@ -51,4 +63,5 @@ private:
     QPointer<QObject> m_target;
     QByteArray m_action;
     ActionHandler m_actionHandler;
+    std::function<void(PopUpButton&)> m_menuWillOpen;
 };

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHideEvent>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -100,6 +101,7 @@ void Popover::showRelativeTo(const QRect& anchor)
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect();
+    m_anchor = anchor;
     setGeometry(placement(anchor, frameSize, available));
     show();
     raise();
@@ -121,6 +123,16 @@ void Popover::announceClosing()
         m_willClose();
     NotificationCenter::defaultCenter().post(willCloseNotification(), this);
     emit willClose();
+}
+
+void Popover::mousePressEvent(QMouseEvent* event)
+{
+    // A press outside closes a transient popover; one on the control that opened it would
+    // otherwise open it again at once.
+    const QPoint global = event->globalPosition().toPoint();
+    setAttribute(Qt::WA_NoMouseReplay,
+        !rect().contains(event->position().toPoint()) && m_anchor.contains(global));
+    QWidget::mousePressEvent(event);
 }
 
 void Popover::closeEvent(QCloseEvent* event)

@@ -10,6 +10,7 @@
 
 class QCloseEvent;
 class QHideEvent;
+class QMouseEvent;
 class QShowEvent;
 
 // The one popover of the program: a frameless window around the view of a content controller,
@@ -74,6 +75,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -89,4 +91,6 @@ private:
     bool m_releasedWhenClosed = false;
     // Set from the moment it shows until its closing was announced.
     bool m_open = false;
+    // Global; a press there only closes the popover, it does not reach the control again.
+    QRect m_anchor;
 };

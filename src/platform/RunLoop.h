@@ -38,6 +38,7 @@ public:
     // Fires every `interval` seconds (at least 0.1 ms) until invalidated. A timer that fell
     // behind fires once, not once per missed period: when it is late by less than a period
     // it keeps its phase, otherwise its next fire is one period after now (as QTimer does).
+    // It never fires before its period is up; `tolerance` only permits lateness.
     virtual std::shared_ptr<Timer> repeating(
         double interval, double tolerance, std::function<void()> work)
         = 0;

@@ -34,9 +34,10 @@ public:
         , m_tolerance(tolerance)
     {
         m_timer = new QTimer(QCoreApplication::instance());
-        // A coarse timer may fire up to 5% of its period early or late; that is allowed when
-        // the caller tolerates that much (the callers compute from the clocks, not from counts).
-        m_timer->setTimerType(tolerance >= interval / 20.0 ? Qt::CoarseTimer : Qt::PreciseTimer);
+        // Precise, whatever the tolerance: a coarse timer moves its wake-up up to 5% of the
+        // period either way, and a tick a hair early makes a countdown end one period late.
+        // The tolerance only ever allows lateness, which the event loop adds by itself.
+        m_timer->setTimerType(Qt::PreciseTimer);
         m_timer->setInterval(intervalMs(interval));
         QObject::connect(m_timer, &QTimer::timeout, m_timer, std::move(work));
         m_timer->start();

@@ -135,10 +135,10 @@ public:
     // highest index is 32767 the tasks are first renumbered 1...n in their order.
     std::shared_ptr<TavrinTask> newTask();
     // Deletes the task, undoably, and closes its log window. When one of its runs is being
-    // recorded the countdown is stopped and the run closed first; the deletion follows once
-    // the stop was handled (a later turn).
+    // recorded, or its session is paused, the countdown is stopped (a recording run closed)
+    // first; the deletion follows once the stop was handled (a later turn).
     void deleteTask(std::shared_ptr<TavrinTask> task);
-    // Deletes every run of the task, undoably; a recording run is closed first as above.
+    // Deletes every run of the task, undoably; the task's session is stopped first as above.
     void resetTask(std::shared_ptr<TavrinTask> task);
     void renameTask(const std::shared_ptr<TavrinTask>& task, const QString& name);
     // A row outside the task list does nothing.
@@ -147,7 +147,8 @@ public:
     // True when the description changed; the recording run takes it too, and it joins the
     // recent descriptions.
     bool setTaskDescription(const std::shared_ptr<TavrinTask>& task, const QString& description);
-    // Completing the task that is being recorded stops the countdown.
+    // Completing the task that is being recorded, or whose session is paused, stops the
+    // countdown.
     void setTask(const std::shared_ptr<TavrinTask>& task, bool complete);
     // Filters the task list by the stored "filterString" and "filterTag", writes them back in
     // normal form and posts searchPerformed.
@@ -222,11 +223,15 @@ private:
     static ObjectContext& viewContext();
     // Whether the session's current run is one of the task's.
     bool isRecording(const TavrinTask& task) const;
+    // Whether a run is recorded on the task or its session is paused (no run, the engine
+    // paused on it).
+    bool holdsSession(const TavrinTask& task) const;
     // Stops the countdown and closes the recording run, then calls `then` (at once, or once
     // the session control handled the stop).
     void stopRecordingThen(std::function<void()> then);
-    // While `task` is being recorded: stops the recording and runs `operation` on the task
-    // once the run is closed; true then. False, doing nothing, when it is not recorded.
+    // While `task` is being recorded or its session is paused: stops the countdown (closing
+    // the run) and runs `operation` on the task once the stop was handled; true then. False,
+    // doing nothing, otherwise.
     using TaskPtr = std::shared_ptr<TavrinTask>;
     bool deferWhileRecording(const TaskPtr& task, void (TavrinManager::*operation)(TaskPtr));
     // Without the session control's stopRun: ends the current run now and clears it.
@@ -256,8 +261,8 @@ public:
     bool isLaunched() const;
 
     // Every stored run still marked running that is not the session's current run is closed
-    // at its stored end (the last autosave's time) and saved. Returns how many were closed.
-    // Nothing without an open store.
+    // at its stored end (the last autosave's time) and saved; the session never resumes it.
+    // Returns how many were closed. Nothing without an open store.
     int closeInterruptedRuns();
 
     // Power-off and the end of the application's event loop (aboutToQuit) call
@@ -376,6 +381,8 @@ public:
 
     // The engine's state as last reported (one main-queue turn behind the engine).
     TavrinWork::State state() const { return m_state; }
+    // The task whose run the engine's pause closed, while the engine stays paused; else null.
+    std::shared_ptr<TavrinTask> pausedTask() const;
     // The running session was paused because the machine went to sleep.
     bool sleepPaused() const { return m_sleepPaused; }
 
@@ -424,6 +431,8 @@ private:
     // The worked time of the run's task when the run (re)opened.
     std::optional<double> m_sessionWorkedTime;
     std::weak_ptr<TavrinTask> m_sessionWorkedTimeTask;
+    // The task of the last pause (see pausedTask()).
+    std::weak_ptr<TavrinTask> m_pausedTask;
     TavrinWork::State m_state = TavrinWork::State::idle;
     bool m_sleepPaused = false;
     // A sleep was announced and its wake has not come yet.

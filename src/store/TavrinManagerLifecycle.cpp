@@ -160,6 +160,7 @@ int TavrinManager::closeInterruptedRuns()
         else if (!end)
             run->setEndDate(now());
         run->setIsRunning(false);
+        m_tavrinSet->session->markInterrupted(*run);
         ++closed;
     }
     if (closed > 0 && context.hasChanges()) {

@@ -144,6 +144,7 @@ void TavrinManager::pauseSession(std::shared_ptr<TavrinTask> task, std::function
 {
     forgetWorkedTime();
     m_tavrinSet->session->stopRun(false);
+    m_pausedTask = task;
     postEvent(Event::sessionModified(SessionEvent::paused(std::move(task))));
     if (completion)
         completion();
@@ -411,6 +412,14 @@ void TavrinManager::forgetWorkedTime()
     m_cachedTaskWorkedTime.reset();
     m_sessionWorkedTime.reset();
     m_sessionWorkedTimeTask.reset();
+}
+
+std::shared_ptr<TavrinTask> TavrinManager::pausedTask() const
+{
+    if (!m_tavrinWork || m_tavrinWork->state() != TavrinWork::State::paused
+        || m_tavrinSet->session->currentRun)
+        return nullptr;
+    return m_pausedTask.lock();
 }
 
 std::shared_ptr<TavrinTask> TavrinManager::currentRunTask() const

@@ -95,6 +95,11 @@ bool TavrinManager::isRecording(const TavrinTask& task) const
     return run && run->task().get() == &task;
 }
 
+bool TavrinManager::holdsSession(const TavrinTask& task) const
+{
+    return isRecording(task) || pausedTask().get() == &task;
+}
+
 void TavrinManager::activate(std::shared_ptr<TavrinTask> task)
 {
     if (task == m_activeTask)
@@ -272,7 +277,7 @@ void TavrinManager::setTask(const std::shared_ptr<TavrinTask>& task, bool comple
 {
     if (!task || task->complete() == complete)
         return;
-    if (isRecording(*task))
+    if (holdsSession(*task))
         stopRecordingThen({});
     task->setComplete(complete);
     postTaskEventAsync(TaskEvent::completeChanged(task, indexOfTask(task)));
@@ -313,7 +318,7 @@ void TavrinManager::cancelSessionStart(const TavrinTask& task)
 bool TavrinManager::deferWhileRecording(
     const std::shared_ptr<TavrinTask>& task, void (TavrinManager::*operation)(TaskPtr))
 {
-    if (!isRecording(*task))
+    if (!holdsSession(*task))
         return false;
     std::weak_ptr<TavrinManager> self = weak_from_this();
     stopRecordingThen([self, task, operation] {

@@ -25,6 +25,8 @@ ObjectContext& viewContext()
 bool canResume(const TavrinRun& run, const TavrinTask& task, const TavrinSession& session,
     double sessionLength, Date at)
 {
+    if (session.wasInterrupted(run))
+        return false;
     if (run.isRunning()) {
         // A run marked running that is not the one being recorded was left by a process that
         // died; going on with it would count the time the program was not running.
@@ -122,4 +124,14 @@ void TavrinSession::saveRunContext(const std::shared_ptr<TavrinRun>& run)
     // The changes stay pending, so the next autosave tries again.
     if (!result)
         logMessage(QStringLiteral("Error saving run: ") + result.message);
+}
+
+void TavrinSession::markInterrupted(const TavrinRun& run)
+{
+    m_interruptedRuns.insert(run.rowId());
+}
+
+bool TavrinSession::wasInterrupted(const TavrinRun& run) const
+{
+    return m_interruptedRuns.contains(run.rowId());
 }

@@ -4,8 +4,10 @@
 #include "timer/RestFrequency.h"
 #include "timer/Sound.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 
 class TavrinRun;
 class TavrinTask;
@@ -61,4 +63,14 @@ public:
     // "Error saving run: <why>" and keeps every pending change for the next save. Nothing
     // for a run without a context.
     static void saveRunContext(const std::shared_ptr<TavrinRun>& run);
+
+    // A run that a process which died left running, closed at launch. It is never resumed:
+    // its end is the last save before the death, so going on with it would count the time
+    // the program was not running as work.
+    void markInterrupted(const TavrinRun& run);
+    bool wasInterrupted(const TavrinRun& run) const;
+
+private:
+    // Row ids, which stay with a run for good (the objects may be loaded anew).
+    std::unordered_set<int64_t> m_interruptedRuns;
 };

@@ -83,7 +83,7 @@ TEST_F(MainWindowTest, TheMainWindowIsTitledAndHandedToTheDelegate)
     EXPECT_TRUE(window()->isVisible());
     // Its own menu bar, with the program's menus.
     ASSERT_NE(window()->menuBar(), nullptr);
-    EXPECT_EQ(window()->menuBar()->actions().size(), 4);
+    EXPECT_EQ(window()->menuBar()->actions().size(), app->menus().topLevelCount());
     // The content comes later: until then a plainly empty placeholder.
     ASSERT_NE(window()->placeholder(), nullptr);
     EXPECT_TRUE(window()->placeholder()->findChildren<QWidget*>().isEmpty());

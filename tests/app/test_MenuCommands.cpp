@@ -26,10 +26,10 @@ protected:
 TEST_F(MenuTest, CommandsNobodyAnswersYetAreGreyed)
 {
     using namespace MainMenu::Command;
-    for (const QString& s : { addTask, showPreferences, cut, copy, paste })
+    for (const QString& s : { addTask, cut, copy, paste })
         EXPECT_FALSE(enabled(s)) << qPrintable(s);
     for (const QString& s : { save, exportTasks, importXML, terminate, showMainWindow,
-             resetTaskDescriptions, performClose })
+             resetTaskDescriptions, performClose, showPreferences, openUrl, showMessage })
         EXPECT_TRUE(enabled(s)) << qPrintable(s);
 }
 

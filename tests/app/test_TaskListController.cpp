@@ -1,9 +1,11 @@
 #include "app/ViewController.h"
 
 #include "TaskListTestSupport.h"
+#include "../store/test_ImporterSupport.h"
 
 #include "ScriptedPresenter.h"
 #include "app/TaskDescriptionComboBox.h"
+#include "store/Settings.h"
 #include "store/TaskFilter.h"
 #include "store/TasksController.h"
 
@@ -416,3 +418,137 @@ TEST_F(TaskListControllerTest, StartAndStopFromACell)
 }
 
 } // namespace
+
+// --- The total under the list follows every change of a listed task's worked time -----------
+
+namespace {
+
+class TaskListTotalTest : public TaskListTest {
+public:
+    // The changes, each a different way a listed task's worked time moves.
+    void reset() { manager->resetTask(a); }
+    void pause()
+    {
+        manager->startWork(a);
+        clock.loop.advanceInSteps(120.5);
+        manager->requestPause();
+        clock.loop.advanceInSteps(1);
+    }
+    void stop()
+    {
+        manager->startWork(a);
+        clock.loop.advanceInSteps(120.5);
+        manager->tavrinWork()->stop();
+    }
+    void addRun() { manager->createRun(Mode::Work, now() - 1000, now() - 400, b); }
+    void deleteRun() { manager->deleteRuns({ aRun }); }
+    void editRuns()
+    {
+        aRun->setStartDate(now() - 9000);
+        manager->postTaskEventAsync(TavrinManager::TaskEvent::runsEdited(a));
+    }
+    void import()
+    {
+        const QString path = dir.filePath(QStringLiteral("in.xml"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(xml::document(xml::task("C", xml::run(now() - 900, now() - 300))));
+        file.close();
+        manager->importFile(path);
+    }
+
+protected:
+    void SetUp() override
+    {
+        TaskListTest::SetUp();
+        a = makeTask(QStringLiteral("A"), 2);
+        b = makeTask(QStringLiteral("B"), 1);
+        aRun = makeRun(a, now() - 7200, now() - 3600);
+        makeRun(b, now() - 3000, now() - 1200);
+        ASSERT_TRUE(context().save().ok);
+        open();
+    }
+    double total()
+    {
+        settle();
+        return controller->totalAndSearchBackgroundView()
+            ->totalWorkedTimeStackView()
+            ->objectValue()
+            .toDouble();
+    }
+
+    std::shared_ptr<TavrinTask> a;
+    std::shared_ptr<TavrinTask> b;
+    std::shared_ptr<TavrinRun> aRun;
+};
+
+struct TotalCase {
+    std::string name;
+    void (TaskListTotalTest::*change)();
+    // The total after the change; before it, 1 h + 30 min.
+    double after;
+    bool undoable;
+};
+void PrintTo(const TotalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TotalAfterEachEvent : public TaskListTotalTest,
+                            public ::testing::WithParamInterface<TotalCase> { };
+
+} // namespace
+
+TEST_P(TotalAfterEachEvent, IsShownAtOnceAndAfterItsUndoAndRedo)
+{
+    const double before = 5400;
+    ASSERT_EQ(total(), before);
+    (this->*GetParam().change)();
+    // A session's run lasts to the tick of its pause or its stop, give or take a second.
+    EXPECT_NEAR(total(), GetParam().after, 1);
+    if (!GetParam().undoable)
+        return;
+    undo().undo();
+    EXPECT_EQ(total(), before) << "after the undo";
+    undo().redo();
+    EXPECT_EQ(total(), GetParam().after) << "after the redo";
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, TotalAfterEachEvent,
+    ::testing::Values(TotalCase { "Reset", &TaskListTotalTest::reset, 1800, true },
+        TotalCase { "Pause", &TaskListTotalTest::pause, 5520, false },
+        TotalCase { "Stop", &TaskListTotalTest::stop, 5520, false },
+        TotalCase { "RunAdded", &TaskListTotalTest::addRun, 6000, true },
+        TotalCase { "RunDeleted", &TaskListTotalTest::deleteRun, 1800, true },
+        TotalCase { "RunsEdited", &TaskListTotalTest::editRuns, 7200, false },
+        TotalCase { "Import", &TaskListTotalTest::import, 6000, false }),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(TaskListControllerTest, AShortRunDroppedAtAPauseOrAStopLeavesWhatTheStoreHolds)
+{
+    Settings::setMinimumRunTime(60);
+    auto a = makeTask(QStringLiteral("A"), 1);
+    manager->activate(a);
+    open();
+    const QString never = QStringLiteral("Never run yet");
+    manager->startWork(a);
+    clock.loop.advanceInSteps(31.5);
+    settle();
+    ASSERT_EQ(controller->taskWorkedTimeStackView()->text(), QStringLiteral("30s"));
+    ASSERT_EQ(cell(0)->totalWorkedTimeStackView()->text(), QStringLiteral("30s"));
+
+    manager->requestPause();
+    clock.loop.advanceInSteps(1);
+    settle();
+    ASSERT_TRUE(a->sessions().empty()) << "shorter than the minimum: dropped";
+    EXPECT_EQ(controller->taskWorkedTimeStackView()->text(), never);
+    EXPECT_EQ(cell(0)->totalWorkedTimeStackView()->text(), never);
+
+    manager->resumeSession(a);
+    clock.loop.advanceInSteps(20.5);
+    manager->tavrinWork()->stop();
+    settle();
+    ASSERT_TRUE(a->sessions().empty());
+    EXPECT_EQ(controller->taskWorkedTimeStackView()->text(), never);
+    EXPECT_EQ(cell(0)->totalWorkedTimeStackView()->text(), never);
+}

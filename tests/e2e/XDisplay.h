@@ -46,9 +46,14 @@ public:
         m_motion = reinterpret_cast<Motion>(m_xtst.resolve("XTestFakeMotionEvent"));
         m_button = reinterpret_cast<Button>(m_xtst.resolve("XTestFakeButtonEvent"));
         m_key = reinterpret_cast<Key>(m_xtst.resolve("XTestFakeKeyEvent"));
-        if (m_open && m_close && m_flush && m_keycode && m_setFocus && m_motion && m_button
-            && m_key)
+        auto setErrorHandler = reinterpret_cast<SetErrorHandler>(m_x11.resolve("XSetErrorHandler"));
+        if (m_open && m_close && m_flush && m_keycode && m_setFocus && m_motion && m_button && m_key
+            && setErrorHandler) {
+            // Xlib's own handler ends the process; a window that went away meanwhile (a
+            // focus asked for a window just unmapped) is no reason to.
+            setErrorHandler([](Display*, void*) { return 0; });
             m_display = m_open(display.constData());
+        }
     }
     ~XInput() { close(); }
     bool isValid() const { return m_display != nullptr; }
@@ -121,6 +126,8 @@ private:
     using Motion = int (*)(Display*, int, int, int, unsigned long);
     using Button = int (*)(Display*, unsigned, int, unsigned long);
     using Key = int (*)(Display*, unsigned, int, unsigned long);
+    using ErrorHandler = int (*)(Display*, void*);
+    using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
 
     QLibrary m_x11;
     QLibrary m_xtst;
@@ -207,13 +214,22 @@ inline QStringList topLevelWindows(const QByteArray& display)
     return names;
 }
 
-// The id of the first mapped top-level window named `title` of the program's class; 0 when
-// there is none.
+// The id of the first viewable top-level window of the program titled `title` (alone, or
+// followed by the program's name as Qt adds it: "Preferences — Velmora"); 0 when there is none.
 inline unsigned long programWindow(const QByteArray& display, const QString& title)
 {
-    const QStringList found = topLevelWindows(display).filter(
-        QLatin1Char('"') + title + QStringLiteral("\": (\"velmora\""));
-    return found.isEmpty() ? 0 : found.front().section(QLatin1Char(' '), 0, 0).toULong(nullptr, 16);
+    for (const QString& line : topLevelWindows(display)) {
+        const QString name = line.section(QLatin1Char('"'), 1, 1);
+        if (!line.contains(QStringLiteral(": (\"velmora\""))
+            || (name != title && !name.startsWith(title + QStringLiteral(" \u2014 "))))
+            continue;
+        const QString id = line.section(QLatin1Char(' '), 0, 0);
+        const QString info
+            = runOnDisplay(QStringLiteral("xwininfo"), { QStringLiteral("-id"), id }, display);
+        if (info.contains(QLatin1String("Map State: IsViewable")))
+            return id.toULong(nullptr, 16);
+    }
+    return 0;
 }
 
 struct ShownWindow {

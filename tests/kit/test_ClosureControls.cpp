@@ -2,13 +2,16 @@
 #include "kit/ComboBoxTagProvider.h"
 #include "kit/MenuItem.h"
 #include "kit/PopUpButton.h"
+#include "kit/SegmentedControl.h"
 #include "kit/SwitchStackView.h"
 
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -255,6 +258,55 @@ TEST_F(PopUpFixture, AMenuItemWithItsOwnHandlerIsSentInsteadOfThePopUps)
     delete item;
     EXPECT_EQ(popUp.menuItem(2), nullptr);
     EXPECT_EQ(popUp.menuItem(3), plainItem);
+}
+
+TEST_F(PopUpFixture, TheListIsBroughtUpToDateBeforeItOpensAndCanBeEmptied)
+{
+    QPointer<MenuItem> item = new MenuItem(QStringLiteral("Old"), QString());
+    popUp.addSeparator();
+    popUp.addMenuItem(item);
+    EXPECT_EQ(popUp.count(), 4);
+    int opened = 0;
+    popUp.setMenuWillOpen([&](PopUpButton& sender) {
+        ++opened;
+        EXPECT_EQ(&sender, &popUp);
+        item->setText(QStringLiteral("New"));
+    });
+    popUp.showPopup();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(popUp.itemText(3), QStringLiteral("New"));
+    popUp.hidePopup();
+    popUp.removeAllItems();
+    EXPECT_EQ(popUp.count(), 0);
+    EXPECT_FALSE(item) << "the items it owned go with the entries";
+}
+
+// MARK: SegmentedControl
+
+TEST(SegmentedControl, AClickSelectsItsSegmentAndActsUnlessTheSegmentIsDisabled)
+{
+    SegmentedControl control(2);
+    QMenu back;
+    control.setSegmentMenu(0, &back);
+    EXPECT_EQ(control.segmentMenu(0), &back);
+    EXPECT_EQ(control.segmentMenu(1), nullptr);
+    EXPECT_EQ(control.button(0)->popupMode(), QToolButton::MenuButtonPopup);
+    std::vector<int> acted;
+    control.setActionHandler(
+        [&acted](SegmentedControl& sender) { acted.push_back(sender.selectedSegment()); });
+    EXPECT_EQ(control.selectedSegment(), -1);
+    QTest::mouseClick(control.button(1), Qt::LeftButton, {}, QPoint(4, 4));
+    control.performClick(0);
+    control.setSegmentEnabled(1, false);
+    EXPECT_FALSE(control.isSegmentEnabled(1));
+    EXPECT_TRUE(control.isSegmentEnabled(0));
+    control.performClick(1);
+    EXPECT_EQ(acted, (std::vector<int> { 1, 0 }));
+    // A disabled control leaves its segments' own state alone.
+    control.setEnabled(false);
+    EXPECT_TRUE(control.isSegmentEnabled(0));
+    control.setSegmentToolTip(0, QStringLiteral("Previous day"));
+    EXPECT_EQ(control.button(0)->accessibleName(), QStringLiteral("Previous day"));
 }
 
 // MARK: SwitchStackView

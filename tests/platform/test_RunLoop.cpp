@@ -279,3 +279,27 @@ TEST(SystemLoop, RepeatingTimerFiresUntilInvalidated)
     EXPECT_EQ(fires, 3);
     EXPECT_FALSE(timer->isValid());
 }
+
+// The tick of a countdown reaching zero must not come a hair before zero: a timer with a
+// tolerance may fire late, never early.
+TEST(SystemLoop, ATolerantRepeatingTimerNeverFiresEarly)
+{
+    SystemLoop loop;
+    QEventLoop wait;
+    std::vector<double> fires;
+    waitForMonotonicFraction(0.02, 0.04);
+    const double start = loop.monotonic();
+    std::shared_ptr<Timer> timer = loop.repeating(1.0, 0.1, [&] {
+        fires.push_back(loop.monotonic() - start);
+        if (fires.size() == 2) {
+            timer->invalidate();
+            wait.quit();
+        }
+    });
+    QTimer::singleShot(5000, &wait, &QEventLoop::quit);
+    wait.exec();
+    ASSERT_EQ(fires.size(), 2u);
+    EXPECT_GE(fires[0], 1.0);
+    EXPECT_GE(fires[1], 2.0);
+    EXPECT_LT(fires[1], 2.5);
+}

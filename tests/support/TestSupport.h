@@ -85,3 +85,20 @@ private:
     LogSink m_previous;
     QStringList m_messages;
 };
+
+// Sleeps until the fraction of the current second of the monotonic clock (the clock of Qt's
+// timers) lies in [from, to), so that a test can start a timer at a known phase: a coarse
+// one-second timer started just after a whole second wakes on that whole second, early.
+inline void waitForMonotonicFraction(double from, double to)
+{
+    for (;;) {
+        timespec ts {};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        const double fraction = static_cast<double>(ts.tv_nsec) / 1e9;
+        if (fraction >= from && fraction < to)
+            return;
+        const double wait = fraction < from ? from - fraction : 1.0 - fraction + from;
+        timespec pause { 0, static_cast<long>(wait * 1e9) };
+        nanosleep(&pause, nullptr);
+    }
+}

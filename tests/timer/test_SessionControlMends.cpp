@@ -226,3 +226,125 @@ TEST_F(SessionMendsTest, APauseLeftOverFromAStoppedSessionDoesNotPauseTheNextOne
     EXPECT_EQ(work().state(), State::running);
     EXPECT_EQ(log->count("paused"), 0);
 }
+
+TEST_F(SessionMendsTest, StartAfterACrashOpensANewRunInsteadOfGoingOnWithTheClosedOne)
+{
+    // What a killed process leaves: the run still marked running, its end the last autosave,
+    // 60 s ago, well inside the 150 s in which a stopped run of 3000 s sessions is resumed.
+    session().workDuration = 3000;
+    auto a = makeTask(QStringLiteral("A"));
+    auto stale = TavrinRun::create(context());
+    stale->setStartDate(t() - 600);
+    stale->setEndDate(t() - 60);
+    stale->setKind(QStringLiteral("work"));
+    stale->setRunDescription(QStringLiteral("General Activity"));
+    stale->setIsRunning(true);
+    a->addToSessions(stale);
+    ASSERT_TRUE(context().save().ok);
+    const Date crashedAt = t() - 60;
+
+    ASSERT_EQ(manager->closeInterruptedRuns(), 1);
+    manager->startWork(a);
+    run(30.5);
+
+    ASSERT_TRUE(session().currentRun);
+    EXPECT_NE(session().currentRun, stale) << "a new run";
+    EXPECT_EQ(a->sessions().size(), 2u);
+    ASSERT_TRUE(context().save().ok);
+    const auto stored = storedRuns(storePath());
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].endDate, crashedAt) << "the time the program was dead is not work";
+    EXPECT_FALSE(stored[0].isRunning);
+    EXPECT_TRUE(stored[1].isRunning);
+}
+
+TEST_F(SessionMendsTest, AStopAndAStartWithinTheWindowStillGoOnWithTheSameRun)
+{
+    session().workDuration = 3000;
+    auto a = makeTask(QStringLiteral("A"));
+    manager->startWork(a);
+    run(100.5);
+    manager->existingTavrinWork()->stop();
+    run(60);
+    manager->startWork(a);
+    run(10.5);
+    EXPECT_EQ(a->sessions().size(), 1u) << "a run of this process is resumed as before";
+}
+
+namespace {
+
+struct PausedTaskCase {
+    std::string name;
+    std::function<void(TavrinManager&, const std::shared_ptr<TavrinTask>&)> operation;
+    // The runs left on the task: the 100 s run that the pause closed stays unless the
+    // operation removes it; -1 for a deleted task.
+    int runsLeft;
+};
+void PrintTo(const PausedTaskCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PausedTaskOperation : public SessionMendsTest,
+                            public ::testing::WithParamInterface<PausedTaskCase> { };
+
+} // namespace
+
+TEST_P(PausedTaskOperation, StopsTheEngineSoThatTheNextStartBeginsAFreshCountdown)
+{
+    session().workDuration = 3000;
+    auto a = makeTask(QStringLiteral("A"));
+    auto b = makeTask(QStringLiteral("B"));
+    manager->startWork(a);
+    run(100.5);
+    requestPause();
+    run(1);
+    ASSERT_EQ(work().state(), State::paused);
+
+    GetParam().operation(*manager, a);
+    run(1);
+    EXPECT_EQ(work().state(), State::idle);
+    EXPECT_EQ(manager->state(), State::idle);
+    ASSERT_FALSE(app.statusItemUpdates.empty());
+    EXPECT_EQ(app.statusItemUpdates.back(), std::nullopt) << "the tray shows no time any more";
+    if (GetParam().runsLeft >= 0) {
+        EXPECT_EQ(int(a->sessions().size()), GetParam().runsLeft);
+    }
+
+    log->clear();
+    manager->startWork(b);
+    run(2);
+    EXPECT_EQ(log->count("started(B,3000)"), 1);
+    EXPECT_EQ(log->count("resumed"), 0);
+    EXPECT_NEAR(log->lastRemaining(), 2999, 1.1) << "not the old countdown";
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, PausedTaskOperation,
+    ::testing::Values(
+        PausedTaskCase { "Delete",
+            [](TavrinManager& m, const std::shared_ptr<TavrinTask>& t) { m.deleteTask(t); },
+            -1 },
+        PausedTaskCase { "Reset",
+            [](TavrinManager& m, const std::shared_ptr<TavrinTask>& t) { m.resetTask(t); },
+            0 },
+        PausedTaskCase { "Complete",
+            [](TavrinManager& m, const std::shared_ptr<TavrinTask>& t) { m.setTask(t, true); },
+            1 }),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(SessionMendsTest, DeletingAnotherTaskLeavesThePausedSessionAlone)
+{
+    session().workDuration = 3000;
+    auto a = makeTask(QStringLiteral("A"));
+    auto b = makeTask(QStringLiteral("B"));
+    manager->startWork(a);
+    run(100.5);
+    requestPause();
+    run(1);
+    manager->deleteTask(b);
+    run(1);
+    EXPECT_EQ(work().state(), State::paused);
+    manager->resumeSession(a);
+    run(2);
+    EXPECT_EQ(work().state(), State::running);
+}

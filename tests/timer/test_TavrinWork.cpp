@@ -3,6 +3,9 @@
 #include "TestSupport.h"
 #include "timer/TavrinSet.h"
 
+#include <QEventLoop>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -607,3 +610,32 @@ TEST_F(TavrinWorkTest, DelegateThatWentAwayIsNotCalled)
 }
 
 } // namespace
+
+// On the real clock and timers: a two-second countdown started just after a whole second ends
+// on its second tick, not on a third one a period later.
+TEST(TavrinWorkOnTheSystemLoop, TheTickThatReachesZeroEndsTheCountdown)
+{
+    ScopedDefaults defaults;
+    auto set = std::make_shared<TavrinSet>();
+    auto recorder = std::make_shared<Recorder>();
+    auto work = TavrinWork::create(set);
+    work->setDuration(2);
+    QEventLoop wait;
+    waitForMonotonicFraction(0.02, 0.04);
+    work->begin(recorder);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &wait, [&] {
+        if (work->state() == State::idle)
+            wait.quit();
+    });
+    poll.start(5);
+    QTimer::singleShot(6000, &wait, &QEventLoop::quit);
+    wait.exec();
+
+    ASSERT_EQ(work->state(), State::idle);
+    EXPECT_TRUE(work->complete());
+    const auto ticks = recorder->ofKind(Recorder::Kind::tick);
+    ASSERT_EQ(ticks.size(), 2u) << "no tick a hair before zero";
+    EXPECT_LE(ticks[1].remaining, 0);
+    EXPECT_GT(ticks[1].remaining, -0.5);
+}
