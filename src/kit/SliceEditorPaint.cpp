@@ -150,6 +150,21 @@ const SliceEditor::Raster* SliceEditor::raster(
     return &entry;
 }
 
+bool SliceEditor::fillFromGradientPicture(
+    QPainter& painter, const SlicePtr& slice, const QPainterPath& body)
+{
+    const std::optional<SliceGradient> gradient = slice->gradient();
+    if (slice->pattern() || slice->isSelected() || !gradient || !gradient->isValid()
+        || slice->gradientStyle() != GradientStyle::linear)
+        return false;
+    SliceFill& entry = m_sliceFills[slice.get()];
+    if (entry.slice.lock() != slice)
+        entry = SliceFill { slice, {}, false };
+    entry.used = true;
+    const auto [from, to] = SliceGradient::linearEnds(body.boundingRect(), slice->gradientAngle());
+    return entry.fill.fill(painter, body, *gradient, from, to);
+}
+
 void SliceEditor::paint(QPainter& painter, const QSizeF& size)
 {
     m_size = size;
@@ -207,7 +222,9 @@ void SliceEditor::paint(QPainter& painter, const QSizeF& size)
                 painter.fillPath(annulus(c, startRadius, outerRadius), brush);
                 painter.restore();
             }
-        } else {
+        } else if (!m_fillsFromGradientPictures
+            || !m_crownFill.fill(
+                painter, ring, *m_crownGradient, dial.topLeft(), dial.bottomLeft())) {
             painter.fillPath(ring, m_crownGradient->linearBrush(dial.topLeft(), dial.bottomLeft()));
         }
     } else if (m_crownColor) {
@@ -241,11 +258,16 @@ void SliceEditor::paint(QPainter& painter, const QSizeF& size)
     const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     for (auto& [key, entry] : m_rasters)
         entry.used = false;
+    for (auto& [key, entry] : m_sliceFills)
+        entry.used = false;
     for (const SlicePtr& slice : order) {
         const auto outline = slice->bezier(dial, t);
         Slice::HandleSet handles;
         if (slice->isFocused())
             handles = d ? d->handlesForSlice(*this, slice) : Slice::HandleSet::all();
+        if (m_fillsFromGradientPictures && handles.isEmpty()
+            && fillFromGradientPicture(painter, slice, outline->body))
+            continue;
         if (!reusable || slice->pattern()) {
             slice->draw(painter, handles, m_focusedHandle);
             continue;
@@ -266,6 +288,7 @@ void SliceEditor::paint(QPainter& painter, const QSizeF& size)
         painter.setWorldTransform(flip * base);
     }
     std::erase_if(m_rasters, [](const auto& entry) { return !entry.second.used; });
+    std::erase_if(m_sliceFills, [](const auto& entry) { return !entry.second.used; });
 
     // 8. Rubber band.
     if (m_selectionRect) {

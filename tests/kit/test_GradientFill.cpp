@@ -1,0 +1,171 @@
+// Linear gradient fills from cached pictures: the same pixels as the raster engine's own
+// gradient fill, on the painting thread only.
+#include "kit/GradientFill.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace {
+
+QPainterPath annulus(const QPointF& centre, double inner, double outer)
+{
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    path.addEllipse(centre, outer, outer);
+    path.addEllipse(centre, inner, inner);
+    return path;
+}
+
+QPainterPath quarter(const QPointF& centre, double inner, double outer)
+{
+    QPainterPath path;
+    path.moveTo(centre + QPointF(0, inner));
+    path.lineTo(centre + QPointF(0, outer));
+    path.arcTo(QRectF(centre.x() - outer, centre.y() - outer, 2 * outer, 2 * outer), 90, -90);
+    path.lineTo(centre + QPointF(inner, 0));
+    path.arcTo(QRectF(centre.x() - inner, centre.y() - inner, 2 * inner, 2 * inner), 0, 90);
+    path.closeSubpath();
+    return path;
+}
+
+const SliceGradient blues(
+    QColor::fromRgbF(0.137f, 0.47f, 0.745f), QColor::fromRgbF(0.9f, 0.2f, 0.1f));
+
+// A 120-point square picture at `ratio`, with the painter set up by `setUp`.
+QImage paint(double ratio, const std::function<void(QPainter&)>& setUp,
+    const std::function<void(QPainter&)>& draw)
+{
+    QImage image(int(120 * ratio), int(120 * ratio), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    setUp(painter);
+    draw(painter);
+    painter.end();
+    return image;
+}
+
+int largestDifference(const QImage& a, const QImage& b)
+{
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            worst = std::max({ worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q)) });
+        }
+    }
+    return worst;
+}
+
+long voluntarySwitches()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_nvcsw;
+}
+
+struct Case {
+    const char* name;
+    double ratio;
+    std::function<void(QPainter&)> setUp;
+    bool ring;
+    double angle;
+};
+
+} // namespace
+
+TEST(GradientFill, PaintsWhatTheRasterEnginesGradientPaints)
+{
+    const auto none = [](QPainter&) {};
+    const auto flipped = [](QPainter& p) {
+        p.translate(0, 120);
+        p.scale(1, -1);
+    };
+    const auto moved = [](QPainter& p) { p.translate(3.5, -2.25); };
+    const Case cases[] = {
+        { "ring", 1, none, true, 90 },
+        { "ring, flipped", 1, flipped, true, 90 },
+        { "ring at twice the pixels", 2, flipped, true, 37 },
+        { "quarter", 1, none, false, 0 },
+        { "quarter, moved by fractions", 1, moved, false, 200 },
+        { "quarter at twice the pixels", 2, flipped, false, 301 },
+    };
+    for (const Case& c : cases) {
+        const QPainterPath path
+            = c.ring ? annulus({ 60, 60 }, 45, 58) : quarter({ 60, 60 }, 40, 58);
+        const auto [from, to] = SliceGradient::linearEnds(path.boundingRect(), c.angle);
+        const QImage expected = paint(
+            c.ratio, c.setUp, [&](QPainter& p) { p.fillPath(path, blues.linearBrush(from, to)); });
+        GradientFill fill;
+        bool filled = false;
+        const QImage actual = paint(
+            c.ratio, c.setUp, [&](QPainter& p) { filled = fill.fill(p, path, blues, from, to); });
+        ASSERT_TRUE(filled) << c.name;
+        EXPECT_LE(largestDifference(expected, actual), 3) << c.name;
+    }
+}
+
+TEST(GradientFill, DrawsItsGradientPictureOnceWhileNothingChanges)
+{
+    const QPainterPath ring = annulus({ 60, 60 }, 45, 58);
+    GradientFill fill;
+    const auto draw = [&](double angle) {
+        const auto [from, to] = SliceGradient::linearEnds(ring.boundingRect(), angle);
+        paint(
+            1, [](QPainter&) {},
+            [&](QPainter& p) { ASSERT_TRUE(fill.fill(p, ring, blues, from, to)); });
+    };
+    draw(90);
+    draw(90);
+    EXPECT_EQ(fill.gradientPictures(), 1);
+    draw(93.6);
+    EXPECT_EQ(fill.gradientPictures(), 2);
+}
+
+TEST(GradientFill, LeavesARotatedPainterToTheRasterEngine)
+{
+    const QPainterPath ring = annulus({ 60, 60 }, 45, 58);
+    GradientFill fill;
+    bool filled = true;
+    const QImage image = paint(
+        1, [](QPainter& p) { p.rotate(30); },
+        [&](QPainter& p) {
+            filled = fill.fill(p, ring, blues, { 0, 0 }, { 0, 120 });
+        });
+    EXPECT_FALSE(filled);
+    EXPECT_EQ(image.pixelColor(60, 3), QColor(Qt::white)) << "nothing was drawn";
+}
+
+TEST(GradientFill, WakesNoWorkerThread)
+{
+    const QPainterPath ring = annulus({ 60, 60 }, 45, 58);
+    // Not upright: the raster engine fills an upright gradient by lines of one colour.
+    const auto [from, to] = SliceGradient::linearEnds(ring.boundingRect(), 37);
+    const auto switchesOf = [&](const std::function<void(QPainter&)>& draw) {
+        paint(
+            1, [](QPainter&) {}, draw); // the pool, when there is one, is up before counting
+        const long before = voluntarySwitches();
+        for (int i = 0; i < 20; ++i)
+            paint(
+                1, [](QPainter&) {}, draw);
+        return voluntarySwitches() - before;
+    };
+    const long engine
+        = switchesOf([&](QPainter& p) { p.fillPath(ring, blues.linearBrush(from, to)); });
+    GradientFill fill;
+    const long ours = switchesOf([&](QPainter& p) { fill.fill(p, ring, blues, from, to); });
+    if (engine < 20)
+        GTEST_SKIP() << "the raster engine fills on one thread here";
+    EXPECT_LE(ours, 2);
+}
