@@ -45,30 +45,59 @@ QRgb colourAt(const QGradientStops& stops, double location)
 
 } // namespace
 
-void GradientFill::makeGradient(const GradientKey& key)
+void GradientFill::makeRamp(const QGradientStops& stops)
 {
     for (std::size_t i = 0; i < m_ramp.size(); ++i)
-        m_ramp[i] = qPremultiply(colourAt(key.stops, double(i) / double(m_ramp.size() - 1)));
-    if (m_gradient.size() != key.size)
-        m_gradient = QImage(key.size, QImage::Format_ARGB32_Premultiplied);
-    const QPointF axis = key.to - key.from;
-    const double length2 = axis.x() * axis.x() + axis.y() * axis.y();
-    const int last = int(m_ramp.size()) - 1;
-    for (int y = 0; y < key.size.height(); ++y) {
-        auto* line = reinterpret_cast<uint32_t*>(m_gradient.scanLine(y));
-        // The location at each pixel's centre; a gradient without length is its last colour.
-        const double dy = y + 0.5 - key.from.y();
-        const double first
-            = length2 > 0 ? ((0.5 - key.from.x()) * axis.x() + dy * axis.y()) / length2 : 1.0;
-        const double step = length2 > 0 ? axis.x() / length2 : 0.0;
-        for (int x = 0; x < key.size.width(); ++x) {
-            const double t = first + step * x;
-            const int i = t <= 0 ? 0 : t >= 1 ? last : int(t * last + 0.5);
-            line[x] = m_ramp[std::size_t(i)];
+        m_ramp[i] = qPremultiply(colourAt(stops, double(i) / double(m_ramp.size() - 1)));
+    m_rampStops = stops;
+    ++m_rampsMade;
+}
+
+const GradientFill::Mask& GradientFill::maskFor(
+    const QPainterPath& path, const QTransform& device, bool antialiased)
+{
+    ++m_uses;
+    for (Mask& mask : m_masks) {
+        if (mask.antialiased == antialiased && mask.device == device && mask.path == path) {
+            mask.used = m_uses;
+            return mask;
         }
     }
-    m_key = key;
-    ++m_gradientPictures;
+    Mask* slot = nullptr;
+    if (m_masks.size() < keptMasks) {
+        slot = &m_masks.emplace_back();
+    } else {
+        slot = &*std::min_element(m_masks.begin(), m_masks.end(),
+            [](const Mask& a, const Mask& b) { return a.used < b.used; });
+    }
+    slot->path = path;
+    slot->device = device;
+    slot->antialiased = antialiased;
+    slot->area = device.mapRect(path.boundingRect()).toAlignedRect().adjusted(-1, -1, 1, 1);
+    slot->used = m_uses;
+    if (slot->coverage.size() != slot->area.size())
+        slot->coverage = QImage(slot->area.size(), QImage::Format_Alpha8);
+    if (!slot->area.isEmpty()) {
+        // Drawn into 32-bit pixels, which the raster engine fills on this thread (an 8-bit
+        // picture it fills with its workers), then kept as one byte a pixel.
+        if (m_scratch.size() != slot->area.size())
+            m_scratch = QImage(slot->area.size(), QImage::Format_ARGB32_Premultiplied);
+        m_scratch.fill(Qt::transparent);
+        {
+            QPainter mask(&m_scratch);
+            mask.setRenderHint(QPainter::Antialiasing, antialiased);
+            mask.setTransform(device * QTransform::fromTranslate(-slot->area.x(), -slot->area.y()));
+            mask.fillPath(path, Qt::white);
+        }
+        for (int y = 0; y < slot->area.height(); ++y) {
+            const auto* from = reinterpret_cast<const uint32_t*>(m_scratch.constScanLine(y));
+            uchar* to = slot->coverage.scanLine(y);
+            for (int x = 0; x < slot->area.width(); ++x)
+                to[x] = uchar(from[x] >> 24);
+        }
+    }
+    ++m_masksDrawn;
+    return *slot;
 }
 
 bool GradientFill::fill(QPainter& painter, const QPainterPath& path, const SliceGradient& gradient,
@@ -81,51 +110,62 @@ bool GradientFill::fill(QPainter& painter, const QPainterPath& path, const Slice
     if (device.type() > QTransform::TxScale || device.m11() <= 0
         || std::abs(std::abs(device.m22()) - device.m11()) > 1e-9)
         return false;
-    const QRect area = device.mapRect(path.boundingRect()).toAlignedRect().adjusted(-1, -1, 1, 1);
-    if (area.isEmpty())
-        return true;
-    if (area.width() > largestSide || area.height() > largestSide)
+    const QRect bounds = device.mapRect(path.boundingRect()).toAlignedRect();
+    if (bounds.width() > largestSide || bounds.height() > largestSide)
         return false;
-
-    // The shape's coverage, drawn plain.
-    if (m_mask.size() != area.size())
-        m_mask = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
-    m_mask.fill(Qt::transparent);
-    const QTransform toMask = device * QTransform::fromTranslate(-area.x(), -area.y());
-    {
-        QPainter mask(&m_mask);
-        mask.setRenderHint(QPainter::Antialiasing, painter.testRenderHint(QPainter::Antialiasing));
-        mask.setTransform(toMask);
-        mask.fillPath(path, Qt::white);
-    }
-
-    const GradientKey key { area.size(), gradient.stops(), toMask.map(from), toMask.map(to) };
-    if (!(key == m_key) || m_gradient.isNull())
-        makeGradient(key);
-    for (int y = 0; y < area.height(); ++y) {
-        auto* out = reinterpret_cast<uint32_t*>(m_mask.scanLine(y));
-        const auto* colours = reinterpret_cast<const uint32_t*>(m_gradient.constScanLine(y));
-        for (int x = 0; x < area.width(); ++x) {
-            const uint32_t coverage = out[x] >> 24;
-            out[x] = coverage == 255 ? colours[x]
-                : coverage == 0      ? 0
-                                     : scaled(colours[x], coverage);
-        }
-    }
-
-    // Copied pixel for pixel: with the world transform gone only the device's own scale is
-    // left, and a picture of that pixel ratio undoes it.
     painter.save();
     painter.resetTransform();
+    // With the world transform gone only the device's own scale is left, which a picture of
+    // that pixel ratio undoes: the picture lands pixel for pixel.
     const QTransform rest = painter.deviceTransform();
-    bool copied = false;
-    if (rest.type() <= QTransform::TxScale && rest.m11() > 0
-        && std::abs(rest.m22() - rest.m11()) <= 1e-9) {
-        m_mask.setDevicePixelRatio(rest.m11());
-        painter.drawImage(rest.inverted().map(QPointF(area.topLeft())), m_mask);
-        m_mask.setDevicePixelRatio(1);
-        copied = true;
+    const bool copies = rest.type() <= QTransform::TxScale && rest.m11() > 0
+        && std::abs(rest.m22() - rest.m11()) <= 1e-9;
+    if (!copies) {
+        painter.restore();
+        return false;
+    }
+
+    const Mask& mask = maskFor(path, device, painter.testRenderHint(QPainter::Antialiasing));
+    const QRect& area = mask.area;
+    if (!area.isEmpty()) {
+        if (m_rampStops != gradient.stops() || m_rampStops.isEmpty())
+            makeRamp(gradient.stops());
+        if (m_picture.size() != area.size())
+            m_picture = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+        // The gradient's location at each pixel's centre, as an index into the ramp in
+        // 1/65536ths stepped along each line; a gradient without length is its last colour.
+        const QTransform toPicture = device * QTransform::fromTranslate(-area.x(), -area.y());
+        const QPointF start = toPicture.map(from);
+        const QPointF axis = toPicture.map(to) - start;
+        const double length2 = axis.x() * axis.x() + axis.y() * axis.y();
+        const double last = double(m_ramp.size() - 1);
+        const qint64 lastIndex = qint64(m_ramp.size() - 1) << 16;
+        const qint64 step = length2 > 0 ? std::llround(axis.x() / length2 * last * 65536.0) : 0;
+        const uchar* coverage = mask.coverage.constBits();
+        const qsizetype coverageStride = mask.coverage.bytesPerLine();
+        uchar* picture = m_picture.bits();
+        const qsizetype pictureStride = m_picture.bytesPerLine();
+        for (int y = 0; y < area.height(); ++y) {
+            const uchar* c = coverage + y * coverageStride;
+            auto* out = reinterpret_cast<uint32_t*>(picture + y * pictureStride);
+            const double first = length2 > 0
+                ? ((0.5 - start.x()) * axis.x() + (y + 0.5 - start.y()) * axis.y()) / length2
+                : 1.0;
+            qint64 index = std::llround(first * last * 65536.0) + (1 << 15);
+            for (int x = 0; x < area.width(); ++x, index += step) {
+                if (c[x] == 0) {
+                    out[x] = 0;
+                    continue;
+                }
+                const qint64 i = index <= 0 ? 0 : index >= lastIndex ? lastIndex : index;
+                const uint32_t colour = m_ramp[std::size_t(i >> 16)];
+                out[x] = c[x] == 255 ? colour : scaled(colour, c[x]);
+            }
+        }
+        m_picture.setDevicePixelRatio(rest.m11());
+        painter.drawImage(rest.inverted().map(QPointF(area.topLeft())), m_picture);
+        m_picture.setDevicePixelRatio(1);
     }
     painter.restore();
-    return copied;
+    return true;
 }

@@ -224,6 +224,12 @@ public:
 protected:
     // Called when the view is shown or hidden (a pulsing subclass stops its frames).
     virtual void shownChanged(bool shown) { (void)shown; }
+    // The ring width a drawing uses on a device of that pixel ratio: thickness().
+    virtual double paintedThickness(double devicePixelRatio) const
+    {
+        (void)devicePixelRatio;
+        return thickness();
+    }
 
 private:
     struct Picture {

@@ -170,7 +170,8 @@ void SliceEditor::paint(QPainter& painter, const QSizeF& size)
     m_size = size;
     const QRectF dial = dialRect();
     const double outerRadius = std::min(size.width(), size.height()) * 0.5;
-    const double t = thickness();
+    const double t
+        = paintedThickness(painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
 
     // The caller's transform, before the flip to unflipped coordinates.
     const QTransform base = painter.worldTransform();

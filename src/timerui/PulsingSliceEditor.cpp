@@ -101,6 +101,15 @@ void PulsingSliceEditor::shownChanged(bool shown)
     m_animationLoop->setSuspended(!shown);
 }
 
+double PulsingSliceEditor::paintedThickness(double devicePixelRatio) const
+{
+    const double exact = thickness();
+    if (!m_animationLoop->isAnimating())
+        return exact;
+    const double quarters = 4 * std::max(1.0, devicePixelRatio);
+    return std::round(exact * quarters) / quarters;
+}
+
 void PulsingSliceEditor::paint(QPainter& painter, const QSizeF& size)
 {
     SliceEditor::paint(painter, size);

@@ -16,7 +16,8 @@
 // The breathing runs for a whole session with the window shown, so it is cheap: its steps come
 // at most frameRate times a second, a step asks for a redraw only when the drawn ring would
 // move by a device pixel since its last drawing (its edge, or the turn of a slice's gradient at
-// the rim), and its gradients are filled from cached pictures on the painting thread.
+// the rim), and its gradients are filled from cached pictures on the painting thread, at widths
+// of whole quarter pixels whose shapes are kept.
 class PulsingSliceEditor : public SliceEditor, public Pulsar {
 public:
     static constexpr double defaultPulseGrowRate = 0.2;
@@ -55,6 +56,9 @@ public:
 protected:
     // A hidden ring has no frames.
     void shownChanged(bool shown) override;
+    // While it breathes the ring is drawn at widths of whole quarter device pixels: closer to
+    // the pulse than the eye can tell, and few enough that the shapes come back.
+    double paintedThickness(double devicePixelRatio) const override;
 
 private:
     // What a step of the breathing can change in the drawing.

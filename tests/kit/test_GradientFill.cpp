@@ -116,21 +116,30 @@ TEST(GradientFill, PaintsWhatTheRasterEnginesGradientPaints)
     }
 }
 
-TEST(GradientFill, DrawsItsGradientPictureOnceWhileNothingChanges)
+TEST(GradientFill, KeepsTheRampOfItsColoursAndTheShapesThatComeBack)
 {
     const QPainterPath ring = annulus({ 60, 60 }, 45, 58);
+    const QPainterPath wider = annulus({ 60, 60 }, 44, 58);
     GradientFill fill;
-    const auto draw = [&](double angle) {
-        const auto [from, to] = SliceGradient::linearEnds(ring.boundingRect(), angle);
+    const auto draw = [&](const QPainterPath& path, double angle, const SliceGradient& colours) {
+        const auto [from, to] = SliceGradient::linearEnds(path.boundingRect(), angle);
         paint(
             1, [](QPainter&) {},
-            [&](QPainter& p) { ASSERT_TRUE(fill.fill(p, ring, blues, from, to)); });
+            [&](QPainter& p) { ASSERT_TRUE(fill.fill(p, path, colours, from, to)); });
     };
-    draw(90);
-    draw(90);
-    EXPECT_EQ(fill.gradientPictures(), 1);
-    draw(93.6);
-    EXPECT_EQ(fill.gradientPictures(), 2);
+    draw(ring, 90, blues);
+    draw(ring, 93.6, blues);
+    EXPECT_EQ(fill.rampsMade(), 1);
+    EXPECT_EQ(fill.masksDrawn(), 1) << "the same shape at another angle";
+    draw(wider, 93.6, blues);
+    draw(ring, 97.2, blues);
+    EXPECT_EQ(fill.masksDrawn(), 2) << "the first shape came back";
+    draw(ring, 97.2, SliceGradient(Qt::red, Qt::yellow));
+    EXPECT_EQ(fill.rampsMade(), 2);
+    for (int i = 0; i < int(GradientFill::keptMasks) + 1; ++i)
+        draw(annulus({ 60, 60 }, 30 + i * 0.25, 58), 0, blues);
+    draw(ring, 97.2, blues);
+    EXPECT_EQ(fill.masksDrawn(), 2 + int(GradientFill::keptMasks) + 2) << "a bounded number kept";
 }
 
 TEST(GradientFill, LeavesARotatedPainterToTheRasterEngine)
@@ -149,22 +158,25 @@ TEST(GradientFill, LeavesARotatedPainterToTheRasterEngine)
 
 TEST(GradientFill, WakesNoWorkerThread)
 {
-    const QPainterPath ring = annulus({ 60, 60 }, 45, 58);
     // Not upright: the raster engine fills an upright gradient by lines of one colour.
-    const auto [from, to] = SliceGradient::linearEnds(ring.boundingRect(), 37);
-    const auto switchesOf = [&](const std::function<void(QPainter&)>& draw) {
+    const auto ring = [](int i) { return annulus({ 60, 60 }, 40 + i * 0.25, 58); };
+    const auto [from, to] = SliceGradient::linearEnds(ring(0).boundingRect(), 37);
+    const auto switchesOf = [&](const std::function<void(QPainter&, int)>& draw) {
         paint(
-            1, [](QPainter&) {}, draw); // the pool, when there is one, is up before counting
+            1, [](QPainter&) {}, [&](QPainter& p) { draw(p, 0); }); // the pool is up
         const long before = voluntarySwitches();
-        for (int i = 0; i < 20; ++i)
+        for (int i = 1; i <= 20; ++i)
             paint(
-                1, [](QPainter&) {}, draw);
+                1, [](QPainter&) {}, [&](QPainter& p) { draw(p, i); });
         return voluntarySwitches() - before;
     };
     const long engine
-        = switchesOf([&](QPainter& p) { p.fillPath(ring, blues.linearBrush(from, to)); });
+        = switchesOf([&](QPainter& p, int i) { p.fillPath(ring(i), blues.linearBrush(from, to)); });
     GradientFill fill;
-    const long ours = switchesOf([&](QPainter& p) { fill.fill(p, ring, blues, from, to); });
+    // A new shape each time: every mask is drawn anew.
+    const long ours
+        = switchesOf([&](QPainter& p, int i) { fill.fill(p, ring(i), blues, from, to); });
+    EXPECT_EQ(fill.masksDrawn(), 21);
     if (engine < 20)
         GTEST_SKIP() << "the raster engine fills on one thread here";
     EXPECT_LE(ours, 2);
