@@ -158,9 +158,11 @@ public:
     void scheduleSessionStart(
         std::shared_ptr<TavrinTask> task, double delay, std::function<void()> start);
 
-    // The neighbour rules over every stored run (earliest start first), fetched on each call.
+    // Every stored run (earliest start first), fetched on each call.
     RunList runs() const { return fetchRuns(); }
     double runGap() const { return RunsManager::defaultRunGap; }
+    // The neighbour rules over every stored run, read through the indexes (RunNeighbours);
+    // a failed read is a fatal stop, as for fetchRuns().
     std::optional<Date> minimumStartDate(const TavrinRun& run) const;
     std::optional<Date> maximumEndDate(const TavrinRun& run) const;
 
@@ -284,7 +286,8 @@ public:
     void startAutoSave();
     const std::shared_ptr<Timer>& autoSaveTimer() const;
     // One autosave: the recording run's end is set to now (invisible while it runs, the
-    // closing time should the process die), then the store is saved.
+    // closing time should the process die), then the store is saved; then the view context
+    // releases what nothing holds (ObjectContext::releaseUnused).
     void autoSave();
 
     // Activates the task whose URI is stored under "lastActiveTaskID". A missing, malformed,
