@@ -203,6 +203,13 @@ public:
     // per task its values, then its "sessions" with all of its runs. Write it with
     // TasksXMLDocument::write().
     TasksXMLDocument exportXML(const std::vector<std::shared_ptr<TavrinTask>>& tasks) const;
+    // The same document written straight into the file at `path` as it is made, task by
+    // task: a task's sessions that were not loaded are loaded for it and released once it is
+    // written (unless something else holds them), so that a whole store is never in memory.
+    // Tasks deleted since the list was taken are left out. Through a temporary file renamed
+    // into place (see TasksXMLWriter).
+    StoreResult writeXML(
+        const std::vector<std::shared_ptr<TavrinTask>>& tasks, const QString& path) const;
     // A document whose root "Tasks" holds `children` in order (both writers build on it).
     static TasksXMLDocument xmlDocument(const std::vector<TasksXMLElement>& children);
     // Imports the tasks XML file at `path` into `viewContext`: opens a new import panel
