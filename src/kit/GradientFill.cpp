@@ -56,6 +56,8 @@ void GradientFill::makeRamp(const QGradientStops& stops)
 const GradientFill::Mask& GradientFill::maskFor(
     const QPainterPath& path, const QTransform& device, bool antialiased)
 {
+    // Room for all from the start: a fill holds on to two masks at once.
+    m_masks.reserve(keptMasks);
     ++m_uses;
     for (Mask& mask : m_masks) {
         if (mask.antialiased == antialiased && mask.device == device && mask.path == path) {
@@ -103,6 +105,18 @@ const GradientFill::Mask& GradientFill::maskFor(
 bool GradientFill::fill(QPainter& painter, const QPainterPath& path, const SliceGradient& gradient,
     const QPointF& from, const QPointF& to)
 {
+    return fill(painter, path, nullptr, gradient, from, to);
+}
+
+bool GradientFill::fill(QPainter& painter, const QPainterPath& path, const QPainterPath& clip,
+    const SliceGradient& gradient, const QPointF& from, const QPointF& to)
+{
+    return fill(painter, path, &clip, gradient, from, to);
+}
+
+bool GradientFill::fill(QPainter& painter, const QPainterPath& path, const QPainterPath* clip,
+    const SliceGradient& gradient, const QPointF& from, const QPointF& to)
+{
     if (!painter.device() || !gradient.isValid())
         return false;
     const QTransform device = painter.deviceTransform();
@@ -110,9 +124,13 @@ bool GradientFill::fill(QPainter& painter, const QPainterPath& path, const Slice
     if (device.type() > QTransform::TxScale || device.m11() <= 0
         || std::abs(std::abs(device.m22()) - device.m11()) > 1e-9)
         return false;
-    const QRect bounds = device.mapRect(path.boundingRect()).toAlignedRect();
-    if (bounds.width() > largestSide || bounds.height() > largestSide)
-        return false;
+    for (const QPainterPath* shape : { &path, clip }) {
+        if (!shape)
+            continue;
+        const QRect bounds = device.mapRect(shape->boundingRect()).toAlignedRect();
+        if (bounds.width() > largestSide || bounds.height() > largestSide)
+            return false;
+    }
     painter.save();
     painter.resetTransform();
     // With the world transform gone only the device's own scale is left, which a picture of
@@ -125,8 +143,10 @@ bool GradientFill::fill(QPainter& painter, const QPainterPath& path, const Slice
         return false;
     }
 
-    const Mask& mask = maskFor(path, device, painter.testRenderHint(QPainter::Antialiasing));
-    const QRect& area = mask.area;
+    const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
+    const Mask& mask = maskFor(path, device, antialiased);
+    const Mask* clipMask = clip ? &maskFor(*clip, device, antialiased) : nullptr;
+    const QRect area = clipMask ? mask.area & clipMask->area : mask.area;
     if (!area.isEmpty()) {
         if (m_rampStops != gradient.stops() || m_rampStops.isEmpty())
             makeRamp(gradient.stops());
@@ -141,25 +161,31 @@ bool GradientFill::fill(QPainter& painter, const QPainterPath& path, const Slice
         const double last = double(m_ramp.size() - 1);
         const qint64 lastIndex = qint64(m_ramp.size() - 1) << 16;
         const qint64 step = length2 > 0 ? std::llround(axis.x() / length2 * last * 65536.0) : 0;
-        const uchar* coverage = mask.coverage.constBits();
-        const qsizetype coverageStride = mask.coverage.bytesPerLine();
+        const auto rowOf = [&area](const Mask& m, int y) {
+            return m.coverage.constBits() + (area.y() - m.area.y() + y) * m.coverage.bytesPerLine()
+                + (area.x() - m.area.x());
+        };
         uchar* picture = m_picture.bits();
         const qsizetype pictureStride = m_picture.bytesPerLine();
         for (int y = 0; y < area.height(); ++y) {
-            const uchar* c = coverage + y * coverageStride;
+            const uchar* c = rowOf(mask, y);
+            const uchar* k = clipMask ? rowOf(*clipMask, y) : nullptr;
             auto* out = reinterpret_cast<uint32_t*>(picture + y * pictureStride);
             const double first = length2 > 0
                 ? ((0.5 - start.x()) * axis.x() + (y + 0.5 - start.y()) * axis.y()) / length2
                 : 1.0;
             qint64 index = std::llround(first * last * 65536.0) + (1 << 15);
             for (int x = 0; x < area.width(); ++x, index += step) {
-                if (c[x] == 0) {
+                uint32_t cover = c[x];
+                if (k && cover != 0)
+                    cover = (cover * k[x] * 257 + 32768) >> 16;
+                if (cover == 0) {
                     out[x] = 0;
                     continue;
                 }
                 const qint64 i = index <= 0 ? 0 : index >= lastIndex ? lastIndex : index;
                 const uint32_t colour = m_ramp[std::size_t(i >> 16)];
-                out[x] = c[x] == 255 ? colour : scaled(colour, c[x]);
+                out[x] = cover == 255 ? colour : scaled(colour, cover);
             }
         }
         m_picture.setDevicePixelRatio(rest.m11());

@@ -33,6 +33,11 @@ public:
     // usual way then.
     bool fill(QPainter& painter, const QPainterPath& path, const SliceGradient& gradient,
         const QPointF& from, const QPointF& to);
+    // The same for the part of `path` inside `clip`, each with its own kept mask: a slice of
+    // a breathing ring is the ring, kept for its width, inside a wedge, kept for its angles.
+    // Where both edges cross one pixel its coverage is the product of theirs.
+    bool fill(QPainter& painter, const QPainterPath& path, const QPainterPath& clip,
+        const SliceGradient& gradient, const QPointF& from, const QPointF& to);
 
     // How many times the colour ramp and a mask were made (tests read them).
     int rampsMade() const { return m_rampsMade; }
@@ -48,6 +53,8 @@ private:
         std::uint64_t used = 0;
     };
     const Mask& maskFor(const QPainterPath& path, const QTransform& device, bool antialiased);
+    bool fill(QPainter& painter, const QPainterPath& path, const QPainterPath* clip,
+        const SliceGradient& gradient, const QPointF& from, const QPointF& to);
     void makeRamp(const QGradientStops& stops);
 
     std::vector<Mask> m_masks;

@@ -344,8 +344,8 @@ private:
     std::map<const Slice*, SliceFill> m_sliceFills;
     // Fills a plain slice (linear gradient, no pattern, no selection, no handles) through its
     // gradient picture; false when it is not plain or the painter cannot take the picture.
-    bool fillFromGradientPicture(
-        QPainter& painter, const SlicePtr& slice, const QPainterPath& body);
+    bool fillFromGradientPicture(QPainter& painter, const SlicePtr& slice, const QPainterPath& body,
+        const QPainterPath& ring);
     // The slice's picture, or null when it should be drawn directly this time.
     const Raster* raster(const SlicePtr& slice, RasterKey key, const QTransform& flip);
 };

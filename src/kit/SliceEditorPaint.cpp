@@ -151,7 +151,7 @@ const SliceEditor::Raster* SliceEditor::raster(
 }
 
 bool SliceEditor::fillFromGradientPicture(
-    QPainter& painter, const SlicePtr& slice, const QPainterPath& body)
+    QPainter& painter, const SlicePtr& slice, const QPainterPath& body, const QPainterPath& ring)
 {
     const std::optional<SliceGradient> gradient = slice->gradient();
     if (slice->pattern() || slice->isSelected() || !gradient || !gradient->isValid()
@@ -162,7 +162,23 @@ bool SliceEditor::fillFromGradientPicture(
         entry = SliceFill { slice, {}, false };
     entry.used = true;
     const auto [from, to] = SliceGradient::linearEnds(body.boundingRect(), slice->gradientAngle());
-    return entry.fill.fill(painter, body, *gradient, from, to);
+    const QRectF dial = dialRect();
+    const double sweep = slice->end() - slice->start();
+    if (dial.width() != dial.height() || sweep <= 0)
+        return entry.fill.fill(painter, body, *gradient, from, to);
+    // On a round dial a slice is the crown ring inside the wedge of its angles: the ring's
+    // mask comes back with its width, the wedge's with its angles.
+    if (sweep >= 360)
+        return entry.fill.fill(painter, ring, *gradient, from, to);
+    const QPointF c = dialCentre();
+    const double reach = SliceEditorGeometry::halfSide(dial) + 2;
+    QPainterPath wedge;
+    wedge.moveTo(c);
+    wedge.lineTo(SliceEditorGeometry::pointAt(c, reach, slice->start()));
+    wedge.arcTo(
+        QRectF(c.x() - reach, c.y() - reach, 2 * reach, 2 * reach), slice->start() - 90, sweep);
+    wedge.closeSubpath();
+    return entry.fill.fill(painter, ring, wedge, *gradient, from, to);
 }
 
 void SliceEditor::paint(QPainter& painter, const QSizeF& size)
@@ -267,7 +283,7 @@ void SliceEditor::paint(QPainter& painter, const QSizeF& size)
         if (slice->isFocused())
             handles = d ? d->handlesForSlice(*this, slice) : Slice::HandleSet::all();
         if (m_fillsFromGradientPictures && handles.isEmpty()
-            && fillFromGradientPicture(painter, slice, outline->body))
+            && fillFromGradientPicture(painter, slice, outline->body, ring))
             continue;
         if (!reusable || slice->pattern()) {
             slice->draw(painter, handles, m_focusedHandle);

@@ -21,8 +21,9 @@
 class PulsingSliceEditor : public SliceEditor, public Pulsar {
 public:
     static constexpr double defaultPulseGrowRate = 0.2;
-    // Steps of the breathing a second.
-    static constexpr double frameRate = 20;
+    // Steps of the breathing a second: an ambient animation draws at most 20 frames a second,
+    // and each costs the whole window's repaint machinery, so it takes fewer.
+    static constexpr double frameRate = 15;
 
     PulsingSliceEditor();
     ~PulsingSliceEditor() override;

@@ -142,6 +142,64 @@ TEST(GradientFill, KeepsTheRampOfItsColoursAndTheShapesThatComeBack)
     EXPECT_EQ(fill.masksDrawn(), 2 + int(GradientFill::keptMasks) + 2) << "a bounded number kept";
 }
 
+TEST(GradientFill, APathInsideAClipPaintsTheirIntersectionKeepingBothMasks)
+{
+    // Arcs from 12 o'clock, as the dial's ring and slices are drawn.
+    const QRectF outer(2, 2, 116, 116);
+    const QRectF inner(15, 15, 90, 90);
+    QPainterPath ring;
+    ring.setFillRule(Qt::OddEvenFill);
+    ring.arcMoveTo(outer, 90);
+    ring.arcTo(outer, 90, -360);
+    ring.arcMoveTo(inner, 90);
+    ring.arcTo(inner, 90, -360);
+    const auto wedge = [](double degrees) {
+        QPainterPath path;
+        path.moveTo(60, 60);
+        path.arcTo(QRectF(0, 0, 120, 120), 90, -degrees);
+        path.closeSubpath();
+        return path;
+    };
+    GradientFill fill;
+    for (double degrees : { 100.0, 217.5 }) {
+        // The ring's piece as a slice outlines it: two arcs and two radial lines.
+        QPainterPath slice;
+        slice.arcMoveTo(inner, 90);
+        slice.lineTo(60, 2);
+        slice.arcTo(outer, 90, -degrees);
+        QPainterPath back;
+        back.arcMoveTo(inner, 90 - degrees);
+        slice.lineTo(back.currentPosition());
+        slice.arcTo(inner, 90 - degrees, degrees);
+        slice.closeSubpath();
+        const auto [from, to] = SliceGradient::linearEnds(slice.boundingRect(), 37);
+        const QImage expected = paint(
+            1, [](QPainter&) {},
+            [&](QPainter& p) { p.fillPath(slice, blues.linearBrush(from, to)); });
+        const QImage actual = paint(
+            1, [](QPainter&) {},
+            [&](QPainter& p) { ASSERT_TRUE(fill.fill(p, ring, wedge(degrees), blues, from, to)); });
+        // Alike within a few levels (a part of an arc is drawn a hair off the whole circle) but
+        // where the straight and the round edges cross one pixel.
+        int apart = 0;
+        int covered = 0;
+        for (int y = 0; y < actual.height(); ++y) {
+            for (int x = 0; x < actual.width(); ++x) {
+                const QRgb a = actual.pixel(x, y);
+                const QRgb b = expected.pixel(x, y);
+                apart += std::max({ std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                             std::abs(qBlue(a) - qBlue(b)) })
+                    > 8;
+                covered += b != QColor(Qt::white).rgb();
+            }
+        }
+        EXPECT_GT(covered, 1000) << degrees;
+        EXPECT_LE(apart, 8) << degrees;
+        EXPECT_LE(largestDifference(expected, actual), 24) << degrees;
+    }
+    EXPECT_EQ(fill.masksDrawn(), 3) << "the ring once, each wedge once";
+}
+
 TEST(GradientFill, LeavesARotatedPainterToTheRasterEngine)
 {
     const QPainterPath ring = annulus({ 60, 60 }, 45, 58);

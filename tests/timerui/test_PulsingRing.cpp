@@ -169,13 +169,14 @@ TEST_F(PulsingRingTest, GoneListenerOrGoneRingEndTheReports)
     virtualLoop.loop.advanceInSteps(0.2, frame);
 }
 
-TEST_F(PulsingRingTest, BreathesAtTwentyStepsASecond)
+TEST_F(PulsingRingTest, BreathesAtItsFrameRateAndAtMostTwentyStepsASecond)
 {
     ring->startPulse();
     virtualLoop.loop.advanceInSteps(0.5, frame);
     const int calls = listener.calls;
     virtualLoop.loop.advanceInSteps(1.0, frame);
     EXPECT_NEAR(listener.calls - calls, PulsingSliceEditor::frameRate, 1);
+    EXPECT_LE(listener.calls - calls, 20);
 }
 
 namespace {
@@ -208,7 +209,7 @@ TEST_F(PulsingRingTest, ADrawnRingIsRedrawnOnlyWhenItMovesADevicePixel)
     virtualLoop.loop.advanceInSteps(0.2, frame);
     paintOnce(*ring);
     const double drawn = ring->thickness();
-    // A step thickens the ring by a twentieth of 2.4 points: no pixel changes until it has
+    // The ring thickens by 2.4 points in the steps of a second: no pixel changes until it has
     // grown by one.
     int requests = ring->displayRequests();
     while (ring->thickness() - drawn < 1.0 && ring->displayRequests() == requests)
@@ -222,7 +223,9 @@ TEST_F(PulsingRingTest, ADrawnRingIsRedrawnOnlyWhenItMovesADevicePixel)
     requests = ring->displayRequests();
     while (ring->displayRequests() == requests)
         virtualLoop.loop.advanceInSteps(1.0 / PulsingSliceEditor::frameRate, frame);
-    EXPECT_NEAR(ring->thickness() - drawnSharp, 0.5, 0.13);
+    const double step = 2.4 / PulsingSliceEditor::frameRate;
+    EXPECT_GE(ring->thickness() - drawnSharp, 0.5);
+    EXPECT_LT(ring->thickness() - drawnSharp, 0.5 + step + 1e-6);
 }
 
 TEST_F(PulsingRingTest, ATurningGradientIsRedrawnAtEveryStep)
