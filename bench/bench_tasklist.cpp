@@ -2,6 +2,7 @@
 // start of the process to the first painted list, against the same for an empty store, and
 // what the process then keeps resident (also at a million runs); one manager event rebuilding
 // one row; and scrolling through the whole list.
+#include "BenchAppDelegate.h"
 #include "BenchReport.h"
 #include "BenchTools.h"
 
@@ -49,23 +50,6 @@ void check(const StoreResult& r)
 {
     checkOrExit(r, "bench_tasklist");
 }
-
-// The application services the list needs: the store in the given folder.
-class BenchAppDelegate : public AppDelegate {
-public:
-    QObject* mainWindow() const override { return nullptr; }
-    bool hasStatusItem() const override { return false; }
-    void createStatusItem() override { }
-    void removeStatusItem() override { }
-    void updateStatusItem(std::optional<double>) override { }
-    void savePreferences() override { }
-    void presentSessionEnded() override { }
-    TaskLogView* taskLogWindow(const std::shared_ptr<TavrinTask>&) const override
-    {
-        return nullptr;
-    }
-    std::vector<TaskLogView*> openTaskLogControllers() const override { return {}; }
-};
 
 // Tells once, after the list's first paint: the table's with rows in it, or the welcome view's
 // over an empty table.

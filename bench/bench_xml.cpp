@@ -1,6 +1,7 @@
 // The tasks XML file at scale: export, import into an empty store and re-import into the full
 // store, on a generated store of 1,000 tasks x 100 runs, each held against the bare floor.
 // Every figure runs in a child process of its own, so that its peak memory is its own.
+#include "BenchAppDelegate.h"
 #include "BenchReport.h"
 #include "BenchTools.h"
 
@@ -49,7 +50,7 @@ void check(const StoreResult& r)
 }
 
 // The application services an import needs, over a store in a given folder.
-class BenchApp : public AppDelegate {
+class BenchApp : public BenchAppDelegate {
 public:
     explicit BenchApp(const QString& folder)
     {
@@ -57,18 +58,6 @@ public:
         AppDelegate::setShared(this);
     }
     ~BenchApp() override { AppDelegate::setShared(nullptr); }
-    QObject* mainWindow() const override { return nullptr; }
-    bool hasStatusItem() const override { return false; }
-    void createStatusItem() override { }
-    void removeStatusItem() override { }
-    void updateStatusItem(std::optional<double>) override { }
-    void savePreferences() override { }
-    void presentSessionEnded() override { }
-    TaskLogView* taskLogWindow(const std::shared_ptr<TavrinTask>&) const override
-    {
-        return nullptr;
-    }
-    std::vector<TaskLogView*> openTaskLogControllers() const override { return {}; }
 };
 
 // Runs `figure` in a child process and waits for it.

@@ -11,6 +11,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth x11-apps x11-utils dbus python3-dbusmock
   faketime fiu-utils libxml2-utils
+  desktop-file-utils appstream
 )
 
 missing=()

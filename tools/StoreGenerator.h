@@ -10,12 +10,15 @@
 
 #include <QStringList>
 
+#include <optional>
+
 namespace StoreGenerator {
 
 // Run j of task i starts (j * tasks + i) hours after `firstStart` and lasts 20 to 60 minutes;
-// every fifth run is a break.
-inline StoreResult generate(
-    const QString& folder, int tasks, int runsPerTask, Date firstStart = 1'500'000'000.0)
+// every fifth run is a break. With `only`, just the runs that meet it (touching counts) are
+// written, as they would be in the whole store: the same store cut down to one day.
+inline StoreResult generate(const QString& folder, int tasks, int runsPerTask,
+    Date firstStart = 1'500'000'000.0, std::optional<DateInterval> only = std::nullopt)
 {
     PersistentContainer container(QStringLiteral("Velmora"), TavrinModel::shared());
     StoreResult result = container.loadPersistentStore(folder);
@@ -42,6 +45,8 @@ inline StoreResult generate(
         for (int j = 0; j < runsPerTask && result; ++j) {
             const Date start = firstStart + (double(j) * tasks + i) * 3600.0;
             const double length = 1200 + (i * 7 + j * 13) % 2400 + 0.5;
+            if (only && !only->intersects(DateInterval(start, start + length)))
+                continue;
             run->bindDouble(1, start + length);
             run->bindText(2, j % 5 == 4 ? QStringLiteral("break") : QStringLiteral("work"));
             run->bindText(3, descriptions[(i + j) % descriptions.size()]);

@@ -249,6 +249,35 @@ void drawTodayDial(QPainter& p)
     p.drawRoundedRect(QRectF(9.25, 0.5, 1.5, 3), 0.75, 0.75);
 }
 
+// A sessions log: a sheet with three lines, each after a dot.
+void drawTaskLog(QPainter& p)
+{
+    p.setPen(QPen(Qt::black, 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(2.75, 1.75, 14.5, 16.5), 2, 2);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    for (double y : { 6.0, 10.0, 14.0 }) {
+        p.drawEllipse(QPointF(6.5, y), 1.25, 1.25);
+        p.drawRoundedRect(QRectF(9, y - 0.75, 5.5, 1.5), 0.75, 0.75);
+    }
+}
+
+// The kind of a session in the log's table: a dot of its colour.
+void drawWorkDot(QPainter& p)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(workGradient(1, 11));
+    p.drawEllipse(QRectF(1, 1, 10, 10));
+}
+
+void drawBreakDot(QPainter& p)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(breakGradient(1, 11));
+    p.drawEllipse(QRectF(1, 1, 10, 10));
+}
+
 QImage render(const Picture& picture, int scale)
 {
     const int px = picture.side * scale;
@@ -287,6 +316,9 @@ int main(int argc, char** argv)
         { "StatusBarButtonImageBreak", 22, drawStatusBreak },
         { "TotalsBarChart", 20, drawTotalsBarChart },
         { "TodayDial", 20, drawTodayDial },
+        { "TaskLog", 20, drawTaskLog },
+        { "Work Dot", 12, drawWorkDot },
+        { "Break Dot", 12, drawBreakDot },
     };
     for (const Picture& picture : pictures) {
         for (int scale : { 1, 2 }) {

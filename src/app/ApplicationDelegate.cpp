@@ -10,17 +10,22 @@
 #include "app/StatusItemPopover.h"
 #include "app/StatusItemTray.h"
 #include "app/StatusItemViewController.h"
+#include "app/StoreAlerts.h"
 #include "app/TotalAndSearchBar.h"
+#include "app/VQVersionCheck.h"
 #include "app/ViewController.h"
 #include "app/WebPage.h"
 #include "app/WindowController.h"
+#include "app/WorkBreakCircles.h"
 #include "desktop/ActionRouter.h"
 #include "desktop/DesktopQuitSources.h"
 #include "desktop/MenuBarModel.h"
 #include "desktop/Presenters.h"
 #include "desktop/SceneRegistry.h"
+#include "desktop/UrlOpener.h"
 #include "editors/TavrinRunEditor.h"
 #include "kit/ActionTagHolder.h"
+#include "kit/ImageAssets.h"
 #include "kit/ValueTransformers.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
@@ -36,15 +41,17 @@
 #include "timer/TavrinSession.h"
 #include "timer/TavrinSet.h"
 #include "timer/TavrinWork.h"
+#include "timerui/SessionEndedViewController.h"
+#include "timerui/SessionSettingsViewController.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
-#include <QScreen>
 #include <QTabWidget>
 #include <QThread>
 #include <QWidget>
@@ -71,9 +78,12 @@ ApplicationDelegate::ApplicationDelegate(QuitRouter* quitRouter, QObject* parent
     , m_router(new ActionRouter(this))
     , m_menus(new MenuBarModel(*m_router, this))
     , m_rateme(std::make_unique<Rateme>())
+    , m_versionCheck(std::make_unique<VQVersionCheck>())
     , m_pump(pumpEvents)
 {
     AppDelegate::setShared(this);
+    // Every window of the program wears its icon: title bars and task switchers show it.
+    QApplication::setWindowIcon(ImageAssets::applicationIcon());
     MainMenu::build(*m_router, *m_menus);
     registerCommands();
     m_router->setApplicationResponders({ m_quitSources, this });
@@ -93,9 +103,11 @@ ApplicationDelegate::~ApplicationDelegate()
     *m_alive = false;
     if (m_versionCheckTimer)
         m_versionCheckTimer->invalidate();
+    m_versionCheck->setDelegate(nullptr);
     m_quitRouter->setHandler({});
     m_router->setApplicationResponders({});
     m_statusItemPopover.reset();
+    delete m_sessionSettings.data();
     for (const QPointer<QWidget>& window : m_shellWindows)
         delete window.data();
     m_windowController.reset();
@@ -108,8 +120,11 @@ void ApplicationDelegate::registerCommands()
 {
     using namespace MainMenu;
     on(Command::save, [this](QObject*) {
+        const bool wasFailing = saveStatus().isFailing(SaveStatus::Part::Store);
         const StoreResult result = saveContext();
-        if (!result)
+        // The first failure of a series was just told by the save status; a save asked for
+        // again while it goes on is answered again.
+        if (!result && wasFailing)
             Presenters::showError(
                 localized("The changes could not be saved.", "Alert: the save command failed"),
                 result.message, sheetParent());
@@ -125,10 +140,27 @@ void ApplicationDelegate::registerCommands()
     on(Command::resetTaskDescriptions, [this](QObject*) { confirmResetRecentDescriptions(); });
     on(Command::exportTasks, [this](QObject*) { exportTasks(); });
     on(Command::importXML, [this](QObject*) { importTasks(); });
+    on(Command::showSessionSettings, [this](QObject*) { showSessionSettings(); });
+    // From another window, a popover or the tray the session commands still reach the one
+    // session, through the main window's circles.
+    for (const QString& command : WorkBreakCircles::commands()) {
+        on(
+            command,
+            [this, command](QObject* sender) {
+                if (CommandResponder* list = sessionCommandsResponder(command))
+                    list->performCommand(command, sender);
+            },
+            [this, command](QAction* action) -> std::optional<bool> {
+                CommandResponder* list = sessionCommandsResponder(command);
+                return list && list->validateCommand(command, action).value_or(true);
+            });
+    }
     on(Command::openUrl, [this](QObject* sender) { openUrl(sender); });
     on(Command::showMessage, [this](QObject* sender) { showMessage(sender); });
     on(Command::showPreferences, [this](QObject* sender) { showPreferences(sender); });
     on(Command::showSettingsWindow, [this](QObject* sender) { showPreferences(sender); });
+    on(Command::checkVersion,
+        [this](QObject* sender) { checkForUpdates(sender ? sender : m_router); });
     on(
         Command::performClose,
         [this](QObject*) {
@@ -136,6 +168,34 @@ void ApplicationDelegate::registerCommands()
                 start->window()->close();
         },
         [this](QAction*) -> std::optional<bool> { return m_router->chainStart() != nullptr; });
+}
+
+CommandResponder* ApplicationDelegate::sessionCommandsResponder(const QString& command) const
+{
+    auto* list = m_windowController
+        ? dynamic_cast<CommandResponder*>(m_windowController->listController())
+        : nullptr;
+    return list && list->handlesCommand(command) ? list : nullptr;
+}
+
+void ApplicationDelegate::showSessionSettings()
+{
+    if (m_sessionSettings) {
+        m_sessionSettings->show();
+        m_sessionSettings->raise();
+        m_sessionSettings->activateWindow();
+        return;
+    }
+    // A window of its own beside the main window (over it while both are shown), not modal:
+    // the circles follow each change at once. Every showing is a new panel.
+    auto* panel = new SessionSettingsViewController(m_mainWindow.data());
+    panel->setObjectName(QStringLiteral("sessionSettingsWindow"));
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    connect(panel, &QDialog::finished, panel, &QObject::deleteLater);
+    m_sessionSettings = panel;
+    panel->show();
+    panel->raise();
+    panel->activateWindow();
 }
 
 // ---- Start-up ----
@@ -205,6 +265,33 @@ QObject* ApplicationDelegate::mainWindow() const
 void ApplicationDelegate::setMainWindow(MainWindow* window)
 {
     m_mainWindow = window;
+    if (window)
+        connect(window, &MainWindow::closed, this, &ApplicationDelegate::tellWhereTheProgramWent);
+}
+
+void ApplicationDelegate::tellWhereTheProgramWent()
+{
+    const bool trayShown
+        = hasStatusItem() && (m_trayCheck ? m_trayCheck() : StatusItemTray::isTrayAvailable());
+    if (trayShown || m_toldWhereTheProgramWent)
+        return;
+    m_toldWhereTheProgramWent = true;
+    AlertRequest alert;
+    alert.style = AlertStyle::Informational;
+    alert.messageText = localized("Velmora is still running",
+        "Alert: the main window was closed on a desktop without a tray");
+    alert.informativeText = localized("windowClosedWithoutTrayMessage",
+        "Alert: where the program went, and how its window comes back");
+    alert.buttons = {
+        { QStringLiteral("keep"),
+            localized("Keep Running", "Button: the program goes on without its window"), true },
+        { QStringLiteral("quit"), localized("Quit Velmora", "Menu item: quits the program") },
+    };
+    const std::weak_ptr<bool> alive = m_alive;
+    showAlert(alert, [this, alive](const QString& answer) {
+        if (!alive.expired() && answer == QLatin1String("quit"))
+            m_quitRouter->requestQuit(QuitReason::Command);
+    });
 }
 
 QWidget* ApplicationDelegate::sheetParent() const
@@ -227,8 +314,12 @@ void ApplicationDelegate::createStatusItem()
             [this] { m_quitRouter->requestQuit(QuitReason::Command); });
         connect(m_statusItem.get(), &StatusItemTray::showTasksRequested, this,
             [this] { showStatusItemPopover(m_statusItem.get()); });
+        m_statusItem->setSessionActions({ m_router->action(MainMenu::Command::startOrPauseSession),
+            m_router->action(MainMenu::Command::stopSession) });
+        m_router->watchMenu(m_statusItem->menu());
     }
     m_statusItem->create();
+    m_statusItem->setUnsavedWork(existingSaveStatus() && existingSaveStatus()->isFailing());
 }
 
 std::unique_ptr<StatusItemPopover> ApplicationDelegate::makeStatusItemPopover()
@@ -279,7 +370,28 @@ void ApplicationDelegate::updateStatusItem(std::optional<double> remaining)
 
 void ApplicationDelegate::savePreferences()
 {
+    writeSettings();
+}
+
+bool ApplicationDelegate::writeSettings()
+{
     Settings::setTavrinSet(*TavrinManager::shared().tavrinSet());
+    // A failure is told through the save status, and the next change tries again.
+    return UserDefaults::standard().flush();
+}
+
+void ApplicationDelegate::saveStatusChanged(const SaveStatus::Change& change)
+{
+    refreshWindowTitle();
+    const bool unsaved = existingSaveStatus() && existingSaveStatus()->isFailing();
+    if (m_statusItem)
+        m_statusItem->setUnsavedWork(unsaved);
+    // A quit reports its own failures, in its question or in the log; a read-only store
+    // was told at start, and the title shows what is not saved.
+    if (!change.failing || m_quitRouter->isQuitting()
+        || (change.part == SaveStatus::Part::Store && isStoreReadOnly()))
+        return;
+    showAlert(StoreAlerts::saveFailureAlert(change.part, change.reason));
 }
 
 void ApplicationDelegate::presentSessionEnded()
@@ -292,21 +404,7 @@ void ApplicationDelegate::presentSessionEnded()
     QWidget* parent = Presenters::sheetWindow(QApplication::activeWindow());
     if (!parent || (parent->windowFlags() & Qt::Popup) == Qt::Popup)
         parent = sheetParent();
-    QWidget* shown = panel.release();
-    if (!parent)
-        shown->setWindowFlags(
-            Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    // No nested loop: the session's save goes on at once, the panel answers later.
-    Presenters::presentPanel(shown, parent);
-    if (!parent) {
-        shown->setWindowTitle(localized("BreakAdviceTitle", "Title for the break advice window"));
-        shown->adjustSize();
-        if (QScreen* screen = shown->screen()) {
-            QRect frame = shown->frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            shown->move(frame.topLeft());
-        }
-    }
+    SessionEndedViewController::presentPanel(panel.release(), parent);
 }
 
 std::vector<TaskLogView*> ApplicationDelegate::openTaskLogControllers() const
@@ -344,6 +442,43 @@ bool ApplicationDelegate::commitEditing()
     // follows (at quit, the last one) keeps it.
     TavrinRunEditor::commitStandaloneEdits();
     return true;
+}
+
+void ApplicationDelegate::showAlert(
+    AlertRequest alert, std::function<void(const QString&)> completion)
+{
+    alert.parent = sheetParent();
+    m_shownAlerts.append(alert.messageText + QLatin1Char('\n') + alert.informativeText);
+    Presenters::current().showAlert(
+        alert, [completion = std::move(completion)](const QString& answer) {
+            if (completion)
+                completion(answer);
+        });
+}
+
+void ApplicationDelegate::notifyStoreNotice(const StoreNotice& notice)
+{
+    refreshWindowTitle();
+    if (!notice.isReadOnly()) {
+        showAlert(StoreAlerts::alertFor(notice));
+        return;
+    }
+    const std::weak_ptr<bool> alive = m_alive;
+    showAlert(StoreAlerts::alertFor(notice), [this, alive](const QString& answer) {
+        if (alive.expired() || answer != StoreAlerts::quit)
+            return;
+        m_quitChosenAtStart = true;
+        m_quitRouter->requestQuit(QuitReason::Command);
+    });
+}
+
+void ApplicationDelegate::refreshWindowTitle()
+{
+    if (!m_mainWindow)
+        return;
+    const bool unsaved = existingSaveStatus() && existingSaveStatus()->isFailing();
+    m_mainWindow->setWindowTitle(
+        StoreAlerts::windowTitle(QCoreApplication::applicationName(), isStoreReadOnly(), unsaved));
 }
 
 // ---- Termination ----
@@ -422,20 +557,31 @@ ApplicationDelegate::TerminateReply ApplicationDelegate::shouldTerminateAfterSav
             return TerminateReply::Cancel;
     }
     ObjectContext& context = persistentContainer().viewContext();
-    if (!context.hasChanges())
+    // Told at start that nothing of this run can be saved, the user chose to quit.
+    if (m_quitChosenAtStart && isStoreReadOnly())
         return TerminateReply::Now;
-    const StoreResult result = context.save();
-    if (result)
+    StoreResult result;
+    if (context.hasChanges())
+        result = context.save();
+    // The settings go out here too, so that a failed write is part of the question.
+    const bool settingsWritten = writeSettings();
+    if (result && settingsWritten)
         return TerminateReply::Now;
 
     // The context keeps every change: a cancelled quit loses nothing.
-    logMessage(QStringLiteral("Error during save: ") + result.message);
+    if (!result)
+        logMessage(QStringLiteral("Error during save: ") + result.message);
     if (!request.canAskUser()) {
         logMessage(QStringLiteral("Quitting on ") + request.description()
             + QStringLiteral(" with unsaved changes"));
         return TerminateReply::Now;
     }
-    if (Presenters::presentError(result.message, {}, sheetParent()))
+    if (!result && Presenters::presentError(result.message, {}, sheetParent()))
+        return TerminateReply::Cancel;
+    if (!settingsWritten
+        && Presenters::presentError(localized("Your settings could not be saved.",
+                                        "Alert title: a write of the settings failed"),
+            UserDefaults::standard().lastError(), sheetParent()))
         return TerminateReply::Cancel;
 
     AlertRequest alert;
@@ -481,6 +627,9 @@ void ApplicationDelegate::showMainWindow()
 {
     if (!m_mainWindow)
         return;
+    // Whatever the screen and its scale: the whole window on it.
+    if (!m_mainWindow->isVisible())
+        m_mainWindow->fitIntoScreen();
     if (m_mainWindow->isMinimized())
         m_mainWindow->showNormal();
     else
@@ -495,6 +644,7 @@ void ApplicationDelegate::toggleMainWindow(QObject*)
         && QGuiApplication::applicationState() == Qt::ApplicationActive) {
         // Hiding keeps the window: the next toggle brings the same one back.
         m_mainWindow->hide();
+        tellWhereTheProgramWent();
         return;
     }
     showMainWindow();
@@ -680,6 +830,7 @@ void ApplicationDelegate::setUpdateTimerEnabled(bool enabled)
         m_versionCheckTimer.reset();
         return;
     }
+    // One timer at most: a second "on" keeps the one there, with its schedule.
     if (hasUpdateTimer())
         return;
     const std::weak_ptr<bool> alive = m_alive;
@@ -696,7 +847,49 @@ bool ApplicationDelegate::hasUpdateTimer() const
 
 void ApplicationDelegate::checkTimerAction()
 {
-    // The update check hangs here once it exists; until then the timer only keeps time.
+    updateTimerFired();
+}
+
+void ApplicationDelegate::updateTimerFired()
+{
+    const std::optional<Date> last = Settings::lastUpdatesCheck();
+    double left = last ? *last - RunLoop::main().now() + updateCheckInterval : 0;
+    if (left <= 0) {
+        checkForUpdates(this);
+        left = updateCheckInterval;
+    }
+    if (m_versionCheckTimer)
+        m_versionCheckTimer->setNextFire(left);
+}
+
+void ApplicationDelegate::checkForUpdates(QObject* sender)
+{
+    const QUrl url = webPageQUrl(WebPage::updateFeed);
+    if (!url.isValid())
+        return;
+    if (!UrlOpener::isAllowed(url)) {
+        logMessage(QStringLiteral("Refused to check for updates at ") + url.toDisplayString());
+        return;
+    }
+    if (sender != this)
+        m_versionCheck->setDelegate(this);
+    m_versionCheck->check(url);
+}
+
+void ApplicationDelegate::versionCheckDidFinish(const Notification& notification)
+{
+    const auto* shared
+        = notification.info<std::shared_ptr<const AppError>>(VersionCheck::errorKey());
+    if (shared && *shared) {
+        const ShellError error = (*shared)->shellError();
+        AlertRequest alert;
+        alert.style = AlertStyle::Informational;
+        alert.messageText = shellText(ShellTextKind::errorMessage, error);
+        alert.informativeText = shellText(ShellTextKind::errorInformation, error);
+        alert.buttons = { { QStringLiteral("ok"), shellText(ShellTextKind::okButton), true } };
+        showAlert(alert, {});
+    }
+    m_versionCheck->setDelegate(nullptr);
 }
 
 // ---- Diagnostics ----
@@ -726,6 +919,11 @@ void ApplicationDelegate::writeStateReport() const
     root[QStringLiteral("statusItem")] = tray;
     root[QStringLiteral("mainWindow")] = window;
     root[QStringLiteral("updateTimer")] = hasUpdateTimer();
+    if (hasUpdateTimer())
+        root[QStringLiteral("updateTimerNextFire")] = m_versionCheckTimer->secondsUntilNextFire();
+    const VersionCheckWindowController* update = m_versionCheck->existingWindowController();
+    root[QStringLiteral("updateWindowShown")] = update && update->isVisible();
+    root[QStringLiteral("alerts")] = QJsonArray::fromStringList(m_shownAlerts);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson()) < 0
         || !file.flush() || !file.commit())

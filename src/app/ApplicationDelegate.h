@@ -1,12 +1,15 @@
 #pragma once
 
+#include "app/VersionCheck.h"
 #include "desktop/CommandHandlers.h"
+#include "desktop/Presenter.h"
 #include "platform/NotificationCenter.h"
 #include "platform/QuitRouter.h"
 #include "store/AppDelegate.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -20,6 +23,7 @@ class QWidget;
 class StatusItemPopover;
 class StatusItemTray;
 class Timer;
+class VQVersionCheck;
 class UndoManager;
 class WindowController;
 
@@ -31,7 +35,10 @@ class WindowController;
 // main() makes one, calls launch() and runs the event loop. Every way out (the Quit command,
 // SIGTERM, SIGINT, SIGHUP, logout, shutdown) reaches handleQuitRequest() through the quit
 // router. Main thread only.
-class ApplicationDelegate : public QObject, public AppDelegate, public CommandHandlers {
+class ApplicationDelegate : public QObject,
+                            public AppDelegate,
+                            public CommandHandlers,
+                            public VersionCheckDelegate {
     Q_OBJECT
 
 public:
@@ -56,10 +63,14 @@ public:
     void createStatusItem() override;
     void removeStatusItem() override;
     void updateStatusItem(std::optional<double> remaining) override;
-    // Writes the manager's timer settings under "tavrinSet".
+    // Writes the manager's timer settings under "tavrinSet" and the settings file.
     void savePreferences() override;
-    // Opens the "SessionEndedView" panel and returns at once: a sheet on the active window (or
-    // on the main window while that is visible), else an application-modal window titled by
+    // Tells the user of the first failed save of a series (StoreAlerts) unless a quit is
+    // under way (it reports its own), and marks the window title and the tray's tooltip
+    // while saves fail.
+    void saveStatusChanged(const SaveStatus::Change& change) override;
+    // Opens the "SessionEndedView" panel and returns at once, modeless: above the active
+    // window (or the main window while that is visible), else a window of its own titled by
     // "BreakAdviceTitle". Nothing when no such scene is registered.
     void presentSessionEnded() override;
     TaskLogView* taskLogWindow(const std::shared_ptr<TavrinTask>& task) const override;
@@ -71,6 +82,13 @@ public:
     {
         return QStringLiteral("Velmora.ApplicationDelegate");
     }
+    // Tells what opening the store found (StoreAlerts) in an alert on the main window. For a
+    // store opened read-only the user chooses: "Open Read-Only" goes on, "Quit" quits at once
+    // (the store cannot take a save, so there is nothing to ask about).
+    void notifyStoreNotice(const StoreNotice& notice) override;
+
+    // The main window's title: the program's name, marked while the store is read-only.
+    void refreshWindowTitle();
 
     // ---- Termination ----
     // The handler of the quit router: the should-terminate logic, then the loop ends (exit 0)
@@ -100,6 +118,10 @@ public:
     void exportTasks();
     // Asks for a tasks XML file and imports it once the panel has closed.
     void importTasks();
+    // "showSessionSettings:": the session settings in a window of their own, one at a time
+    // (a second command brings the open one forward). The settings are written when it goes.
+    void showSessionSettings();
+    QWidget* sessionSettingsWindow() const { return m_sessionSettings.data(); }
 
     // ---- Web pages and documents ----
     // Opens the web page of the sender's tag (WebPage); nothing without a tag or for a tag
@@ -127,13 +149,27 @@ public:
     // Counts this launch for the rating prompt.
     Rateme& rateme() const { return *m_rateme; }
 
-    // ---- Update timer ----
-    // Creates (true) or invalidates (false) the repeating 60 s timer of the update check.
+    // ---- The update check ----
+    // Seven days between automatic checks.
+    static constexpr double updateCheckInterval = 7 * 86400.0;
+    VQVersionCheck& versionCheck() const { return *m_versionCheck; }
+    // Checks the feed at the "versionCheckURL" setting (https, or http on a loopback host;
+    // anything else starts nothing). A sender other than this delegate (a menu item, a
+    // button) makes it a manual check, whose outcome is also shown in an alert.
+    void checkForUpdates(QObject* sender);
+    // A manual check's answer: an alert with the error's texts and OK when the result is an
+    // "Error" (up to date, or failed); then the next check is silent again.
+    void versionCheckDidFinish(const Notification& notification) override;
+    // Creates (true) or invalidates (false) the repeating 60 s timer of the update check; a
+    // timer already there is kept, so there is one at most.
     void setUpdateTimerEnabled(bool enabled);
     bool hasUpdateTimer() const;
     const std::shared_ptr<Timer>& versionCheckTimer() const { return m_versionCheckTimer; }
-    // The update timer's action.
+    // The update timer's action: updateTimerFired().
     void checkTimerAction();
+    // Checks when seven days have passed since "lastUpdatesCheck" (at once without one), and
+    // moves the timer's next firing to when the next check is due.
+    void updateTimerFired();
 
     // ---- The shell's objects ----
     ActionRouter& router() const { return *m_router; }
@@ -155,6 +191,13 @@ public:
     void showStatusItemPopover(QObject* sender);
     // Called once by the main window's controller when its window exists.
     void setMainWindow(MainWindow* window);
+    // Whether the desktop shows tray items (a StatusNotifier host or a system tray); by
+    // default the platform's answer. Tests answer for their desktop.
+    void setTrayCheck(std::function<bool()> check) { m_trayCheck = std::move(check); }
+    // With no tray item to bring it back, the main window closed or hidden leaves no trace
+    // of the program: the first time in a run, an alert says where it went and how it comes
+    // back, and offers to quit instead.
+    void tellWhereTheProgramWent();
     // The window a sheet of the application goes on: the main window while it is visible,
     // else null (application-modal).
     QWidget* sheetParent() const;
@@ -165,6 +208,13 @@ public:
 
 private:
     void registerCommands();
+    // savePreferences(); false when the settings file could not be written.
+    bool writeSettings();
+    // The main window's list when it answers `command`, else null.
+    CommandResponder* sessionCommandsResponder(const QString& command) const;
+    // Shows `alert` without waiting, as a sheet on the visible main window, and keeps its
+    // texts for the state report.
+    void showAlert(AlertRequest alert, std::function<void(const QString&)> completion = {});
     void replyToApplicationShouldTerminate(bool terminate);
     void finish();
     void showMainWindow();
@@ -179,11 +229,19 @@ private:
     QPointer<MainWindow> m_mainWindow;
     std::unique_ptr<StatusItemTray> m_statusItem;
     std::unique_ptr<StatusItemPopover> m_statusItemPopover;
+    QPointer<QWidget> m_sessionSettings;
+    std::function<bool()> m_trayCheck;
+    bool m_toldWhereTheProgramWent = false;
     std::vector<QPointer<QWidget>> m_shellWindows;
     std::unique_ptr<Rateme> m_rateme;
+    std::unique_ptr<VQVersionCheck> m_versionCheck;
     std::shared_ptr<Timer> m_versionCheckTimer;
     Observation m_autoCheckObservation;
     Observation m_powerOffObservation;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     Pump m_pump;
+    // The user chose "Quit" at the read-only question: the quit asks nothing more.
+    bool m_quitChosenAtStart = false;
+    // The texts of the alerts shown through showAlert(), for the state report.
+    QStringList m_shownAlerts;
 };

@@ -1,8 +1,11 @@
 #include "app/ExpandedTaskTableCellView.h"
 
+#include "kit/ImageAssets.h"
+
 #include "app/TaskDescriptionComboBox.h"
 #include "app/TasksTableView.h"
 #include "app/TotalWorkedTimeStackView.h"
+#include "kit/ImageAssets.h"
 #include "platform/Localization.h"
 #include "store/TavrinManager.h"
 #include "store/TavrinTask.h"
@@ -43,6 +46,11 @@ protected:
             triangle << QPointF(c.x() - r / 2, c.y() - r) << QPointF(c.x() - r / 2, c.y() + r)
                      << QPointF(c.x() + r * 0.75, c.y());
         painter.drawPolygon(triangle);
+        if (hasFocus()) {
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+        }
     }
 };
 
@@ -70,7 +78,7 @@ ExpandedTaskTableCellView::ExpandedTaskTableCellView(QWidget* parent)
     m_disclosureButton->setObjectName(QStringLiteral("disclosureButton"));
     m_disclosureButton->setCheckable(true);
     m_disclosureButton->setAutoRaise(true);
-    m_disclosureButton->setFocusPolicy(Qt::NoFocus);
+    m_disclosureButton->setFocusPolicy(Qt::TabFocus);
     m_disclosureButton->setFixedSize(20, 20);
     // Tasks start large.
     m_disclosureButton->setChecked(true);
@@ -82,12 +90,26 @@ ExpandedTaskTableCellView::ExpandedTaskTableCellView(QWidget* parent)
     name->addWidget(textField());
     main->addWidget(m_taskNameStackView, 1);
     main->addWidget(actionButtonStack());
+    m_logButton = new QToolButton(m_mainTaskStackView);
+    m_logButton->setObjectName(QStringLiteral("logButton"));
+    m_logButton->setIcon(ImageAssets::iconNamed(QStringLiteral("TaskLog")));
+    m_logButton->setIconSize(QSize(16, 16));
+    m_logButton->setToolTip(
+        localized("Sessions log", "Tooltip of the task row's button that opens its sessions"));
+    m_logButton->setAccessibleName(m_logButton->toolTip());
+    m_logButton->setAutoRaise(true);
+    m_logButton->setFocusPolicy(Qt::TabFocus);
+    m_logButton->setFixedSize(24, 22);
+    connect(
+        m_logButton, &QToolButton::clicked, this, [this] { emit logButtonClicked(m_logButton); });
+    main->addWidget(m_logButton);
     m_menuButton = new QToolButton(m_mainTaskStackView);
     m_menuButton->setObjectName(QStringLiteral("menuButton"));
     m_menuButton->setText(QStringLiteral("\u22EF"));
     m_menuButton->setToolTip(localized("Task actions", "Tooltip of the task row's menu button"));
+    m_menuButton->setAccessibleName(m_menuButton->toolTip());
     m_menuButton->setAutoRaise(true);
-    m_menuButton->setFocusPolicy(Qt::NoFocus);
+    m_menuButton->setFocusPolicy(Qt::TabFocus);
     m_menuButton->setFixedSize(24, 22);
     m_menu = new QMenu(m_menuButton);
     auto addItem = [this](MenuTag tag, const QString& title) {
@@ -95,7 +117,7 @@ ExpandedTaskTableCellView::ExpandedTaskTableCellView(QWidget* parent)
         item->setData(int(tag));
         connect(item, &QAction::triggered, this, [this, tag] { emit menuItemChosen(this, tag); });
     };
-    addItem(CompleteTag, QString());
+    addItem(CompleteTag, completeItemTitle(false));
     addItem(
         ResetTag, localized("Reset Sessions", "Task menu item: deletes every session of the task"));
     m_menu->addSeparator();
@@ -195,6 +217,15 @@ void ExpandedTaskTableCellView::updateDisclosureLook()
     m_disclosureButton->setToolTip(large
             ? localized("Hide details", "Tooltip of the disclosure button of a large task row")
             : localized("Show details", "Tooltip of the disclosure button of a compact task row"));
+    // One name whatever the look; the reader tells the look by the button's checked state.
+    m_disclosureButton->setAccessibleName(
+        localized("Show details", "Tooltip of the disclosure button of a compact task row"));
+}
+
+QList<QWidget*> ExpandedTaskTableCellView::tabChain() const
+{
+    return { m_disclosureButton, textField(), actionButton(), m_logButton, m_menuButton,
+        descriptionTextField() };
 }
 
 void ExpandedTaskTableCellView::menuNeedsUpdate()
@@ -206,6 +237,9 @@ void ExpandedTaskTableCellView::menuNeedsUpdate()
         if (item->isSeparator())
             continue;
         const int tag = item->data().toInt();
+        // Titled also while disabled: no item shows without a title.
+        if (tag == CompleteTag)
+            item->setText(completeItemTitle(shown && shown->complete()));
         if (running) {
             if (tag == TitleTag || tag == LogTag)
                 item->setEnabled(true);
@@ -214,13 +248,12 @@ void ExpandedTaskTableCellView::menuNeedsUpdate()
             continue;
         }
         item->setEnabled(true);
-        if (tag == CompleteTag) {
-            const bool complete = shown && shown->complete();
-            item->setText(
-                localized("Mark as", "Task menu item, followed by Completed or In Progress")
-                + QLatin1Char(' ')
-                + (complete ? localized("In Progress", "In Progress")
-                            : localized("Completed", "Completed")));
-        }
     }
+}
+
+QString ExpandedTaskTableCellView::completeItemTitle(bool complete)
+{
+    // Whole phrases: a translation must agree the state with the word for a task.
+    return complete ? localized("Mark as In Progress", "Task menu item: reopens the task")
+                    : localized("Mark as Completed", "Task menu item: completes the task");
 }

@@ -33,9 +33,14 @@ public:
         return m_totalWorkedTimeStackView;
     }
     QToolButton* menuButton() const { return m_menuButton; }
+    // Opens the task's sessions log ("logButton:").
+    QToolButton* logButton() const { return m_logButton; }
     QMenu* menu() const { return m_menu; }
 
     void configureCell(const std::shared_ptr<TavrinTask>& task) override;
+    // The disclosure button, the name, Start/Stop, the log and menu buttons, then the
+    // description.
+    QList<QWidget*> tabChain() const override;
     void showWorkedTime(double seconds) override;
 
     // get: compact while the disclosure button is off, large while on; set: stores the style in
@@ -47,10 +52,13 @@ public:
     void toggleSidebarStyle(QToolButton* sender);
     // Enables and titles the menu's items for the cell's task, as before the menu opens.
     void menuNeedsUpdate();
+    // The title of the menu's item that completes or reopens the task.
+    static QString completeItemTitle(bool complete);
 
 signals:
     // An item of the row's menu was chosen.
     void menuItemChosen(QObject* cell, int tag);
+    void logButtonClicked(QObject* sender);
     void subtractMinuteClicked(QObject* sender);
     void addMinuteClicked(QObject* sender);
 
@@ -64,6 +72,7 @@ private:
     QWidget* m_secondaryTaskStackView = nullptr;
     TotalWorkedTimeStackView* m_totalWorkedTimeStackView = nullptr;
     QToolButton* m_menuButton = nullptr;
+    QToolButton* m_logButton = nullptr;
     QMenu* m_menu = nullptr;
     std::optional<RequiredBinder<SidebarStyle>> m_styleBinder;
 };

@@ -85,6 +85,7 @@ void HeaderEditing::prepareDescriptionLabel(QLabel* label)
     button->setViewController(&m_list);
     button->setToolTip(localized("Choose a recent description for current session",
         "Tooltip for recent task descriptions popup button"));
+    button->setAccessibleName(button->toolTip());
     button->setFixedSize(25, 25);
     m_descriptionButton = button;
     buildRecentDescriptionsMenu(button);
@@ -123,8 +124,8 @@ QLineEdit* HeaderEditing::makeTempField(QLabel* label)
     field->setFont(label->font());
     field->setAlignment(Qt::AlignCenter);
     field->setFrame(false);
-    field->setStyleSheet(QStringLiteral(
-        "QLineEdit { border: 2px solid palette(mid); background: palette(base); }"));
+    field->setStyleSheet(
+        QStringLiteral("QLineEdit { border: 2px solid palette(mid); background: palette(base); }"));
     int width = tempFieldWidth;
     if (superview)
         width = std::min(width, superview->width());
@@ -192,8 +193,8 @@ void HeaderEditing::beginDescriptionEditing()
     field->setObjectName(QStringLiteral("taskDescriptionTempField"));
     m_taskDescriptionTempField = field;
     setLabelHidden(m_descriptionLabel, true);
-    connect(field, &QLineEdit::editingFinished, this,
-        [this, field] { endDescriptionEditing(field); });
+    connect(
+        field, &QLineEdit::editingFinished, this, [this, field] { endDescriptionEditing(field); });
     field->show();
     qApp->installEventFilter(this);
     m_descriptionClickMonitor = true;

@@ -50,8 +50,7 @@ void build(ActionRouter& router, MenuBarModel& model)
     add(router, showPreferences, localized("Preferences…", "Menu item: opens the preferences"),
         QKeySequence(QStringLiteral("Ctrl+,")));
     add(router, terminate, localized("Quit Velmora", "Menu item: quits the program"));
-    add(router, addTask, localized("New Task", "Menu item: adds a task"),
-        QKeySequence(QStringLiteral("Ctrl+N")));
+    add(router, addTask, localized("New Task", "Menu item: adds a task"), Shortcut::addTask);
     add(router, performClose, localized("Close Window", "Menu item: closes the active window"),
         QKeySequence(QKeySequence::Close));
     add(router, save, localized("Save", "Menu item: saves the store"));
@@ -65,6 +64,8 @@ void build(ActionRouter& router, MenuBarModel& model)
     add(router, cut, localized("Cut", "Menu item: cuts the selection"));
     add(router, copy, localized("Copy", "Menu item: copies the selection"));
     add(router, paste, localized("Paste", "Menu item: pastes the clipboard"));
+    add(router, deleteSelection, localized("Delete", "Menu item: deletes the selection"),
+        QKeySequence(QKeySequence::Delete));
     add(router, selectAll, localized("Select All", "Menu item: selects everything"));
     add(router, showMainWindow,
         localized("Velmora", "Window menu item: shows or hides the main window"),
@@ -82,9 +83,27 @@ void build(ActionRouter& router, MenuBarModel& model)
     MenuEntry filterMenu = MenuEntry::submenu(
         localized("Filter Tasks", "Menu title: the task filters"), std::move(filters));
     filterMenu.tag = filterMenuTag;
+    add(router, showSessionSettings,
+        localized("Session Settings…", "Menu item: opens the work and break settings"),
+        Shortcut::showSessionSettings);
+    add(router, startOrPauseSession,
+        localized("Start Work", "Menu item: starts a work session on the active task"),
+        Shortcut::startOrPauseSession);
+    add(router, pauseSession, localized("Pause", "Menu item: pauses the running session"),
+        Shortcut::pauseSession);
+    add(router, stopSession, localized("Stop", "Stop"), Shortcut::stopSession);
+    add(router, modeButtonPressed,
+        localized("Switch to Break", "Menu item: makes the next session a break"),
+        Shortcut::modeButtonPressed);
+    add(router, resetSessions,
+        localized("Reset Completed Sessions",
+            "Menu item: counts the work sessions before a rest from zero again"),
+        Shortcut::resetSessions);
     // No menu item sends it; the tray and other launches do.
     add(router, unhideMe, localized("Show Velmora", "Command: brings the program forward"));
 
+    add(router, checkVersion,
+        localized("Check for Updates…", "Menu item: asks the update feed for a newer version"));
     auto page = [&router](WebPage page, const QString& title, QKeySequence shortcut = {}) {
         return addTagged(router, openUrl, static_cast<int>(page), title, std::move(shortcut));
     };
@@ -105,19 +124,26 @@ void build(ActionRouter& router, MenuBarModel& model)
         document(Message::acknowledgments, localized("Acknowledgments", "Acknowledgments title")),
         document(Message::licenseAgreement,
             localized("License Agreement", "License Agreement Window Title")),
+        MenuEntry::separator(),
+        MenuEntry::command(checkVersion),
     };
 
     using E = MenuEntry;
     model.setMenus({
         E::submenu(localized("&Velmora", "Menu title: the program's menu"),
-            { E::command(showPreferences), E::separator(), E::command(terminate) }),
+            { E::command(showPreferences), E::command(showSessionSettings), E::separator(),
+                E::command(terminate) }),
         E::submenu(localized("&File", "Menu title"),
             { E::command(addTask), E::command(performClose), E::command(save),
                 E::command(exportTasks), E::command(importXML) }),
         E::submenu(localized("&Edit", "Menu title"),
             { E::command(undo), E::command(redo), E::separator(), E::command(cut), E::command(copy),
-                E::command(paste), E::command(selectAll), E::separator(), E::command(focusFilter),
-                filterMenu }),
+                E::command(paste), E::command(deleteSelection), E::command(selectAll),
+                E::separator(), E::command(focusFilter), filterMenu }),
+        E::submenu(localized("&Session", "Menu title: the work and break session"),
+            { E::command(startOrPauseSession), E::command(pauseSession), E::command(stopSession),
+                E::separator(), E::command(modeButtonPressed), E::separator(),
+                E::command(resetSessions) }),
         E::submenu(localized("&Window", "Menu title"), { E::command(showMainWindow) }),
         E::submenu(localized("&Help", "Menu title"), std::move(help)),
     });

@@ -4,56 +4,18 @@
 #include "app/TaskCommands.h"
 #include "app/TasksTableView.h"
 #include "app/WorkBreakCircles.h"
+#include "kit/ImageAssets.h"
+#include "platform/Localization.h"
 #include "platform/Log.h"
-#include "store/AppDelegate.h"
 
 #include <QBoxLayout>
-#include <QLineEdit>
-
-// What the task commands need of this list.
-class MainViewController::CommandsHost : public TaskCommands::Host {
-public:
-    explicit CommandsHost(MainViewController& list)
-        : m_list(list)
-    {
-    }
-    bool commitEditing() override { return m_list.commitEditing(); }
-    std::optional<int> validRowOf(QObject* control) const override
-    {
-        return m_list.validRowOf(control);
-    }
-    void taskWasAdded() override
-    {
-        if (m_list.tasksTableView())
-            m_list.tasksTableView()->reloadData();
-        if (m_list.welcomeMessageView())
-            m_list.welcomeMessageView()->hide();
-    }
-    // The name of the active task opens in its row (the header has no name field).
-    void beginTaskNameEditing() override
-    {
-        TaskTableCellView* cell = m_list.cellView(TavrinManager::shared().activeTask());
-        if (!cell || !cell->textField())
-            return;
-        cell->textField()->setFocus(Qt::OtherFocusReason);
-        cell->textField()->selectAll();
-    }
-    // The sessions log windows open here once they exist.
-    void showTaskLog(const std::shared_ptr<TavrinTask>& task) override
-    {
-        (void)AppDelegate::shared().taskLogWindow(task);
-    }
-
-private:
-    MainViewController& m_list;
-};
+#include <QToolButton>
 
 MainViewController::MainViewController(QObject* parent)
     : ViewController(parent)
-    , m_commandsHost(std::make_unique<CommandsHost>(*this))
-    , m_taskCommands(std::make_unique<TaskCommands>(*m_commandsHost))
 {
-    m_taskCommands->installIn(*this);
+    // The main window's list answers the task commands of its menus and keys too.
+    taskCommands().installIn(*this);
 }
 
 MainViewController::~MainViewController() = default;
@@ -74,12 +36,15 @@ void MainViewController::connectCell(TaskTableCellView* cell)
     auto* expanded = qobject_cast<ExpandedTaskTableCellView*>(cell);
     if (!expanded)
         return;
-    connect(expanded, &ExpandedTaskTableCellView::menuItemChosen, this,
-        &ViewController::popupButtonAction);
-    connect(expanded, &ExpandedTaskTableCellView::subtractMinuteClicked, this,
-        &ViewController::subtractMinuteAction);
-    connect(expanded, &ExpandedTaskTableCellView::addMinuteClicked, this,
-        &ViewController::addMinuteAction);
+    TaskCommands* commands = &taskCommands();
+    connect(expanded, &ExpandedTaskTableCellView::menuItemChosen, commands,
+        &TaskCommands::handleTaskMenu);
+    connect(expanded, &ExpandedTaskTableCellView::logButtonClicked, commands,
+        &TaskCommands::showTaskLogForRow);
+    connect(expanded, &ExpandedTaskTableCellView::subtractMinuteClicked, commands,
+        &TaskCommands::subtractMinute);
+    connect(expanded, &ExpandedTaskTableCellView::addMinuteClicked, commands,
+        &TaskCommands::addMinute);
 }
 
 WorkBreakCircles* MainViewController::circles() const
@@ -104,7 +69,27 @@ QWidget* MainViewController::loadView()
             if (TaskTableCellView* cell = cellView(task))
                 cell->showWorkedTime(seconds);
         });
+    m_todayDialButton = new QToolButton(header);
+    m_todayDialButton->setObjectName(QStringLiteral("todayDialButton"));
+    m_todayDialButton->setIcon(ImageAssets::iconNamed(QStringLiteral("TodayDial")));
+    m_todayDialButton->setIconSize(QSize(20, 20));
+    m_todayDialButton->setAutoRaise(true);
+    const QString todayDialName = localized(
+        "Today's sessions", "Main window button: opens the day dial of today for the active task");
+    m_todayDialButton->setToolTip(todayDialName);
+    m_todayDialButton->setAccessibleName(todayDialName);
+    m_todayDialButton->setEnabled(false);
+    connect(m_todayDialButton, &QToolButton::clicked, this,
+        [this] { showTodayDial(m_todayDialButton); });
+    layout->addWidget(m_todayDialButton);
     return root;
+}
+
+void MainViewController::showActiveTask(const std::shared_ptr<TavrinTask>& task)
+{
+    ViewController::showActiveTask(task);
+    if (m_todayDialButton)
+        m_todayDialButton->setEnabled(task != nullptr);
 }
 
 void MainViewController::setUpAfterLoad()
@@ -121,27 +106,7 @@ void MainViewController::refreshAll()
         m_circles->refreshAll();
 }
 
-void MainViewController::confirmDeleteTask(const std::shared_ptr<TavrinTask>& task)
+void MainViewController::addTaskFromWelcomeView()
 {
-    m_taskCommands->confirmDeleteTask(task);
-}
-
-void MainViewController::startOrPauseTask(QObject* sender)
-{
-    m_taskCommands->startOrPauseTask(sender);
-}
-
-void MainViewController::subtractMinute(QObject* sender)
-{
-    m_taskCommands->subtractMinute(sender);
-}
-
-void MainViewController::addMinute(QObject* sender)
-{
-    m_taskCommands->addMinute(sender);
-}
-
-void MainViewController::handleTaskMenu(QObject* sender, int tag)
-{
-    m_taskCommands->handleTaskMenu(sender, tag);
+    taskCommands().addNewTask();
 }

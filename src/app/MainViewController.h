@@ -6,7 +6,7 @@
 
 #include <memory>
 
-class TaskCommands;
+class QToolButton;
 class WorkBreakCircles;
 
 // The content of the main window: the task list with expanded cells, each switching between
@@ -18,16 +18,14 @@ public:
     explicit MainViewController(QObject* parent = nullptr);
     ~MainViewController() override;
 
-    TaskCommands& taskCommands() const { return *m_taskCommands; }
     WorkBreakCircles* circles() const;
+    // The header's control that opens the day dial of today; disabled without an active task.
+    QToolButton* todayDialButton() const { return m_todayDialButton; }
 
     void setUpAfterLoad() override;
     void refreshAll() override;
-    void confirmDeleteTask(const std::shared_ptr<TavrinTask>& task) override;
-    void startOrPauseTask(QObject* sender) override;
-    void subtractMinute(QObject* sender) override;
-    void addMinute(QObject* sender) override;
-    void handleTaskMenu(QObject* sender, int tag) override;
+    void showActiveTask(const std::shared_ptr<TavrinTask>& task) override;
+    void addTaskFromWelcomeView() override;
 
 protected:
     QWidget* loadView() override;
@@ -36,8 +34,6 @@ protected:
     void connectCell(TaskTableCellView* cell) override;
 
 private:
-    class CommandsHost;
-    std::unique_ptr<CommandsHost> m_commandsHost;
-    std::unique_ptr<TaskCommands> m_taskCommands;
     QPointer<WorkBreakCircles> m_circles;
+    QPointer<QToolButton> m_todayDialButton;
 };

@@ -21,14 +21,22 @@ public:
     // installed).
     QWidget* contentView() const;
     QWidget* placeholder() const { return m_placeholder; }
+    // Shrinks and moves the window, frame included, into its screen's free area (at any
+    // scale and on small screens); a window that fits already stays as it is.
+    void fitIntoScreen();
 
 signals:
     // The window became (true) or stopped being (false) the active window.
     void keyChanged(bool key);
+    // The user closed the window; sent once it is hidden (it is not gone).
+    void closed();
 
 protected:
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     QPointer<QWidget> m_placeholder;
+    bool m_closing = false;
 };

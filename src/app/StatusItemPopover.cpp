@@ -7,7 +7,16 @@ StatusItemPopover::StatusItemPopover(std::unique_ptr<StatusItemViewController> c
     setObjectName(QStringLiteral("statusItemPopover"));
     StatusItemViewController* list = controller.get();
     setContentViewController(std::move(controller), [list] { return list->view(); });
-    resize(380, 460);
+}
+
+QSize StatusItemPopover::sizeHint() const
+{
+    // A list of a few rows at the present font: larger letters, a larger popover. Long task
+    // names do not widen it; they end in "…".
+    const QFontMetrics metrics = fontMetrics();
+    return QSize(380, 460)
+        .expandedTo(QSize(38 * metrics.averageCharWidth(), 27 * metrics.lineSpacing()))
+        .expandedTo(minimumSizeHint());
 }
 
 StatusItemPopover::~StatusItemPopover() = default;

@@ -21,6 +21,8 @@ StatusItemTray::StatusItemTray(QObject* parent)
     m_titleAction->setVisible(false);
     m_titleSeparator = m_menu->addSeparator();
     m_titleSeparator->setVisible(false);
+    m_sessionSeparator = m_menu->addSeparator();
+    m_sessionSeparator->setVisible(false);
     m_showTasksAction
         = m_menu->addAction(localized("Show Tasks", "Tray menu: shows the task list"));
     connect(m_showTasksAction, &QAction::triggered, this, &StatusItemTray::showTasksRequested);
@@ -48,6 +50,15 @@ StatusItemTray::~StatusItemTray()
 int StatusItemTray::liveIconCount()
 {
     return g_liveIcons;
+}
+
+void StatusItemTray::setSessionActions(const QList<QAction*>& actions)
+{
+    for (QAction* action : std::as_const(m_sessionActions))
+        m_menu->removeAction(action);
+    m_sessionActions = actions;
+    m_menu->insertActions(m_sessionSeparator, actions);
+    m_sessionSeparator->setVisible(!actions.isEmpty());
 }
 
 void StatusItemTray::create()
@@ -104,11 +115,26 @@ void StatusItemTray::showImage()
 QString StatusItemTray::toolTip() const
 {
     const QString name = QStringLiteral("Velmora");
-    if (m_model.title().isEmpty())
-        return name;
-    return formatted(
-        localized("statusItemToolTip", "Tray tooltip: the program's name and the time left"),
-        { name, m_model.title() });
+    QString tip = m_model.title().isEmpty()
+        ? name
+        : formatted(
+            localized("statusItemToolTip", "Tray tooltip: the program's name and the time left"),
+            { name, m_model.title() });
+    if (m_unsaved)
+        tip += QLatin1Char('\n')
+            + localized("Changes not saved", "Tray tooltip: saves of the work are failing");
+    return tip;
+}
+
+void StatusItemTray::setUnsavedWork(bool unsaved)
+{
+    if (m_unsaved == unsaved)
+        return;
+    m_unsaved = unsaved;
+    if (!m_icon)
+        return;
+    m_icon->setToolTip(toolTip());
+    ++m_presentationUpdates;
 }
 
 void StatusItemTray::showTitle()

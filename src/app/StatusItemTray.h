@@ -15,7 +15,8 @@ class QMenu;
 // The tray item on the desktop: a QSystemTrayIcon (a StatusNotifierItem where the panel offers
 // one) that shows its model. Tray icons carry no text, so the title goes into the tooltip
 // ("Velmora – 25:00") and into a first, disabled line of the tray's menu, which also offers
-// "Show Tasks" and "Quit". The model keeps working where no system tray is available.
+// the session's commands under that line (setSessionActions), "Show Tasks" and "Quit". The model
+// keeps working where no system tray is available.
 //
 // The icon and the tooltip are touched only when the model's image or title really changes,
 // because several panels flicker when an icon is set again every second.
@@ -39,6 +40,12 @@ public:
     // The image and title for the engine (StatusItem::contentFor); nothing without an item.
     void update(TavrinWork::State state, Mode mode, std::optional<double> remaining);
 
+    // While saves fail the tooltip says that the work is not saved.
+    void setUnsavedWork(bool unsaved);
+    bool showsUnsavedWork() const { return m_unsaved; }
+    // What the tooltip says now.
+    QString toolTip() const;
+
     static bool isTrayAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
     // The presentation, for the shell and for tests. trayIcon() is null without an item.
@@ -47,6 +54,10 @@ public:
     QAction* titleAction() const { return m_titleAction; }
     QAction* showTasksAction() const { return m_showTasksAction; }
     QAction* quitAction() const { return m_quitAction; }
+    // Puts `actions` (not owned: the menu bar's own commands, so that they keep one state)
+    // under the time line, replacing those put before.
+    void setSessionActions(const QList<QAction*>& actions);
+    const QList<QAction*>& sessionActions() const { return m_sessionActions; }
     // The name of the picture on the icon: a name without a picture keeps the previous one.
     QString shownImageName() const { return m_shownImageName; }
     // How often the icon or the tooltip was set on the tray icon.
@@ -68,7 +79,6 @@ protected:
 private:
     void showImage();
     void showTitle();
-    QString toolTip() const;
 
     StatusItem m_model;
     std::unique_ptr<QMenu> m_menu;
@@ -76,7 +86,10 @@ private:
     QAction* m_titleSeparator = nullptr;
     QAction* m_showTasksAction = nullptr;
     QAction* m_quitAction = nullptr;
+    QAction* m_sessionSeparator = nullptr;
+    QList<QAction*> m_sessionActions;
     std::unique_ptr<QSystemTrayIcon> m_icon;
     QString m_shownImageName;
+    bool m_unsaved = false;
     int m_presentationUpdates = 0;
 };

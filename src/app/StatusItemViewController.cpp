@@ -3,9 +3,11 @@
 #include "app/ApplicationDelegate.h"
 #include "app/MainWindow.h"
 #include "app/StatusItemVisualEffectView.h"
+#include "app/TaskTableCellView.h"
 #include "app/TaskTableModel.h"
 #include "app/TasksTableView.h"
 #include "app/WindowController.h"
+#include "app/WorkBreakCircles.h"
 #include "desktop/SceneRegistry.h"
 #include "platform/Log.h"
 #include "store/Settings.h"
@@ -112,6 +114,27 @@ void StatusItemViewController::refreshAll()
     setTotalVisible(Settings::showTotalWorkedTime());
     modeDidSwitch(manager().tavrinSet()->session->mode);
     ViewController::refreshAll();
+}
+
+void StatusItemViewController::timerDidFire(double remaining, double runningTime)
+{
+    ViewController::timerDidFire(remaining, runningTime);
+    const std::optional<double> worked = WorkBreakCircles::liveWorkedTime(runningTime);
+    if (!worked)
+        return;
+    taskWorkedTimeBinder().update(*worked);
+    if (TaskTableCellView* cell = cellView(manager().activeTask()))
+        cell->showWorkedTime(*worked);
+}
+
+void StatusItemViewController::addTaskFromWelcomeView()
+{
+    ApplicationDelegate& delegate = applicationDelegate();
+    if (QWidget* popover = isViewLoaded() ? view()->window() : nullptr)
+        popover->close();
+    delegate.unhideMe();
+    if (WindowController* window = delegate.windowController())
+        window->sendToContent(QStringLiteral("addTask:"), this);
 }
 
 std::vector<TaskRowAction> StatusItemViewController::rowActions(

@@ -32,6 +32,11 @@ public:
     virtual void viewWillDisappear();
     void setUpAfterLoad() override;
     void refreshAll() override;
+    // The header and the running task's row count the work session's seconds, as the main
+    // window's do.
+    void timerDidFire(double remaining, double runningTime) override;
+    // The popover makes no tasks itself: the main window comes forward and adds one.
+    void addTaskFromWelcomeView() override;
 
     std::vector<TaskRowAction> rowActions(
         TasksTableView& table, int row, RowActionEdge edge) override;

@@ -98,12 +98,11 @@ AlertRequest TaskCommands::deleteConfirmation(const TavrinTask& task)
     AlertRequest request;
     request.style = AlertStyle::Informational;
     request.messageText = localized("Eliminazione compito", "Delete task confirmation title");
-    // The key holds the name, so the joined text shows unless a table has that very key.
-    const QString message = QStringLiteral("Vuoi eliminare il compito ") + QLatin1Char('"')
-        + task.name().value_or(QString()) + QLatin1Char('"')
-        + QStringLiteral("? Questa azione non può essere annullata.");
-    request.informativeText
-        = localized(message, QStringLiteral("Delete task confirmation message"));
+    // One key with the name as its argument, so that every language has its text; it does not
+    // call the deletion final, since Undo brings the task back.
+    request.informativeText = formatted(
+        localized("deleteTaskConfirmationMessage", "Delete task confirmation message"),
+        { task.name().value_or(QString()) });
     request.buttons = {
         AlertButton { cancelIdentity(), localized("Annulla", "Cancel button"), true },
         AlertButton { deleteIdentity(), localized("Elimina", "Delete button"), false },
@@ -166,6 +165,17 @@ void TaskCommands::addMinute(QObject* sender)
         manager().addTime(task, 60);
 }
 
+void TaskCommands::toggleTaskComplete(const std::shared_ptr<TavrinTask>& task)
+{
+    manager().setTask(task, !task->complete());
+}
+
+void TaskCommands::resetTask(const std::shared_ptr<TavrinTask>& task)
+{
+    if (m_host.commitEditing())
+        manager().resetTask(task);
+}
+
 void TaskCommands::handleTaskMenu(QObject* sender, int tag)
 {
     std::shared_ptr<TavrinTask> task = taskOf(sender);
@@ -173,11 +183,10 @@ void TaskCommands::handleTaskMenu(QObject* sender, int tag)
         return;
     switch (tag) {
     case toggleComplete:
-        manager().setTask(task, !task->complete());
+        toggleTaskComplete(task);
         break;
     case reset:
-        if (m_host.commitEditing())
-            manager().resetTask(task);
+        resetTask(task);
         break;
     case remove:
         confirmDeleteTask(task);

@@ -72,6 +72,10 @@ public:
     // the header (no row), which acts on the active task.
     void subtractMinute(QObject* sender);
     void addMinute(QObject* sender);
+    // Completes the task, or takes it back into progress.
+    void toggleTaskComplete(const std::shared_ptr<TavrinTask>& task);
+    // Ends the edit in progress, then deletes every session of the task in one undo step.
+    void resetTask(const std::shared_ptr<TavrinTask>& task);
     // "popupButtonAction:": the row menu's item with `tag` was chosen.
     void handleTaskMenu(QObject* sender, int tag);
     // "logButton:"

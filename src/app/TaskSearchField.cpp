@@ -1,6 +1,7 @@
 #include "app/TaskSearchField.h"
 
 #include "kit/ImageAssets.h"
+#include "platform/Localization.h"
 
 #include <QEvent>
 #include <QMenu>
@@ -40,8 +41,11 @@ TaskSearchField::TaskSearchField(QWidget* parent)
 {
     setObjectName(QStringLiteral("searchField"));
     setClearButtonEnabled(true);
+    setAccessibleName(localized("Search tasks", "Screen reader name of the task search field"));
     m_searchButton = new QToolButton(this);
     m_searchButton->setObjectName(QStringLiteral("searchButton"));
+    m_searchButton->setAccessibleName(
+        localized("Task filter", "Screen reader name of the search field's filter button"));
     m_searchButton->setCursor(Qt::ArrowCursor);
     m_searchButton->setFocusPolicy(Qt::NoFocus);
     m_searchButton->setAutoRaise(true);

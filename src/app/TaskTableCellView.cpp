@@ -2,6 +2,7 @@
 
 #include "app/TaskDescriptionComboBox.h"
 #include "app/TasksTableView.h"
+#include "kit/ElidingLineEdit.h"
 #include "kit/ImageAssets.h"
 #include "kit/KitHelpers.h"
 #include "kit/TintImageView.h"
@@ -12,6 +13,8 @@
 #include "store/RecentTaskDescriptions.h"
 #include "store/TavrinManager.h"
 #include "store/TavrinTask.h"
+#include "timer/TavrinSession.h"
+#include "timer/TavrinSet.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -100,8 +103,10 @@ void TaskTableCellView::makeControls()
     m_box->lower();
     m_box->hide();
 
-    m_textField = new QLineEdit(this);
+    // A long name ends in "…" until it is edited.
+    m_textField = new ElidingLineEdit(this);
     m_textField->setObjectName(QStringLiteral("textField"));
+    m_textField->setAccessibleName(localized("Task name", "Tooltip for task name field"));
     m_textField->setFrame(false);
     QFont bold = m_textField->font();
     bold.setBold(true);
@@ -118,6 +123,8 @@ void TaskTableCellView::makeControls()
     m_descriptionTextField->setObjectName(QStringLiteral("descriptionTextField"));
     m_descriptionTextField->setSource(this);
     m_descriptionTextField->setFieldDelegate(this);
+    m_descriptionTextField->setAccessibleName(
+        localized("Session description", "Tooltip for session description field"));
 
     m_actionButtonStack = new QWidget(this);
     m_actionButtonStack->setObjectName(QStringLiteral("actionButtonStack"));
@@ -127,7 +134,9 @@ void TaskTableCellView::makeControls()
     m_actionButton = new QPushButton(m_actionButtonStack);
     m_actionButton->setObjectName(QStringLiteral("actionButton"));
     m_actionButton->setCheckable(true);
-    m_actionButton->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click leaves the focus where it was.
+    m_actionButton->setFocusPolicy(Qt::TabFocus);
+    m_actionButton->installEventFilter(this);
     m_actionButton->setMinimumWidth(64);
     stack->addWidget(m_actionButton);
     m_doneBadge = new QFrame(m_actionButtonStack);
@@ -169,6 +178,8 @@ void TaskTableCellView::configureCell(const std::shared_ptr<TavrinTask>& task)
 {
     m_objectValue = task;
     m_textField->setText(task ? task->name().value_or(QString()) : QString());
+    // The row is its task for a screen reader.
+    setAccessibleName(m_textField->text());
     m_textField->setCursorPosition(0);
     m_descriptionTextField->setText(task ? task->taskDescription().value_or(QString()) : QString());
     const TavrinTaskState state = stateBinder().get();
@@ -208,6 +219,8 @@ void TaskTableCellView::applyTaskState(TavrinTaskState state)
         break;
     }
     m_actionButton->setEnabled(true);
+    m_actionButton->setToolTip(actionHelp(state));
+    m_actionButton->setAccessibleDescription(m_actionButton->toolTip());
     const bool done = state == TavrinTaskState::Done;
     if (done && m_badgeImage->image().isNull())
         m_badgeImage->setImage(ImageAssets::viewImageNamed(TintImageView::checkmarkCircleName()));
@@ -218,6 +231,33 @@ void TaskTableCellView::applyTaskState(TavrinTaskState state)
 void TaskTableCellView::showBoxForState(TavrinTaskState state)
 {
     m_box->setVisible(state == TavrinTaskState::Active || state == TavrinTaskState::Running);
+}
+
+QString TaskTableCellView::actionHelp(TavrinTaskState state)
+{
+    if (state == TavrinTaskState::Running)
+        return localized("Click to pause", "Tooltip of the circle of a running session");
+    if (state == TavrinTaskState::Done)
+        return QString();
+    const TavrinManager& manager = TavrinManager::shared();
+    switch (manager.state()) {
+    case TavrinWork::State::running:
+        return localized("Click to move the session to this task",
+            "Tooltip of a task's Start button while another task's session runs");
+    case TavrinWork::State::paused:
+        return localized("Click to resume on this task",
+            "Tooltip of a task's Start button while a session is paused");
+    case TavrinWork::State::idle:
+        break;
+    }
+    return manager.tavrinSet()->session->mode == Mode::Break
+        ? localized("Click to start a break", "Tooltip of a task's Start button for a break")
+        : localized("Click to start work", "Tooltip of a task's Start button");
+}
+
+QList<QWidget*> TaskTableCellView::tabChain() const
+{
+    return { m_textField, m_actionButton, m_descriptionTextField };
 }
 
 bool TaskTableCellView::isShowingActionButton() const
@@ -281,6 +321,10 @@ QStringList TaskTableCellView::completions(
 
 bool TaskTableCellView::eventFilter(QObject* watched, QEvent* event)
 {
+    // The help follows the session, which changes without this row hearing of it.
+    if (watched == m_actionButton
+        && (event->type() == QEvent::ToolTip || event->type() == QEvent::FocusIn))
+        m_actionButton->setToolTip(actionHelp(stateBinder().get()));
     if (watched == m_textField
         && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         const bool editing = event->type() == QEvent::FocusIn;

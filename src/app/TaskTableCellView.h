@@ -25,6 +25,9 @@ class TintImageView;
 // highlight box around the active or running task. The cell changes nothing in the store
 // except through the manager (rename and description, by its row in the table); its button's
 // click goes to the list controller through actionClicked().
+//
+// For the keyboard the button takes Tab focus (Space presses it) and its tooltip says what a
+// click will do; a screen reader hears the row by its task's name.
 class TaskTableCellView : public QWidget,
                           public DescriptionComboSource,
                           public DescriptionFieldDelegate {
@@ -58,6 +61,11 @@ public:
     void showBoxForState(TavrinTaskState state);
     // The worked time in seconds, at every tick of the active task; nothing in this class.
     virtual void showWorkedTime(double seconds) { (void)seconds; }
+
+    // What a click on the Start/Stop button does now, for `state` of the cell's task.
+    static QString actionHelp(TavrinTaskState state);
+    // The cell's controls in the order Tab visits them.
+    virtual QList<QWidget*> tabChain() const;
 
     // Whether the button or the badge is what the stack shows.
     bool isShowingActionButton() const;

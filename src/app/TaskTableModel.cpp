@@ -7,8 +7,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QMimeData>
-#include <QSize>
 
 #include <algorithm>
 #include <cmath>
@@ -41,49 +39,9 @@ int TaskTableModel::columnCount(const QModelIndex& parent) const
 QVariant TaskTableModel::data(const QModelIndex& index, int role) const
 {
     const auto shown = task(index.row());
-    if (!index.isValid() || !shown)
+    if (!index.isValid() || !shown || role != Qt::DisplayRole)
         return {};
-    switch (role) {
-    case Qt::DisplayRole:
-    case Qt::EditRole:
-        return shown->name().value_or(QString());
-    case Qt::ToolTipRole:
-        return shown->taskDescription().value_or(QString());
-    case Qt::SizeHintRole:
-        return QSize(-1, rowHeight(index.row()));
-    case RowHeightRole:
-        return rowHeight(index.row());
-    default:
-        return {};
-    }
-}
-
-Qt::ItemFlags TaskTableModel::flags(const QModelIndex& index) const
-{
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
-}
-
-QStringList TaskTableModel::mimeTypes() const
-{
-    return { rowIndexesPasteboardType() };
-}
-
-QMimeData* TaskTableModel::mimeData(const QModelIndexList& indexes) const
-{
-    std::vector<int> rows;
-    for (const QModelIndex& index : indexes) {
-        if (index.isValid())
-            rows.push_back(index.row());
-    }
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    if (rows.empty())
-        return nullptr;
-    auto* data = new QMimeData;
-    data->setData(rowIndexesPasteboardType(), encodeRows(rows));
-    return data;
+    return shown->name().value_or(QString());
 }
 
 std::shared_ptr<TavrinTask> TaskTableModel::task(int row) const

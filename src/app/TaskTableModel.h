@@ -10,10 +10,9 @@ class TavrinManager;
 class TavrinTask;
 
 // The rows of the task table: one column, row r the task at position r of the manager's task
-// list as it was at the last reload. Rows are plain: they are never selected, they can be
-// dragged, and nothing is dropped on the model itself (drops go through the table's data
-// source, which knows where they come from). A reload is one reset; a rebuilt row one
-// dataChanged for that row.
+// list as it was at the last reload, its name as display text. The table draws, drags and
+// drops rows itself (through its data source) and asks the model only for its tasks and row
+// heights. A reload is one reset; a rebuilt row one dataChanged for that row.
 class TaskTableModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -21,8 +20,6 @@ public:
     // The heights of a row in the large and in the compact look.
     static constexpr int defaultLargeRowHeight = 66;
     static constexpr int defaultCompactRowHeight = 36;
-
-    enum Role { TaskNameRole = Qt::DisplayRole, RowHeightRole = Qt::UserRole + 1 };
 
     // Over TavrinManager::shared() unless another manager is given (not owned).
     explicit TaskTableModel(QObject* parent = nullptr, TavrinManager* manager = nullptr);
@@ -33,20 +30,6 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-    Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
-    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
-    QStringList mimeTypes() const override;
-    QMimeData* mimeData(const QModelIndexList& indexes) const override;
-    bool canDropMimeData(
-        const QMimeData*, Qt::DropAction, int, int, const QModelIndex&) const override
-    {
-        return false;
-    }
-    bool dropMimeData(const QMimeData*, Qt::DropAction, int, int, const QModelIndex&) override
-    {
-        return false;
-    }
 
     // The task of a row; null outside the rows.
     std::shared_ptr<TavrinTask> task(int row) const;

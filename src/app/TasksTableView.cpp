@@ -67,6 +67,14 @@ TasksTableView::TasksTableView(QWidget* parent)
     viewport()->setBackgroundRole(QPalette::Base);
     verticalScrollBar()->setSingleStep(20);
     m_dragExecutor = [](QDrag& drag) { return drag.exec(Qt::MoveAction); };
+    // The keyboard walks the rows: a row whose control takes the focus comes into view.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        QWidget* cell = now;
+        while (cell && cell->parentWidget() != viewport())
+            cell = cell->parentWidget();
+        if (cell && !m_layingOut)
+            scrollRowToVisible(rowForView(cell));
+    });
 }
 
 TasksTableView::~TasksTableView() = default;

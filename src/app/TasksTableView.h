@@ -25,7 +25,8 @@ class TaskTableModel;
 // outside its fields starts a drag of that row; a drop lands in the gap above a row. A right click
 // offers the row's actions.
 //
-// Everything a row shows or does is asked of the delegate (the list controller).
+// Everything a row shows or does is asked of the delegate (the list controller). A row whose
+// control takes the keyboard focus is scrolled into view.
 class TasksTableView : public QAbstractScrollArea {
     Q_OBJECT
 

@@ -2,6 +2,7 @@
 
 #include "app/TaskSearchField.h"
 #include "app/TotalWorkedTimeStackView.h"
+#include "kit/SecondaryLabel.h"
 #include "platform/Localization.h"
 
 #include <QHBoxLayout>
@@ -30,7 +31,7 @@ TotalAndSearchBar::TotalAndSearchBar(QWidget* parent)
     total->setSpacing(6);
     m_totalLabel = new QLabel(
         localized("Total", "Caption of the total worked time of the listed tasks"), m_total);
-    m_totalLabel->setForegroundRole(QPalette::PlaceholderText);
+    SecondaryLabel::apply(m_totalLabel);
     m_totalTime = new TotalWorkedTimeStackView(m_total);
     m_totalTime->setObjectName(QStringLiteral("totalWorkedTimeStackView"));
     // The total is read, not adjusted: no minus and plus buttons.

@@ -15,6 +15,7 @@ QToolButton* makeButton(const QString& text, const QString& tip, QWidget* parent
     auto* button = new QToolButton(parent);
     button->setText(text);
     button->setToolTip(tip);
+    button->setAccessibleName(tip);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setFixedSize(20, 20);

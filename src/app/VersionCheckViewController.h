@@ -4,10 +4,12 @@
 
 class QCheckBox;
 class QLabel;
+class QPushButton;
 class UserDefaults;
 
-// The Updates pane: the automatic check, bound to `autoCheckForUpdates`, and the date of the
-// last completed check, which follows "lastUpdatesCheck".
+// The Updates pane: the automatic check, bound to `autoCheckForUpdates`, the date of the last
+// completed check, which follows "lastUpdatesCheck", and a button that checks now (a manual
+// check, with its alert).
 class VersionCheckViewController : public PreferencesTabViewItemViewController {
     Q_OBJECT
 
@@ -19,6 +21,7 @@ public:
 
     QCheckBox* autoCheckForUpdatesCheckBox() const { return m_autoCheck; }
     QLabel* lastCheckedLabel() const { return m_lastChecked; }
+    QPushButton* checkNowButton() const { return m_checkNow; }
 
     // The date of the last check as the pane shows it; "Never" without one.
     static QString lastCheckedText(UserDefaults& defaults);
@@ -29,5 +32,6 @@ private:
     UserDefaults* m_defaultsController;
     QCheckBox* m_autoCheck = nullptr;
     QLabel* m_lastChecked = nullptr;
+    QPushButton* m_checkNow = nullptr;
     Observation m_lastCheckedObservation;
 };

@@ -2,18 +2,24 @@
 
 #include "app/HeaderEditing.h"
 #include "app/MainDescriptionButton.h"
+#include "app/TaskCommands.h"
 #include "app/TaskDescriptionComboBox.h"
 #include "app/TaskFilterMenus.h"
 #include "app/TaskSearchField.h"
 #include "app/TaskTableCellView.h"
 #include "app/TaskTableModel.h"
 #include "app/TasksTableView.h"
+#include "app/TodayDial.h"
 #include "app/TotalAndSearchBar.h"
 #include "app/TotalWorkedTimeStackView.h"
+#include "kit/ElidingLabel.h"
 #include "kit/KitHelpers.h"
+#include "kit/SecondaryLabel.h"
+#include "log/TaskLogViewController.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "store/AppDelegate.h"
 #include "store/RecentTaskDescriptions.h"
 #include "store/Settings.h"
 #include "store/TasksController.h"
@@ -27,10 +33,58 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
+
+// What the task commands need of this list.
+class ViewController::CommandsHost : public TaskCommands::Host {
+public:
+    explicit CommandsHost(ViewController& list)
+        : m_list(list)
+    {
+    }
+    bool commitEditing() override { return m_list.commitEditing(); }
+    std::optional<int> validRowOf(QObject* control) const override
+    {
+        return m_list.validRowOf(control);
+    }
+    void taskWasAdded() override
+    {
+        if (m_list.tasksTableView())
+            m_list.tasksTableView()->reloadData();
+        if (m_list.welcomeMessageView())
+            m_list.welcomeMessageView()->hide();
+    }
+    // The name of the active task opens in its row (the header has no name field).
+    void beginTaskNameEditing() override
+    {
+        TaskTableCellView* cell = m_list.cellView(TavrinManager::shared().activeTask());
+        if (!cell || !cell->textField())
+            return;
+        cell->textField()->setFocus(Qt::OtherFocusReason);
+        cell->textField()->selectAll();
+    }
+    // The task's open log comes forward; otherwise a new one opens.
+    void showTaskLog(const std::shared_ptr<TavrinTask>& task) override
+    {
+        if (auto* log
+            = dynamic_cast<TaskLogViewController*>(AppDelegate::shared().taskLogWindow(task))) {
+            log->showWindow();
+            return;
+        }
+        SceneRegistry::main().performSegue(
+            TaskLogViewController::segueIdentifier(), &m_list, std::any(task));
+    }
+
+private:
+    ViewController& m_list;
+};
 
 ViewController::ViewController(QObject* parent)
     : QObject(parent)
+    , m_commandsHost(std::make_unique<CommandsHost>(*this))
+    , m_taskCommands(std::make_unique<TaskCommands>(*m_commandsHost))
+    , m_todayDial(std::make_unique<TodayDial>())
 {
 }
 
@@ -72,7 +126,8 @@ QWidget* ViewController::loadView()
     // Room at the end for the recent-descriptions button.
     labelsLayout->setContentsMargins(0, 0, 30, 0);
     labelsLayout->setSpacing(2);
-    m_taskNameLabel = new QLabel(labels);
+    // A long name ends in "…" (the whole name in its tooltip) rather than widen the header.
+    m_taskNameLabel = new ElidingLabel(labels);
     m_taskNameLabel->setObjectName(QStringLiteral("taskNameLabel"));
     QFont title = m_taskNameLabel->font();
     title.setBold(true);
@@ -80,7 +135,7 @@ QWidget* ViewController::loadView()
     m_taskNameLabel->setFont(title);
     m_taskDescriptionLabel = new QLabel(labels);
     m_taskDescriptionLabel->setObjectName(QStringLiteral("taskDescriptionLabel"));
-    m_taskDescriptionLabel->setForegroundRole(QPalette::PlaceholderText);
+    SecondaryLabel::apply(m_taskDescriptionLabel);
     labelsLayout->addWidget(m_taskNameLabel);
     labelsLayout->addWidget(m_taskDescriptionLabel);
     headerLayout->addWidget(labels, 1);
@@ -90,10 +145,10 @@ QWidget* ViewController::loadView()
     time.setPointSizeF(time.pointSizeF() * 1.2);
     m_taskWorkedTimeStackView->totalWorkedTimeValueField()->setFont(time);
     headerLayout->addWidget(m_taskWorkedTimeStackView);
-    connect(m_taskWorkedTimeStackView, &TotalWorkedTimeStackView::subtractMinuteClicked, this,
-        &ViewController::subtractMinuteAction);
-    connect(m_taskWorkedTimeStackView, &TotalWorkedTimeStackView::addMinuteClicked, this,
-        &ViewController::addMinuteAction);
+    connect(m_taskWorkedTimeStackView, &TotalWorkedTimeStackView::subtractMinuteClicked,
+        m_taskCommands.get(), &TaskCommands::subtractMinute);
+    connect(m_taskWorkedTimeStackView, &TotalWorkedTimeStackView::addMinuteClicked,
+        m_taskCommands.get(), &TaskCommands::addMinute);
     layout->addWidget(header);
 
     auto* rule = new QFrame(root);
@@ -116,6 +171,7 @@ QWidget* ViewController::loadView()
     m_tasksTableView->setDraggingDestinationFeedbackStyle(
         TasksTableView::DraggingDestinationFeedbackStyle::Gap);
     bodyLayout->addWidget(m_tasksTableView, 0, 0);
+    connect(m_tasksTableView, &TasksTableView::cellsLaidOut, this, &ViewController::updateTabOrder);
 
     m_welcomeMessageView = new QWidget(body);
     m_welcomeMessageView->setObjectName(QStringLiteral("welcomeMessageView"));
@@ -131,12 +187,20 @@ QWidget* ViewController::loadView()
     big.setBold(true);
     welcomeTitle->setFont(big);
     welcomeTitle->setAlignment(Qt::AlignCenter);
-    auto* welcomeText = new QLabel(
-        localized("welcomeMessageText", "Text of the welcome view shown while there is no task"),
+    auto* welcomeText = new QLabel(localized("welcomeMessageText",
+                                       "Text of the welcome view shown while there is no task; "
+                                       "the link adds a task"),
         m_welcomeMessageView);
+    welcomeText->setObjectName(QStringLiteral("welcomeMessageText"));
     welcomeText->setAlignment(Qt::AlignCenter);
     welcomeText->setWordWrap(true);
-    welcomeText->setForegroundRole(QPalette::PlaceholderText);
+    // Its "Add a task" is a link that adds one, by mouse or by keyboard (Tab, then Return).
+    welcomeText->setTextFormat(Qt::RichText);
+    welcomeText->setOpenExternalLinks(false);
+    welcomeText->setTextInteractionFlags(
+        Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    SecondaryLabel::apply(welcomeText);
+    connect(welcomeText, &QLabel::linkActivated, this, [this] { addTaskFromWelcomeView(); });
     welcome->addWidget(welcomeTitle);
     welcome->addWidget(welcomeText);
     welcome->addStretch(2);
@@ -162,9 +226,63 @@ QWidget* ViewController::loadView()
     return root;
 }
 
+void ViewController::updateTabOrder()
+{
+    if (!m_tasksTableView)
+        return;
+    // Row after row as the list shows them (cells are made and reused in any order), then
+    // the search field.
+    QWidget* previous = m_tasksTableView;
+    const auto [first, last] = m_tasksTableView->visibleRows();
+    for (int row = first; row <= last; ++row) {
+        TaskTableCellView* cell = m_tasksTableView->viewAtRow(row, false);
+        if (!cell)
+            continue;
+        for (QWidget* control : cell->tabChain()) {
+            if (!control)
+                continue;
+            QWidget::setTabOrder(previous, control);
+            previous = control;
+        }
+    }
+    if (TaskSearchField* search = searchField())
+        QWidget::setTabOrder(previous, search);
+}
+
+void ViewController::showTodayDial(QWidget* control)
+{
+    if (!manager().activeTask())
+        return;
+    SceneRegistry::main().performSegue(TodayDial::segueIdentifier(), this, std::any(control));
+}
+
+void ViewController::prepareForSegue(Segue& segue, const std::any& sender)
+{
+    if (segue.identifier == TodayDial::segueIdentifier()) {
+        m_todayDial->prepare(segue);
+    } else if (segue.identifier == TaskLogViewController::segueIdentifier()) {
+        const auto* task = std::any_cast<std::shared_ptr<TavrinTask>>(&sender);
+        if (!task || !*task)
+            fatal(QStringLiteral("Bad sender for ShowLogSegue"));
+        if (auto* log = qobject_cast<TaskLogViewController*>(segue.destination.get()))
+            log->setRepresentedObject(*task);
+    }
+}
+
 TaskTableCellView* ViewController::makeCell()
 {
     return new TaskTableCellView;
+}
+
+std::optional<int> ViewController::validRowOf(QObject* control) const
+{
+    auto* widget = qobject_cast<QWidget*>(control);
+    if (!widget || !m_tasksTableView)
+        return std::nullopt;
+    const int row = m_tasksTableView->rowForView(widget);
+    if (row < 0 || row >= int(manager().tasks().size()))
+        return std::nullopt;
+    return row;
 }
 
 QString ViewController::cellIdentifier() const
@@ -174,7 +292,8 @@ QString ViewController::cellIdentifier() const
 
 void ViewController::connectCell(TaskTableCellView* cell)
 {
-    connect(cell, &TaskTableCellView::actionClicked, this, &ViewController::taskAction);
+    connect(cell, &TaskTableCellView::actionClicked, m_taskCommands.get(),
+        &TaskCommands::startOrPauseTask);
     if (TaskDescriptionComboBox* description = cell->descriptionTextField())
         connect(description, &TaskDescriptionComboBox::descriptionAction, this,
             &ViewController::taskDescriptionAction);

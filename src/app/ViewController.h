@@ -8,6 +8,7 @@
 #include "app/TotalAndSearchBar.h"
 #include "app/TotalWorkedTimeStackView.h"
 #include "desktop/CommandHandlers.h"
+#include "desktop/SceneRegistry.h"
 #include "platform/Binder.h"
 #include "platform/ManagedObject.h"
 #include "platform/NotificationCenter.h"
@@ -28,12 +29,14 @@ class MainDescriptionButton;
 class QLabel;
 class QWidget;
 class TaskFilterMenus;
+class TaskCommands;
 class TaskSearchField;
 class TaskTableCellView;
 class TotalAndSearchBar;
 class TaskTableModel;
 class TasksTableView;
 class TavrinRun;
+class TodayDial;
 class TavrinTask;
 class TotalWorkedTimeStackView;
 
@@ -48,7 +51,10 @@ class TotalWorkedTimeStackView;
 //
 // The view is made on first use of view() (viewDidLoad then runs); the controller does not own
 // it once it is put in a window, but must be destroyed before it.
-class ViewController : public QObject, public CommandHandlers, public TasksTableViewDelegate {
+class ViewController : public QObject,
+                       public CommandHandlers,
+                       public TasksTableViewDelegate,
+                       public SegueSource {
     Q_OBJECT
 
 public:
@@ -120,6 +126,8 @@ public:
     // An editor changed one session: the task's row, the total and, for the active task, the
     // header.
     virtual void runDidChange(const std::shared_ptr<TavrinRun>& run);
+    // Tab goes from the list through its rows' controls in row order, then to the search field.
+    void updateTabOrder();
     // The cell of the task's row, or null when the table does not show it.
     virtual TaskTableCellView* cellView(const std::shared_ptr<TavrinTask>& task);
     // The cell of `task` shows its state, and its box for the active and the running task.
@@ -130,12 +138,22 @@ public:
     // The worked time in the header: get gives the active task's, update shows a value.
     const RequiredBinder<double>& taskWorkedTimeBinder();
 
+    // ---- The day dial of today ----
+    // The dial opened for the active task while its popover is open, and its segue.
+    TodayDial& todayDial() const { return *m_todayDial; }
+    // Opens the dial of today for the active task beside `control`; nothing without an active
+    // task.
+    void showTodayDial(QWidget* control);
+    // "TodayRunSliceEditorSegue" prepares the dial, "TaskLogSegue" (a task as sender, anything
+    // else is the fatal stop "Bad sender for ShowLogSegue") gives the log its task; other
+    // segues need nothing.
+    void prepareForSegue(Segue& segue, const std::any& sender) override;
+
     // ---- Task commands ----
-    virtual void confirmDeleteTask(const std::shared_ptr<TavrinTask>& task);
-    virtual void startOrPauseTask(QObject* sender);
-    virtual void subtractMinute(QObject* sender);
-    virtual void addMinute(QObject* sender);
-    virtual void handleTaskMenu(QObject* sender, int tag);
+    // The commands on the list's tasks; the cells' controls and the row actions use them.
+    TaskCommands& taskCommands() const { return *m_taskCommands; }
+    // The welcome view's link: a new task, as "addTask:" makes one. Nothing in this class.
+    virtual void addTaskFromWelcomeView() { }
 
     // ---- Hooks of the circles, the filter and the total, the header editing ----
     // The bodies here do only what the list itself needs; the circles, the filter bar and the
@@ -171,11 +189,6 @@ public:
     void taskDescriptionAction(QObject* sender);
     virtual void setDescriptionFromCell(QObject* sender);
 
-    // ---- Actions of the cells' controls ----
-    void taskAction(QObject* sender);
-    void subtractMinuteAction(QObject* sender);
-    void addMinuteAction(QObject* sender);
-    void popupButtonAction(QObject* sender, int tag);
     // The row of a control in the table when it is a listed task's row, else none.
     std::optional<int> validRowOf(QObject* control) const;
 
@@ -214,6 +227,9 @@ private:
     // The row reloads when `index` still holds the task, else the table.
     void reloadRowOrTable(const std::shared_ptr<TavrinTask>& task, std::optional<int> index);
 
+    class CommandsHost;
+    std::unique_ptr<CommandsHost> m_commandsHost;
+    std::unique_ptr<TaskCommands> m_taskCommands;
     QPointer<QWidget> m_view;
     Observation m_tavrinManagerNotificationObserver;
     Observation m_showTotalWorkedTimeObserver;
@@ -231,4 +247,5 @@ private:
     QPointer<TaskTableModel> m_model;
     QPointer<TotalWorkedTimeStackView> m_taskWorkedTimeStackView;
     std::optional<RequiredBinder<double>> m_taskWorkedTimeBinder;
+    std::unique_ptr<TodayDial> m_todayDial;
 };

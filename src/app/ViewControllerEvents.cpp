@@ -4,6 +4,7 @@
 #include "app/TaskTableCellView.h"
 #include "app/TaskTableModel.h"
 #include "app/TasksTableView.h"
+#include "app/TodayDial.h"
 #include "store/TavrinRun.h"
 #include "store/TavrinTask.h"
 
@@ -136,6 +137,7 @@ void ViewController::taskDidDeactivate(const std::shared_ptr<TavrinTask>& task)
         cell->stateBinder().update(TavrinTaskState::Idle);
         cell->box()->hide();
     }
+    m_todayDial->dismiss();
 }
 
 void ViewController::sessionDidStop(const std::shared_ptr<TavrinTask>& task)
@@ -175,8 +177,10 @@ void ViewController::runDidChange(const std::shared_ptr<TavrinRun>& run)
         return;
     reloadRowOrTable(task, row);
     updateTotalWorkedTime();
-    if (task == manager().activeTask())
+    if (task == manager().activeTask()) {
         showActiveTask(task);
+        m_todayDial->refresh(run);
+    }
 }
 
 TaskTableCellView* ViewController::cellView(const std::shared_ptr<TavrinTask>& task)

@@ -1,6 +1,7 @@
 // The list controller as its task table's data source and delegate.
 #include "app/ViewController.h"
 
+#include "app/TaskCommands.h"
 #include "app/TaskTableCellView.h"
 #include "app/TaskTableModel.h"
 #include "app/TasksTableView.h"
@@ -109,8 +110,7 @@ std::vector<TaskRowAction> ViewController::rowActions(
         reset.handler = [self, shown, task] {
             if (!self)
                 return;
-            if (self->commitEditing())
-                self->manager().resetTask(task);
+            self->taskCommands().resetTask(task);
             if (shown)
                 shown->setRowActionsVisible(false);
         };
@@ -120,7 +120,7 @@ std::vector<TaskRowAction> ViewController::rowActions(
         remove.imageName = QStringLiteral("Trash");
         remove.handler = [self, task] {
             if (self)
-                self->confirmDeleteTask(task);
+                self->taskCommands().confirmDeleteTask(task);
         };
         return { reset, remove };
     }
@@ -137,7 +137,7 @@ std::vector<TaskRowAction> ViewController::rowActions(
         toggle.handler = [self, shown, task] {
             if (!self)
                 return;
-            self->manager().setTask(task, !task->complete());
+            self->taskCommands().toggleTaskComplete(task);
             if (shown)
                 shown->setRowActionsVisible(false);
         };

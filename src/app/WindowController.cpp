@@ -1,6 +1,7 @@
 #include "app/WindowController.h"
 
 #include "app/ApplicationDelegate.h"
+#include "app/ControlToolbarItem.h"
 #include "app/MainMenu.h"
 #include "app/MainViewController.h"
 #include "app/MainViewSplitViewController.h"
@@ -19,7 +20,9 @@
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QFrame>
+#include <QScrollArea>
 #include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -54,33 +57,7 @@ WindowController::WindowController(ActionRouter& router, MenuBarModel& menus, QO
         fatal("The Window menu has no item for the main window");
     CommandResponder::attach(m_window.data(), this);
 
-    on(
-        MainMenu::Command::undo,
-        [](QObject*) {
-            if (auto undo = windowWillReturnUndoManager())
-                undo->undo();
-        },
-        [](QAction* action) -> std::optional<bool> {
-            auto undo = windowWillReturnUndoManager();
-            if (action)
-                action->setText(undoTitle(localized("Undo", "Menu item: undoes the last change"),
-                    undo ? undo->undoActionName() : QString()));
-            return undo && undo->canUndo();
-        });
-    on(
-        MainMenu::Command::redo,
-        [](QObject*) {
-            if (auto undo = windowWillReturnUndoManager())
-                undo->redo();
-        },
-        [](QAction* action) -> std::optional<bool> {
-            auto undo = windowWillReturnUndoManager();
-            if (action)
-                action->setText(
-                    undoTitle(localized("Redo", "Menu item: redoes the last undone change"),
-                        undo ? undo->redoActionName() : QString()));
-            return undo && undo->canRedo();
-        });
+    answerUndoCommands(*this);
 
     connect(m_window.data(), &MainWindow::keyChanged, this,
         [this](bool key) { setMainWindowItemState(key); });
@@ -110,23 +87,83 @@ void WindowController::makeToolbar()
     m_toolbar->setMovable(false);
     m_toolbar->setFloatable(false);
     m_toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_window->addToolBar(Qt::TopToolBarArea, m_toolbar);
 
-    auto* filter = new PopUpButton(m_toolbar);
+    // Over the circles: the session settings and the filter; the separator the frame puts
+    // after the filter lines up with the divider, so the new-task button sits over the list.
+    addToolbarItem(sessionSettingsItemIdentifier(), MainMenu::Command::showSessionSettings,
+        localized("Session Settings", "Toolbar: opens the work and break settings"),
+        toolbarButton(ToolbarIcons::Kind::SessionSettings,
+            localized("Session Settings", "Toolbar: opens the work and break settings"),
+            MainMenu::Shortcut::showSessionSettings));
+
+    auto* filter = new PopUpButton;
     filter->setObjectName(QStringLiteral("toolbarFilterItem"));
     filter->setToolTip(localized("Show", "Toolbar: the tasks the list shows"));
-    // Toolbar items take no keyboard focus: the menu's commands keep reaching the list.
-    filter->setFocusPolicy(Qt::NoFocus);
     for (TaskFilter::Value value : TaskFilter::allCases()) {
         const TaskFilter taskFilter(value);
         filter->addItemWithTitle(taskFilter.title(), taskFilter.tag());
     }
     filter->selectItemWithTag(TaskFilter::current().tag());
-    filter->setActionHandler(
-        [this, filter](Actionable&) { sendToContent(filterMenuCommand, filter); });
     m_toolbarFilterItem = filter;
-    QAction* item = m_toolbar->addWidget(filter);
-    item->setObjectName(MainViewSplitViewController::showToolbarItemIdentifier());
+    addToolbarItem(MainViewSplitViewController::showToolbarItemIdentifier(), filterMenuCommand,
+        localized("Show", "Toolbar: the tasks the list shows"), filter);
+
+    addToolbarItem(newTaskItemIdentifier(), MainMenu::Command::addTask,
+        localized("New Task", "Menu item: adds a task"),
+        toolbarButton(ToolbarIcons::Kind::NewTask, localized("New Task", "Menu item: adds a task"),
+            MainMenu::Shortcut::addTask));
+    connect(
+        &m_router, &ActionRouter::commandsValidated, this, &WindowController::validateToolbarItems);
+    validateToolbarItems();
+}
+
+QToolButton* WindowController::toolbarButton(
+    ToolbarIcons::Kind icon, const QString& title, const QKeySequence& shortcut)
+{
+    auto* button = new QToolButton;
+    button->setIcon(ToolbarIcons::icon(icon));
+    button->setText(title);
+    button->setToolTip(title + QStringLiteral(" (") + shortcut.toString(QKeySequence::NativeText)
+        + QLatin1Char(')'));
+    button->setAutoRaise(true);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    return button;
+}
+
+ControlToolbarItem* WindowController::addToolbarItem(
+    const QString& identifier, const QString& command, const QString& label, QWidget* control)
+{
+    // Toolbar items take no keyboard focus: the menu's commands keep reaching the list, and
+    // every item's command has a key and a menu item of its own.
+    control->setFocusPolicy(Qt::NoFocus);
+    control->setAccessibleName(label);
+    auto* item = new ControlToolbarItem(identifier, control, m_toolbar);
+    item->setLabel(label);
+    item->setAction(command);
+    item->setRouter(&m_router, [this] { return contentChainStart(); });
+    item->awakeFromNib();
+    m_toolbar->addAction(item);
+    m_toolbarItems.push_back(item);
+    return item;
+}
+
+void WindowController::validateToolbarItems()
+{
+    for (const QPointer<ControlToolbarItem>& item : m_toolbarItems) {
+        if (item)
+            item->validate();
+    }
+}
+
+ControlToolbarItem* WindowController::toolbarItem(const QString& identifier) const
+{
+    for (const QPointer<ControlToolbarItem>& item : m_toolbarItems) {
+        if (item && item->itemIdentifier() == identifier)
+            return item;
+    }
+    return nullptr;
 }
 
 QWidget* WindowController::toolbarFilterItem() const
@@ -134,14 +171,20 @@ QWidget* WindowController::toolbarFilterItem() const
     return m_toolbarFilterItem.data();
 }
 
-bool WindowController::sendToContent(const QString& selector, QObject* sender)
+QWidget* WindowController::contentChainStart() const
 {
     QWidget* content = m_window->contentView();
     if (!content)
-        return false;
+        return m_window.data();
     QWidget* focus = QApplication::focusWidget();
-    QWidget* start = focus && content->isAncestorOf(focus) ? focus : content;
-    return m_router.send(selector, sender, start);
+    return focus && content->isAncestorOf(focus) ? focus : content;
+}
+
+bool WindowController::sendToContent(const QString& selector, QObject* sender)
+{
+    if (!m_window->contentView())
+        return false;
+    return m_router.send(selector, sender, contentChainStart());
 }
 
 QObject* WindowController::contentViewController() const
@@ -165,7 +208,21 @@ void WindowController::installFrame(ViewController& list, QWidget* view)
     sidebar->setObjectName(QStringLiteral("leftPaneView"));
     sidebar->setFixedWidth(sidebarWidth);
     auto* sidebarLayout = new QVBoxLayout(sidebar);
-    sidebarLayout->setContentsMargins(0, 8, 0, 0);
+    sidebarLayout->setContentsMargins(0, 0, 0, 0);
+    // On a screen too low for it (a small one, or at a large scale) the sidebar scrolls, so
+    // that the window still fits.
+    auto* scroller = new QScrollArea(sidebar);
+    scroller->setObjectName(QStringLiteral("sidebarScrollArea"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setWidgetResizable(true);
+    scroller->viewport()->setAutoFillBackground(false);
+    auto* sidebarContent = new QWidget;
+    sidebarContent->setAutoFillBackground(false);
+    auto* sidebarContentLayout = new QVBoxLayout(sidebarContent);
+    sidebarContentLayout->setContentsMargins(0, 8, 0, 0);
+    scroller->setWidget(sidebarContent);
+    sidebarLayout->addWidget(scroller);
     QWidget* header = view->findChild<QWidget*>(QStringLiteral("header"));
     if (header) {
         if (auto* headerLayout = qobject_cast<QBoxLayout*>(header->layout())) {
@@ -177,8 +234,8 @@ void WindowController::installFrame(ViewController& list, QWidget* view)
             }
             headerLayout->setSpacing(16);
         }
-        sidebarLayout->addWidget(header);
-        sidebarLayout->addStretch(1);
+        sidebarContentLayout->addWidget(header);
+        sidebarContentLayout->addStretch(1);
     }
 
     // The content: the list on the content colour. The rule under the header stays behind.
@@ -196,6 +253,7 @@ void WindowController::installFrame(ViewController& list, QWidget* view)
     m_splitViewController->installIn(*m_window, header ? sidebar : nullptr, content);
     if (m_window->width() < sidebarWidth + 520)
         m_window->resize(sidebarWidth + 520, std::max(m_window->height(), 600));
+    m_window->fitIntoScreen();
 }
 
 void WindowController::setMainWindowItemState(bool on)
@@ -216,6 +274,37 @@ void WindowController::setContentViewController(std::unique_ptr<QObject> control
     if (view)
         CommandResponder::attach(view, dynamic_cast<CommandResponder*>(m_contentController.get()));
     m_router.validateAll();
+}
+
+void WindowController::answerUndoCommands(CommandHandlers& handlers)
+{
+    handlers.on(
+        MainMenu::Command::undo,
+        [](QObject*) {
+            if (auto undo = windowWillReturnUndoManager())
+                undo->undo();
+        },
+        [](QAction* action) -> std::optional<bool> {
+            auto undo = windowWillReturnUndoManager();
+            if (action)
+                action->setText(undoTitle(localized("Undo", "Menu item: undoes the last change"),
+                    undo ? undo->undoActionName() : QString()));
+            return undo && undo->canUndo();
+        });
+    handlers.on(
+        MainMenu::Command::redo,
+        [](QObject*) {
+            if (auto undo = windowWillReturnUndoManager())
+                undo->redo();
+        },
+        [](QAction* action) -> std::optional<bool> {
+            auto undo = windowWillReturnUndoManager();
+            if (action)
+                action->setText(
+                    undoTitle(localized("Redo", "Menu item: redoes the last undone change"),
+                        undo ? undo->redoActionName() : QString()));
+            return undo && undo->canRedo();
+        });
 }
 
 std::shared_ptr<UndoManager> WindowController::windowWillReturnUndoManager()

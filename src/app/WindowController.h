@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ToolbarIcons.h"
 #include "desktop/CommandHandlers.h"
 
 #include <QObject>
@@ -7,8 +8,12 @@
 #include <QToolBar>
 
 #include <memory>
+#include <vector>
 
 class ActionRouter;
+class ControlToolbarItem;
+class QKeySequence;
+class QToolButton;
 class MainViewSplitViewController;
 class MainWindow;
 class MenuBarModel;
@@ -30,8 +35,10 @@ class ViewController;
 //
 // A MainViewController as content gets the window's frame: its header becomes the sidebar and
 // the list the content pane of a MainViewSplitViewController, which is the window's content
-// controller from then on. The toolbar offers the task filter ("All", "In Progress",
-// "Completed"), whose choice goes as "filterMenuAction:" along the content's chain.
+// controller from then on. The toolbar's items are ControlToolbarItems: the session settings
+// ("showSessionSettings:"), the task filter ("All", "In Progress", "Completed", whose choice
+// goes as "filterMenuAction:") and a new task ("addTask:"), each sent along the content's chain
+// and enabled as its handler says whenever the menu commands are validated.
 class WindowController : public QObject, public CommandHandlers {
     Q_OBJECT
 
@@ -52,6 +59,13 @@ public:
     ViewController* listController() const;
 
     QToolBar* toolbar() const { return m_toolbar; }
+    static QString sessionSettingsItemIdentifier() { return QStringLiteral("SessionSettingsItem"); }
+    static QString newTaskItemIdentifier() { return QStringLiteral("NewTaskItem"); }
+    // The toolbar's item of `identifier`, or null.
+    ControlToolbarItem* toolbarItem(const QString& identifier) const;
+    // Where a chain from the toolbar starts: the focused widget when it lies in the content,
+    // else the content view (the window without one).
+    QWidget* contentChainStart() const;
     // The task filter's pop-up in the toolbar (a PopUpButton with tags 1, 2, 3).
     QWidget* toolbarFilterItem() const;
     // Sends `selector` along the chain of the window's content: from the focused widget when
@@ -63,10 +77,17 @@ public:
 
     // The undo manager every window uses: that of the store's view context.
     static std::shared_ptr<UndoManager> windowWillReturnUndoManager();
+    // Undo and Redo with that manager, titled with its action names, for a window's controller.
+    static void answerUndoCommands(CommandHandlers& handlers);
 
 private:
     void windowDidLoad();
     void makeToolbar();
+    static QToolButton* toolbarButton(
+        ToolbarIcons::Kind icon, const QString& title, const QKeySequence& shortcut);
+    ControlToolbarItem* addToolbarItem(
+        const QString& identifier, const QString& command, const QString& label, QWidget* control);
+    void validateToolbarItems();
     void installFrame(ViewController& list, QWidget* view);
     void setMainWindowItemState(bool on);
 
@@ -77,4 +98,5 @@ private:
     std::unique_ptr<MainViewSplitViewController> m_splitViewController;
     QPointer<QToolBar> m_toolbar;
     QPointer<QWidget> m_toolbarFilterItem;
+    std::vector<QPointer<ControlToolbarItem>> m_toolbarItems;
 };

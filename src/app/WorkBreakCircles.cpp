@@ -1,5 +1,6 @@
 #include "app/WorkBreakCircles.h"
 
+#include "app/MainMenu.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "store/RequestPause.h"
@@ -27,10 +28,29 @@ TavrinSession& session()
     return *manager().tavrinSet()->session;
 }
 
-const QString modeButtonPressedCommand = QStringLiteral("modeButtonPressed:");
-const QString pauseSessionCommand = QStringLiteral("pauseSession:");
-const QString stopSessionCommand = QStringLiteral("stopSession:");
-const QString resetSessionsCommand = QStringLiteral("resetSessions:");
+const QString& modeButtonPressedCommand = MainMenu::Command::modeButtonPressed;
+const QString& pauseSessionCommand = MainMenu::Command::pauseSession;
+const QString& stopSessionCommand = MainMenu::Command::stopSession;
+const QString& resetSessionsCommand = MainMenu::Command::resetSessions;
+const QString& startOrPauseSessionCommand = MainMenu::Command::startOrPauseSession;
+
+// The title of the start or pause command as the session stands.
+QString startOrPauseTitle(TavrinWork::State state, Mode mode)
+{
+    const bool work = mode != Mode::Break;
+    switch (state) {
+    case TavrinWork::State::running:
+        return work ? localized("Pause Work", "Menu item: pauses the running work session")
+                    : localized("Pause Break", "Menu item: pauses the running break");
+    case TavrinWork::State::paused:
+        return work ? localized("Resume Work", "Menu item: resumes the paused work session")
+                    : localized("Resume Break", "Menu item: resumes the paused break");
+    case TavrinWork::State::idle:
+        break;
+    }
+    return work ? localized("Start Work", "Menu item: starts a work session on the active task")
+                : localized("Start Break", "Menu item: starts a break on the active task");
+}
 
 // The ring value that draws a full ring.
 constexpr double fullRing = 101;
@@ -39,8 +59,8 @@ constexpr double fullRing = 101;
 
 QStringList WorkBreakCircles::commands()
 {
-    return { modeButtonPressedCommand, pauseSessionCommand, stopSessionCommand,
-        resetSessionsCommand };
+    return { startOrPauseSessionCommand, modeButtonPressedCommand, pauseSessionCommand,
+        stopSessionCommand, resetSessionsCommand };
 }
 
 WorkBreakCircles::WorkBreakCircles(QWidget* parent, QObject* viewController)
@@ -59,7 +79,24 @@ WorkBreakCircles::WorkBreakCircles(QWidget* parent, QObject* viewController)
     setWorkButton(work);
     setBreakButton(rest);
 
-    on(modeButtonPressedCommand, [this](QObject*) { modeButtonPressed(); });
+    on(
+        startOrPauseSessionCommand, [this](QObject*) { startOrPauseSession(); },
+        [this](QAction* action) {
+            if (action)
+                action->setText(startOrPauseTitle(manager().state(), session().mode));
+            return std::optional<bool>(canStartOrPauseSession());
+        });
+    on(
+        modeButtonPressedCommand, [this](QObject*) { modeButtonPressed(); },
+        [](QAction* action) {
+            if (action)
+                action->setText(session().mode == Mode::Break
+                        ? localized(
+                            "Switch to Work", "Menu item: makes the next session a work session")
+                        : localized(
+                            "Switch to Break", "Menu item: makes the next session a break"));
+            return std::optional<bool>(true);
+        });
     on(
         pauseSessionCommand, [this](QObject*) { pauseSession(); },
         [](QAction*) { return std::optional<bool>(sessionIsRecorded()); });
@@ -281,19 +318,26 @@ void WorkBreakCircles::timerDidFire(double remaining, double runningTime)
     circle->showRemainingTime(remaining);
     if (circle->duration() > 0)
         circle->setRemainingPercentage(remaining / circle->duration() * 100);
-    if (session().mode == Mode::Break)
+    const std::optional<double> worked = liveWorkedTime(runningTime);
+    if (!worked)
         return;
+    if (m_cellWorkedTimeDisplay)
+        m_cellWorkedTimeDisplay(manager().activeTask(), *worked);
+    taskWorkedTimeBinder().update(*worked);
+}
+
+std::optional<double> WorkBreakCircles::liveWorkedTime(double runningTime)
+{
+    if (session().mode == Mode::Break)
+        return std::nullopt;
     // Constant work per tick: the base was taken when the run opened.
     const auto& task = manager().activeTask();
     if (!task)
-        return;
+        return std::nullopt;
     const std::optional<double> cached = manager().cachedTaskWorkedTime(task);
     if (!cached)
-        return;
-    const double worked = std::ceil(runningTime) + *cached;
-    if (m_cellWorkedTimeDisplay)
-        m_cellWorkedTimeDisplay(task, worked);
-    taskWorkedTimeBinder().update(worked);
+        return std::nullopt;
+    return std::ceil(runningTime) + *cached;
 }
 
 void WorkBreakCircles::sessionDidStart(const std::shared_ptr<TavrinTask>& task, double duration)
@@ -340,6 +384,25 @@ void WorkBreakCircles::showSessionCountReset()
 void WorkBreakCircles::modeButtonPressed()
 {
     manager().switchMode(modeSwitchCompletion());
+}
+
+void WorkBreakCircles::startOrPauseSession()
+{
+    // What the circle of the session's mode does with a click: a running session pauses,
+    // any other starts or resumes.
+    if (manager().state() == TavrinWork::State::running) {
+        requestPause();
+        return;
+    }
+    currentCircleButton()->startOrResume();
+}
+
+bool WorkBreakCircles::canStartOrPauseSession() const
+{
+    if (manager().state() == TavrinWork::State::running)
+        return true;
+    const TavrinButton* circle = currentCircleButton();
+    return circle->isOn() && circle->hasViewController() && circle->startOrResumeTask();
 }
 
 void WorkBreakCircles::pauseSession()

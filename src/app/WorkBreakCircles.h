@@ -26,7 +26,9 @@ class TavrinTask;
 // however many runs the task has.
 //
 // It follows the manager's events by itself, and answers the session menu commands
-// "modeButtonPressed:", "pauseSession:", "stopSession:" and "resetSessions:".
+// "startOrPauseSession:" (what a click on the circle of the session's mode does),
+// "modeButtonPressed:", "pauseSession:", "stopSession:" and "resetSessions:". The first two
+// title their menu items after the session: "Start Work", "Pause Break", "Switch to Work".
 class WorkBreakCircles : public QWidget, public CommandHandlers {
     Q_OBJECT
 
@@ -77,6 +79,9 @@ public:
     void handleManagerEvent(const TavrinManager::Event& event);
     void showWorkState(TavrinWork::State state);
     void timerDidFire(double remaining, double runningTime);
+    // The active task's worked time at a tick of a work session whose run has been running
+    // `runningTime` seconds; none in a break, without an active task or its cached base.
+    static std::optional<double> liveWorkedTime(double runningTime);
     void sessionDidStart(const std::shared_ptr<TavrinTask>& task, double duration);
     void sessionDidResume(const std::shared_ptr<TavrinTask>& task);
     void durationDidChange(Mode mode, double seconds);
@@ -84,6 +89,9 @@ public:
     void showSessionCountReset();
 
     // The commands.
+    void startOrPauseSession();
+    // Running: the pause is always there; otherwise the circle must have a task to start on.
+    bool canStartOrPauseSession() const;
     void modeButtonPressed();
     void pauseSession();
     void stopSession();

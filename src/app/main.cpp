@@ -3,10 +3,13 @@
 #include "app/MainViewController.h"
 #include "app/MainWindow.h"
 #include "app/StatusItemViewController.h"
+#include "app/TodayDial.h"
 #include "app/WindowController.h"
 #include "desktop/DesktopServices.h"
 #include "desktop/SceneRegistry.h"
 #include "desktop/SingleInstance.h"
+#include "editors/RunSliceEditor.h"
+#include "log/TaskLogViewController.h"
 #include "platform/Log.h"
 #include "platform/PersistentContainer.h"
 #include "timerui/SessionEndedViewController.h"
@@ -35,6 +38,9 @@ int main(int argc, char** argv)
     SceneRegistry::main().registerScene(QStringLiteral("SessionEndedView"),
         [] { return std::unique_ptr<QObject>(new SessionEndedViewController); });
     StatusItemViewController::registerScene(SceneRegistry::main());
+    RunSliceEditor::registerScene(SceneRegistry::main());
+    TodayDial::registerSegue(SceneRegistry::main());
+    TaskLogViewController::registerScene(SceneRegistry::main());
 
     ApplicationDelegate delegate;
     instance->onActivateRequested([&delegate](const QString&) { delegate.unhideMe(); });

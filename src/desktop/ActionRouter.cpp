@@ -6,8 +6,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QWindow>
@@ -41,7 +44,8 @@ bool isTextWidget(const QWidget* w)
 bool textHandles(QWidget* w, const QString& selector)
 {
     if (selector == QLatin1String("cut:") || selector == QLatin1String("copy:")
-        || selector == QLatin1String("paste:") || selector == QLatin1String("selectAll:"))
+        || selector == QLatin1String("paste:") || selector == QLatin1String("selectAll:")
+        || selector == QLatin1String("delete:"))
         return true;
     const bool undo = selector == ActionRouter::undoCommand();
     const bool redo = selector == ActionRouter::redoCommand();
@@ -82,7 +86,7 @@ bool textEnabled(QWidget* w, const QString& selector)
         empty = plain->document()->isEmpty();
         canPaste = plain->canPaste();
     }
-    if (selector == QLatin1String("cut:"))
+    if (selector == QLatin1String("cut:") || selector == QLatin1String("delete:"))
         return selection && !readOnly;
     if (selector == QLatin1String("copy:"))
         return selection;
@@ -109,6 +113,15 @@ void textPerform(QWidget* w, const QString& selector)
         else if (selector == ActionRouter::redoCommand())
             edit->redo();
     };
+    if (selector == QLatin1String("delete:")) {
+        if (auto* line = qobject_cast<QLineEdit*>(w))
+            line->del();
+        else if (auto* text = qobject_cast<QTextEdit*>(w))
+            text->textCursor().removeSelectedText();
+        else if (auto* plain = qobject_cast<QPlainTextEdit*>(w))
+            plain->textCursor().removeSelectedText();
+        return;
+    }
     if (auto* line = qobject_cast<QLineEdit*>(w))
         run(line);
     else if (auto* text = qobject_cast<QTextEdit*>(w))
@@ -244,23 +257,40 @@ void ActionRouter::setApplicationResponders(std::vector<CommandResponder*> respo
     validateAll();
 }
 
+namespace {
+// A chain that would start at the window itself or at its menu bar (after a menu closed with
+// Escape, or when no widget has the focus) starts at the window's content instead, so that
+// the content's commands stay available.
+QWidget* contentStart(QWidget* w)
+{
+    if (!w)
+        return nullptr;
+    QWidget* window = w->window();
+    if (w != window && !qobject_cast<QMenuBar*>(w))
+        return w;
+    if (auto* main = qobject_cast<QMainWindow*>(window); main && main->centralWidget())
+        return main->centralWidget();
+    return window;
+}
+} // namespace
+
 void ActionRouter::noteFocus()
 {
     QWidget* w = QApplication::focusWidget();
     if (!w || isPopup(w))
         w = QApplication::activeWindow();
     if (w && !isPopup(w))
-        m_lastStart = w;
+        m_lastStart = contentStart(w);
 }
 
 QWidget* ActionRouter::chainStart() const
 {
     QWidget* w = QApplication::focusWidget();
     if (w && !isPopup(w))
-        return w;
+        return contentStart(w);
     QWidget* window = QApplication::activeWindow();
     if (window && !isPopup(window))
-        return window->focusWidget() ? window->focusWidget() : window;
+        return contentStart(window->focusWidget() ? window->focusWidget() : window);
     // A menu is up (it took the focus): its commands are meant for the window under it.
     if (isPopup(w) || isPopup(window)) {
         if (m_lastStart && m_lastStart->isVisible())
@@ -372,6 +402,7 @@ void ActionRouter::validateAll()
     const std::vector<QAction*> all = m_actions;
     for (QAction* a : all)
         validate(a);
+    emit commandsValidated();
 }
 
 void ActionRouter::watchMenu(QMenu* menu)
@@ -405,6 +436,20 @@ void ActionRouter::forgetResponder(CommandResponder* responder)
     }
 }
 
+QAction* ActionRouter::commandForKey(const QKeyEvent& key) const
+{
+    const QKeySequence pressed(key.keyCombination());
+    for (QAction* action : m_actions) {
+        if (!action->isEnabled())
+            continue;
+        for (const QKeySequence& shortcut : action->shortcuts()) {
+            if (shortcut.matches(pressed) == QKeySequence::ExactMatch)
+                return action;
+        }
+    }
+    return nullptr;
+}
+
 bool ActionRouter::eventFilter(QObject* watched, QEvent* event)
 {
     // Shortcuts are matched right after this event, against the enabled state of the actions:
@@ -414,6 +459,16 @@ bool ActionRouter::eventFilter(QObject* watched, QEvent* event)
         QWidget* focus = QApplication::focusWidget();
         if (w == focus || (!focus && w->isWindow()))
             validateAll();
+        // A text field claims keys of its own (Ctrl+E is the end of the line on X11); the
+        // commands' shortcuts win, as menu shortcuts do, except for the edit commands the
+        // field answers itself.
+        if (w == focus && isTextWidget(w)) {
+            QAction* command = commandForKey(*static_cast<QKeyEvent*>(event));
+            if (command && !textHandles(w, selectorOf(command))) {
+                event->ignore();
+                return true;
+            }
+        }
     }
     return QObject::eventFilter(watched, event);
 }

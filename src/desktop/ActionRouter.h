@@ -9,6 +9,7 @@
 
 class CommandResponder;
 class QAction;
+class QKeyEvent;
 class QMenu;
 class QWidget;
 
@@ -45,8 +46,9 @@ struct CommandSpec {
 // state), and right before a command is performed.
 //
 // Text fields (QLineEdit, QTextEdit, QPlainTextEdit) answer the standard edit commands
-// themselves: "cut:", "copy:", "paste:", "selectAll:", and "undo:" / "redo:" while they have
-// their own history (otherwise these two go on to the window's undo).
+// themselves: "cut:", "copy:", "paste:", "delete:", "selectAll:", and "undo:" / "redo:" while they
+// have their own history (otherwise these two go on to the window's undo). The shortcut of any
+// other enabled command wins over a key binding of the focused text field.
 class ActionRouter : public QObject {
     Q_OBJECT
 public:
@@ -78,7 +80,8 @@ public:
     void setApplicationResponders(std::vector<CommandResponder*> responders);
 
     // Where chains start now: the focused widget, else the active window, else the last one
-    // of these (while a menu pops up, the menu itself holds the focus).
+    // of these (while a menu pops up, the menu itself holds the focus). A start at a window
+    // or at its menu bar becomes the window's content (a main window's central widget).
     QWidget* chainStart() const;
     // The responders from `start` (null: chainStart()) to the application responders. Text
     // fields, which answer for themselves, are not listed.
@@ -98,6 +101,10 @@ public:
     // Called by ~CommandResponder.
     static void forgetResponder(CommandResponder* responder);
 
+signals:
+    // validateAll() has run: controls that follow the commands (toolbar items) check theirs.
+    void commandsValidated();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -107,6 +114,8 @@ private:
     bool sendFrom(const QString& selector, QObject* sender, QWidget* start,
         CommandResponder* target, QAction* action);
     void noteFocus();
+    // The enabled command whose shortcut is this key, or null.
+    QAction* commandForKey(const QKeyEvent& key) const;
 
     std::vector<QAction*> m_actions;
     std::vector<CommandResponder*> m_applicationResponders;

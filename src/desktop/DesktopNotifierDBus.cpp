@@ -6,6 +6,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QGuiApplication>
 #include <QVariantMap>
 
 namespace {
@@ -33,6 +34,16 @@ DesktopNotifierDBus::DesktopNotifierDBus(QDBusConnection sessionBus, QObject* pa
     : QObject(parent)
     , m_bus(std::move(sessionBus))
 {
+}
+
+QString DesktopNotifierDBus::appIcon() const
+{
+    return m_appIcon.value_or(QGuiApplication::desktopFileName());
+}
+
+QString DesktopNotifierDBus::desktopEntry() const
+{
+    return m_desktopEntry.value_or(QGuiApplication::desktopFileName());
 }
 
 void DesktopNotifierDBus::notify(
@@ -116,9 +127,12 @@ void DesktopNotifierDBus::send(const Request& request)
     QDBusMessage call = QDBusMessage::createMethodCall(DBusNames::notificationsService(),
         DBusNames::notificationsPath(), DBusNames::notificationsInterface(),
         QStringLiteral("Notify"));
-    call << QStringLiteral("Velmora") << serverId(request.identifier).value_or(0u) << m_appIcon
+    QVariantMap hints;
+    if (const QString entry = desktopEntry(); !entry.isEmpty())
+        hints.insert(QStringLiteral("desktop-entry"), entry);
+    call << QStringLiteral("Velmora") << serverId(request.identifier).value_or(0u) << appIcon()
          << request.summary << (markup ? escapeMarkup(request.body) : request.body) << QStringList()
-         << QVariantMap() << int(-1);
+         << hints << int(-1);
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, callTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
         [this, identifier = request.identifier](

@@ -26,8 +26,14 @@ public:
 
     void notify(const QString& identifier, const QString& summary, const QString& body) override;
 
-    // An icon name or file URI for the server; empty by default.
+    // An icon name or file URI for the server; by default the program's desktop entry name
+    // (QGuiApplication::desktopFileName()), whose icon is installed under that name.
     void setAppIcon(const QString& icon) { m_appIcon = icon; }
+    QString appIcon() const;
+    // The "desktop-entry" hint: the desktop entry the server groups and styles the
+    // notifications by; by default the program's desktop entry name, none when that is empty.
+    void setDesktopEntry(const QString& entry) { m_desktopEntry = entry; }
+    QString desktopEntry() const;
     // Nothing queued and no call waiting for its reply.
     bool isIdle() const { return m_queue.empty() && !m_busy; }
     // The id the server gave the last notification under `identifier`.
@@ -49,7 +55,8 @@ private:
     void onNotified(const QString& identifier, QDBusPendingCallWatcher* watcher);
 
     QDBusConnection m_bus;
-    QString m_appIcon;
+    std::optional<QString> m_appIcon;
+    std::optional<QString> m_desktopEntry;
     std::optional<QStringList> m_capabilities;
     std::deque<Request> m_queue;
     bool m_busy = false;

@@ -32,7 +32,7 @@ QWidget* Presenters::sheetWindow(QWidget* parent)
     return window;
 }
 
-void Presenters::presentPanel(QWidget* panel, QWidget* parent)
+void Presenters::presentPanel(QWidget* panel, QWidget* parent, PanelModality modality)
 {
     if (!panel)
         return;
@@ -43,7 +43,10 @@ void Presenters::presentPanel(QWidget* panel, QWidget* parent)
     // Modality must be set while the panel is hidden.
     panel->hide();
     panel->setParent(sheet, flags);
-    panel->setWindowModality(sheet ? Qt::WindowModal : Qt::ApplicationModal);
+    if (modality == PanelModality::Modeless)
+        panel->setWindowModality(Qt::NonModal);
+    else
+        panel->setWindowModality(sheet ? Qt::WindowModal : Qt::ApplicationModal);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->show();
     panel->raise();

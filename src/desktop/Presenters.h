@@ -14,10 +14,18 @@ public:
     // minimized), else null, for an application-modal panel.
     static QWidget* sheetWindow(QWidget* parent);
 
-    // Shows a panel of the program's own (a dialog, or any widget, made a window) as a sheet on
-    // `parent`'s window while that is visible, else application-modal, and returns at once:
-    // no nested event loop, so the caller's work goes on. The panel deletes itself on close.
-    static void presentPanel(QWidget* panel, QWidget* parent);
+    enum class PanelModality {
+        // A sheet on the parent's window (window-modal), else application-modal.
+        Blocking,
+        // Kept above the parent's window (a window of its own without one); every other
+        // window, the menus and their keys go on answering.
+        Modeless,
+    };
+    // Shows a panel of the program's own (a dialog, or any widget, made a window) on
+    // `parent`'s window while that is visible (see PanelModality) and returns at once: no
+    // nested event loop, so the caller's work goes on. The panel deletes itself on close.
+    static void presentPanel(
+        QWidget* panel, QWidget* parent, PanelModality modality = PanelModality::Blocking);
 
     // The standard presentation of an error: an alert with the description and the recovery
     // suggestion, and one "OK". Blocks; returns whether the error was recovered from, which

@@ -1,5 +1,6 @@
 #include "editors/RunSliceEditor.h"
 
+#include "desktop/SceneRegistry.h"
 #include "editors/DayDialLegend.h"
 #include "editors/LegendaColorView.h"
 #include "editors/RunSliceEditorBackground.h"
@@ -17,7 +18,6 @@
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
-#include "desktop/SceneRegistry.h"
 #include "store/RunGroupsOfSessions.h"
 #include "store/TavrinManager.h"
 #include "store/TavrinRun.h"
@@ -126,10 +126,10 @@ QWidget* RunSliceEditor::loadView()
 
     m_sliceEditorView = new SliceEditorView(root);
     m_sliceEditorView->setObjectName(QStringLiteral("sliceEditor"));
-    m_sliceEditorView->setMinimumSize(320, 320);
-    m_sliceEditorView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // The ring is drawn in a square.
+    m_sliceEditorView->setFixedSize(360, 360);
     m_sliceEditorView->installEventFilter(this);
-    layout->addWidget(m_sliceEditorView, 1);
+    layout->addWidget(m_sliceEditorView, 0, Qt::AlignHCenter);
     setUpSliceEditor();
 
     // The legend: one row per colour the day needs.

@@ -677,8 +677,13 @@ void TavrinRunEditor::popoverWillClose()
         changed = true;
     }
     m_rangeEdited = false;
-    if (changed)
-        TavrinManager::shared().postTaskEventAsync(TavrinManager::TaskEvent::runsEdited(task));
+    if (!changed)
+        return;
+    // The log that opened the editor follows the session (to another day, when it moved there),
+    // as it does after the dial's edits; the other lists redraw the task.
+    TavrinManager& manager = TavrinManager::shared();
+    manager.postEvent(TavrinManager::Event::runModified(run, this));
+    manager.postTaskEventAsync(TavrinManager::TaskEvent::runsEdited(task));
 }
 
 void TavrinRunEditor::commitStandaloneEdits()

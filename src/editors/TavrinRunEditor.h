@@ -136,7 +136,8 @@ public:
     void zoomSliderAction(QObject* sender);
     void autoZoomAction(QObject* sender);
     // The popover that shows the editor alone is closing: writes back what the user changed
-    // and announces it (runsEdited for the log's task). Safe to call more than once.
+    // and announces it (runModified with the editor as sender, then runsEdited for the log's
+    // task). Safe to call more than once.
     void popoverWillClose();
     // Writes back the edits of every editor shown alone that is still open (before the final
     // save when the program quits).

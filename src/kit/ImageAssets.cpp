@@ -49,6 +49,7 @@ bool ImageAssets::isTemplate(const QString& name)
         QStringLiteral("TavrinSquareSelection"),
         QStringLiteral("TotalsBarChart"),
         QStringLiteral("TodayDial"),
+        QStringLiteral("TaskLog"),
     };
     return names.contains(name);
 }
@@ -116,4 +117,9 @@ TintImageView::Image ImageAssets::viewImageNamed(const QString& name, qreal devi
 {
     const int scale = effectiveRatio(devicePixelRatio) > 1.0 ? 2 : 1;
     return TintImageView::Image { storedImage(name, scale), name, isTemplate(name) };
+}
+
+QIcon ImageAssets::applicationIcon()
+{
+    return QIcon(QStringLiteral(":/desktop/velmora.svg"));
 }

@@ -42,6 +42,10 @@ public:
     // The picture as a TintImageView takes it (templates untinted; the view tints them).
     static TintImageView::Image viewImageNamed(const QString& name, qreal devicePixelRatio = 0);
 
+    // The program's own icon (":/desktop/velmora.svg", the one installed for the desktop
+    // entry), drawn at any size: the icon of its windows in title bars and task switchers.
+    static QIcon applicationIcon();
+
     // `image`'s shape filled with `color`, alpha kept.
     static QImage tinted(const QImage& image, const QColor& color);
 };

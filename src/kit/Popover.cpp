@@ -89,23 +89,51 @@ void Popover::showRelativeTo(QWidget* control)
         showRelativeTo(QRect(control->mapToGlobal(QPoint(0, 0)), control->size()));
 }
 
+QSize Popover::fittedSize(const QRect& available)
+{
+    ensurePolished();
+    if (layout())
+        layout()->activate();
+    const QSize wanted = (m_sizedByContent ? sizeHint() : size()).expandedTo(minimumSizeHint());
+    return available.isValid() ? wanted.boundedTo(available.size()) : wanted;
+}
+
+QRect Popover::availableArea() const
+{
+    QScreen* screen = QGuiApplication::screenAt(m_anchor.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
 void Popover::showRelativeTo(const QRect& anchor)
 {
     if (isShown())
         return;
     loadContent();
-    QSize frameSize = size();
-    if (!testAttribute(Qt::WA_Resized))
-        frameSize = sizeHint().expandedTo(minimumSizeHint());
-    QScreen* screen = QGuiApplication::screenAt(anchor.center());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry() : QRect();
     m_anchor = anchor;
-    setGeometry(placement(anchor, frameSize, available));
+    m_sizedByContent = !testAttribute(Qt::WA_Resized);
+    // The size after the layout, the content's own at this font and scale: never below what
+    // the content needs, never beyond the screen's free area.
+    const QRect available = availableArea();
+    setGeometry(placement(anchor, fittedSize(available), available));
     show();
     raise();
     activateWindow();
+}
+
+bool Popover::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    // Content that changes while shown (rows made as the list is first laid out, a new font)
+    // may need another size: the popover takes it and stays beside its anchor.
+    if (event->type() == QEvent::LayoutRequest && m_sizedByContent && isVisible()) {
+        const QRect available = availableArea();
+        const QSize wanted = fittedSize(available);
+        if (wanted != size())
+            setGeometry(placement(m_anchor, wanted, available));
+    }
+    return handled;
 }
 
 void Popover::showEvent(QShowEvent* event)
@@ -150,6 +178,9 @@ void Popover::hideEvent(QHideEvent* event)
     }
     announceClosing();
     QWidget::hideEvent(event);
+    // Sized by its content, it is sized anew at the next showing (another font or screen).
+    if (m_sizedByContent)
+        setAttribute(Qt::WA_Resized, false);
     emit didClose();
     if (m_releasedWhenClosed)
         deleteLater();

@@ -56,9 +56,11 @@ public:
     void setReleasedWhenClosed(bool released) { m_releasedWhenClosed = released; }
 
     bool isShown() const { return isVisible(); }
-    // Loads the content when it has not been loaded, then shows the popover beside `anchor`
-    // (global coordinates) at its size, or at the content's size hint when none was set.
-    // Nothing when it is already shown.
+    // Loads the content when it has not been loaded, lays it out, then shows the popover
+    // beside `anchor` (global coordinates) at its size, or at the content's size hint when
+    // none was set (then it follows the content while shown, and asks again at every showing);
+    // never smaller than the content's minimum (a larger font makes it larger) nor larger than
+    // the screen's free area. Nothing when it is already shown.
     void showRelativeTo(const QRect& anchor);
     // The same beside `control`'s whole rectangle.
     void showRelativeTo(QWidget* control);
@@ -74,6 +76,7 @@ signals:
     void didClose();
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -81,6 +84,9 @@ protected:
 
 private:
     void loadContent();
+    // The size to show at: the set one, or the content's, within `available`.
+    QSize fittedSize(const QRect& available);
+    QRect availableArea() const;
     void announceClosing();
 
     Behavior m_behavior;
@@ -93,4 +99,6 @@ private:
     bool m_open = false;
     // Global; a press there only closes the popover, it does not reach the control again.
     QRect m_anchor;
+    // No size was set before it showed: it follows its content's.
+    bool m_sizedByContent = true;
 };

@@ -50,6 +50,18 @@ bool isFloating(const QVariant& v)
     return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
 }
 
+// A number that the store can keep: NaN and the infinities are none (SQLite turns NaN into
+// NULL).
+std::optional<double> finiteNumber(const QVariant& v)
+{
+    if (!isNumberValue(v))
+        return std::nullopt;
+    const double d = v.toDouble();
+    if (!std::isfinite(d))
+        return std::nullopt;
+    return d;
+}
+
 std::optional<QVariant> integer(const QVariant& v, qint64 low, qint64 high)
 {
     if (!isNumberValue(v))
@@ -89,18 +101,19 @@ std::optional<QVariant> coerceAttributeValue(AttributeType type, const QVariant&
     case AttributeType::Decimal:
     case AttributeType::Double:
     case AttributeType::Float:
-        if (!isNumberValue(value))
-            return std::nullopt;
-        return QVariant(value.toDouble());
+        if (const auto d = finiteNumber(value))
+            return QVariant(*d);
+        return std::nullopt;
     case AttributeType::String:
         if (value.typeId() != QMetaType::QString)
             return std::nullopt;
         return value;
     case AttributeType::Boolean:
-        if (!isNumberValue(value))
-            return std::nullopt;
-        return QVariant(
-            value.typeId() == QMetaType::Bool ? value.toBool() : value.toDouble() != 0.0);
+        if (value.typeId() == QMetaType::Bool)
+            return value;
+        if (const auto d = finiteNumber(value))
+            return QVariant(*d != 0.0);
+        return std::nullopt;
     case AttributeType::Date:
         if (value.typeId() == QMetaType::QDateTime) {
             const QDateTime dt = value.toDateTime();
@@ -108,9 +121,9 @@ std::optional<QVariant> coerceAttributeValue(AttributeType type, const QVariant&
                 return std::nullopt;
             return QVariant(double(dt.toMSecsSinceEpoch()) / 1000.0);
         }
-        if (!isFloating(value) && !isNumberValue(value))
-            return std::nullopt;
-        return QVariant(value.toDouble());
+        if (const auto d = finiteNumber(value))
+            return QVariant(*d);
+        return std::nullopt;
     case AttributeType::Binary:
         if (value.typeId() != QMetaType::QByteArray)
             return std::nullopt;

@@ -28,7 +28,8 @@ inline int typeCode(AttributeType type)
 std::optional<AttributeType> attributeTypeFromCode(int code);
 
 // `value` converted to the in-memory form of `type`, or nullopt when it does not fit (wrong
-// kind of value, integer out of range, number not finite for an integer).
+// kind of value, integer out of range, a number that is not finite: NaN and the infinities
+// are no value of any numeric, Boolean or date attribute).
 std::optional<QVariant> coerceAttributeValue(AttributeType type, const QVariant& value);
 
 // Whether `value` holds a number of any width (a Boolean counts; a numeric string does not).

@@ -12,6 +12,9 @@ const QString ObjectContext::objectsDidChangeNotification
     = QStringLiteral("objectContextObjectsDidChangeNotification");
 const QString ObjectContext::didSaveNotification
     = QStringLiteral("objectContextDidSaveNotification");
+const QString ObjectContext::didFailSaveNotification
+    = QStringLiteral("objectContextDidFailSaveNotification");
+const QString ObjectContext::errorKey = QStringLiteral("error");
 const QString ObjectContext::insertedKey = QStringLiteral("inserted");
 const QString ObjectContext::updatedKey = QStringLiteral("updated");
 const QString ObjectContext::deletedKey = QStringLiteral("deleted");
@@ -719,12 +722,28 @@ StoreResult ObjectContext::save()
     const ObjectList updated = m_updated.items();
     const ObjectList deleted = m_deleted.items();
     StoreResult result = m_parent ? saveToParent() : saveToStore();
-    if (!result)
+    if (!result) {
+        // Whoever saved, the failure is heard where it is reported (the save status).
+        NotificationCenter::defaultCenter().post(
+            didFailSaveNotification, this, { { errorKey, result.message } });
         return result;
+    }
+    for (const auto& object : deleted) {
+        const std::size_t at = static_cast<std::size_t>(object->entity().index());
+        if (m_deletedBySaves.size() <= at)
+            m_deletedBySaves.resize(at + 1, 0);
+        ++m_deletedBySaves[at];
+    }
     committed();
     NotificationCenter::defaultCenter().post(didSaveNotification, this,
         { { insertedKey, inserted }, { updatedKey, updated }, { deletedKey, deleted } });
     return result;
+}
+
+std::size_t ObjectContext::deletedBySaves(const EntityDescription& entity) const
+{
+    const std::size_t at = static_cast<std::size_t>(entity.index());
+    return at < m_deletedBySaves.size() ? m_deletedBySaves[at] : 0;
 }
 
 StoreResult ObjectContext::saveToStore()

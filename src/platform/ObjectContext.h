@@ -35,6 +35,10 @@ public:
     static const QString objectsDidChangeNotification;
     // Posted after a successful save, with the saved sets under the same keys.
     static const QString didSaveNotification;
+    // Posted after a save that failed (and kept every change), with the reason (QString)
+    // under errorKey.
+    static const QString didFailSaveNotification;
+    static const QString errorKey;
     static const QString insertedKey;
     static const QString updatedKey;
     static const QString deletedKey;
@@ -74,6 +78,8 @@ public:
     ObjectList deletedObjects() const { return m_deleted.items(); }
 
     StoreResult save();
+    // How many stored objects of `entity` the saves of this context have deleted so far.
+    std::size_t deletedBySaves(const EntityDescription& entity) const;
     // Drops every unsaved change; clears the undo stack.
     void rollback();
     // Forgets every object (they become detached); clears the undo stack.
@@ -151,6 +157,7 @@ private:
     ObjectSet m_pendingInserted;
     ObjectSet m_pendingUpdated;
     ObjectSet m_pendingDeleted;
+    std::vector<std::size_t> m_deletedBySaves;
     std::shared_ptr<UndoManager> m_undoManager;
     Observation m_undoObservation;
 };

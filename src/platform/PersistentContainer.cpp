@@ -21,7 +21,8 @@ QString PersistentContainer::defaultDirectory()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
-StoreResult PersistentContainer::loadPersistentStore(const QString& directory)
+StoreResult PersistentContainer::loadPersistentStore(
+    const QString& directory, PersistentStore::Access access)
 {
     close();
     const QString folder = directory.isEmpty() ? defaultDirectory() : directory;
@@ -29,7 +30,7 @@ StoreResult PersistentContainer::loadPersistentStore(const QString& directory)
         return StoreResult::failure(QStringLiteral("Cannot create the folder %1").arg(folder));
     StoreResult result;
     m_store = PersistentStore::open(
-        QDir(folder).filePath(m_name + QStringLiteral(".sqlite")), m_model, &result);
+        QDir(folder).filePath(m_name + QStringLiteral(".sqlite")), m_model, &result, access);
     if (!m_store)
         return result;
     m_viewContext = std::make_unique<ObjectContext>(m_store.get());
@@ -63,18 +64,3 @@ ObjectContext& PersistentContainer::viewContext()
     return *m_viewContext;
 }
 
-StoreResult PersistentContainer::copyStore(const QString& destination)
-{
-    if (!m_store)
-        return StoreResult::failure(QStringLiteral("The store is not loaded"));
-    return m_store->database().backupTo(destination);
-}
-
-StoreResult PersistentContainer::replaceStore(const QString& source)
-{
-    if (!m_store)
-        return StoreResult::failure(QStringLiteral("The store is not loaded"));
-    StoreResult result = m_store->replaceContents(source);
-    m_viewContext->reset();
-    return result;
-}

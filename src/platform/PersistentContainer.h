@@ -25,9 +25,12 @@ public:
     // Opens or creates the store in `directory` (default: defaultDirectory()), creating the
     // folder when needed. A file that is damaged or not a store fails with a message and
     // leaves the container without a store, so that the caller can put a backup in place and
-    // try again.
-    StoreResult loadPersistentStore(const QString& directory = {});
+    // try again. With Access::ReadOnly nothing is written to the file (PersistentStore) and
+    // every save of the view context fails, keeping its changes.
+    StoreResult loadPersistentStore(const QString& directory = {},
+        PersistentStore::Access access = PersistentStore::Access::ReadWrite);
     bool isLoaded() const { return m_store != nullptr; }
+    bool isReadOnly() const { return m_store && m_store->isReadOnly(); }
     // Closes the store; the view context is gone with it.
     void close();
 
@@ -42,12 +45,6 @@ public:
     std::shared_ptr<UndoManager> undoManager() const { return m_undoManager; }
     PersistentStore* store() const { return m_store.get(); }
 
-    // A copy of the saved state of the store (online backup API) at `destination`, written to
-    // a temporary file and renamed into place.
-    StoreResult copyStore(const QString& destination);
-    // Puts the database at `source` in place of the store's contents (online backup API) and
-    // resets the view context; a damaged source changes nothing.
-    StoreResult replaceStore(const QString& source);
 
 private:
     QString m_name;

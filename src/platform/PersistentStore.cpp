@@ -87,15 +87,16 @@ PersistentStore::PersistentStore(std::shared_ptr<const ObjectModel> model)
 
 PersistentStore::~PersistentStore() = default;
 
-std::unique_ptr<PersistentStore> PersistentStore::open(
-    const QString& path, std::shared_ptr<const ObjectModel> model, StoreResult* error)
+std::unique_ptr<PersistentStore> PersistentStore::open(const QString& path,
+    std::shared_ptr<const ObjectModel> model, StoreResult* error, Access access)
 {
     std::unique_ptr<PersistentStore> store(new PersistentStore(std::move(model)));
+    store->m_readOnly = access == Access::ReadOnly;
     // A log or journal left beside the file means the last run did not close the store: only
     // then is the whole file checked, so that opening does not grow with the store.
     store->m_checkWholeFile = QFileInfo::exists(path + QStringLiteral("-wal"))
         || QFileInfo::exists(path + QStringLiteral("-journal"));
-    StoreResult result = store->m_db.open(path, true);
+    StoreResult result = store->m_db.open(path, !store->m_readOnly, access);
     if (result)
         result = store->configure();
     if (result)
@@ -133,6 +134,11 @@ StoreResult PersistentStore::configure()
         return r;
     if (m_db.queryValue(QStringLiteral("PRAGMA foreign_keys")).toInt() != 1)
         return StoreResult::failure(QStringLiteral("Foreign keys cannot be turned on"));
+    if (m_readOnly) {
+        // Setting a journal mode writes the file's header.
+        m_journalMode = m_db.queryValue(QStringLiteral("PRAGMA journal_mode")).toString().toLower();
+        return StoreResult::success();
+    }
 
     // The write-ahead log leaves the main file untouched until a checkpoint, so a crash or a
     // full disk in the middle of a save never damages it; FULL syncs the log at every commit.
@@ -166,6 +172,9 @@ StoreResult PersistentStore::migrate()
     const int version = m_db.queryValue(QStringLiteral("PRAGMA user_version"), {}, &error).toInt();
     if (!error)
         return error;
+    m_schemaVersion = version;
+    if (m_readOnly)
+        return StoreResult::success();
     const QStringList& steps = m_model->schemaSteps();
     if (version > steps.size())
         return StoreResult::failure(
@@ -191,6 +200,7 @@ StoreResult PersistentStore::migrate()
                     .arg(m_db.path())
                     .arg(v + 1)
                     .arg(r.message));
+        m_schemaVersion = v + 1;
     }
     return StoreResult::success();
 }
@@ -201,9 +211,12 @@ StoreResult PersistentStore::loadMetadata()
     m_identifier = m_db.queryValue(QStringLiteral("SELECT value FROM Z_METADATA WHERE key = ?"),
                            { QStringLiteral("storeIdentifier") }, &error)
                        .toString();
-    if (!error)
+    // A read-only store is read as it stands: what it lacks is made up in memory.
+    if (!error && !m_readOnly)
         return error;
-    if (m_identifier.isEmpty()) {
+    if (m_identifier.isEmpty() && m_readOnly) {
+        m_identifier = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    } else if (m_identifier.isEmpty()) {
         m_identifier = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
         StoreResult r = m_db.execute(
             QStringLiteral("INSERT OR REPLACE INTO Z_METADATA (key, value) VALUES (?, ?)"),
@@ -218,7 +231,7 @@ StoreResult PersistentStore::loadMetadata()
             = m_db.queryValue(
                       QStringLiteral("SELECT MAX(id) FROM ") + quoted(entity->name()), {}, &error)
                   .toLongLong();
-        if (!error)
+        if (!error && !m_readOnly)
             return error;
         const qint64 sequence
             = m_db.queryValue(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"),
@@ -378,6 +391,8 @@ PersistentStore::EntitySql& PersistentStore::sqlFor(const EntityDescription& ent
 
 StoreResult PersistentStore::write(const Changes& changes)
 {
+    if (m_readOnly)
+        return StoreResult::failure(QStringLiteral("the store is open read-only"));
     Transaction transaction(m_db);
     StoreResult r = transaction.begin();
     if (!r)
@@ -469,16 +484,3 @@ StoreResult PersistentStore::write(const Changes& changes)
     return transaction.commit();
 }
 
-StoreResult PersistentStore::replaceContents(const QString& source)
-{
-    m_sql.clear();
-    StoreResult r = m_db.restoreFrom(source);
-    if (!r)
-        return r;
-    r = configure();
-    if (r)
-        r = migrate();
-    if (r)
-        r = loadMetadata();
-    return r;
-}

@@ -19,6 +19,10 @@ class ManagedObject;
 // save survives a power cut) and checks both, checks the file (a damaged file is an error, so
 // that the caller can put a backup in its place) and runs the model's schema steps from the
 // file's PRAGMA user_version on.
+//
+// Opened read-only, the store changes nothing in the file: no journal mode, no schema step,
+// no metadata, and every write() fails, so that the caller keeps its changes and can say why.
+// Such a store is read as it stands, also one of a newer schema than the model's.
 class PersistentStore {
 public:
     struct Row {
@@ -33,8 +37,10 @@ public:
         std::vector<ManagedObject*> deleted;
     };
 
-    static std::unique_ptr<PersistentStore> open(
-        const QString& path, std::shared_ptr<const ObjectModel> model, StoreResult* error);
+    using Access = SqliteDatabase::Access;
+    static std::unique_ptr<PersistentStore> open(const QString& path,
+        std::shared_ptr<const ObjectModel> model, StoreResult* error,
+        Access access = Access::ReadWrite);
     ~PersistentStore();
 
     const ObjectModel& model() const { return *m_model; }
@@ -42,6 +48,9 @@ public:
     QString path() const { return m_db.path(); }
     QString identifier() const { return m_identifier; }
     QString journalMode() const { return m_journalMode; }
+    bool isReadOnly() const { return m_readOnly; }
+    // The file's schema version (PRAGMA user_version) once opened.
+    int schemaVersion() const { return m_schemaVersion; }
     SqliteDatabase& database() { return m_db; }
 
     qint64 allocateRowId(const EntityDescription& entity);
@@ -55,11 +64,9 @@ public:
     std::vector<qint64> links(
         const EntityDescription& entity, int relationship, qint64 sourceId, StoreResult* error);
 
-    // Writes the changes in one transaction; on failure nothing of them is in the file.
+    // Writes the changes in one transaction; on failure nothing of them is in the file. A
+    // read-only store refuses every write.
     StoreResult write(const Changes& changes);
-
-    // Puts the contents of the database at `source` in place of this one's.
-    StoreResult replaceContents(const QString& source);
 
 private:
     PersistentStore(std::shared_ptr<const ObjectModel> model);
@@ -87,6 +94,8 @@ private:
     SqliteDatabase m_db;
     QString m_identifier;
     QString m_journalMode;
+    bool m_readOnly = false;
+    int m_schemaVersion = 0;
     // The last run left a log or journal: check every page at open.
     bool m_checkWholeFile = false;
     std::vector<qint64> m_nextId;

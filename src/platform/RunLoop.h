@@ -15,6 +15,12 @@ public:
     virtual double interval() const = 0;
     // How late the timer may fire to save power (it never fires early because of it).
     virtual double tolerance() const { return 0; }
+    // Moves the next firing to `seconds` from now (negative or NaN counts as 0); the firings
+    // after it follow every interval() again. Nothing once invalidated.
+    virtual void setNextFire(double seconds) = 0;
+    // Seconds until the next firing on the monotonic clock (0 when it is due); +infinity once
+    // invalidated.
+    virtual double secondsUntilNextFire() const = 0;
 };
 
 // The one source of "now" and of deferred work. Production code uses SystemLoop (wall clock,

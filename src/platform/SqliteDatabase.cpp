@@ -1,15 +1,8 @@
 #include "platform/SqliteDatabase.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QUuid>
 
 #include <sqlite3.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace {
 QString messageOf(sqlite3* db, int rc)
@@ -18,27 +11,6 @@ QString messageOf(sqlite3* db, int rc)
         return QString::fromUtf8(sqlite3_errmsg(db));
     return QString::fromUtf8(sqlite3_errstr(rc));
 }
-
-// Copies everything of `from` into `to`; both connections stay open.
-StoreResult copyDatabase(sqlite3* from, sqlite3* to)
-{
-    sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
-    if (!backup)
-        return StoreResult::failure(QString::fromUtf8(sqlite3_errmsg(to)));
-    int rc = SQLITE_OK;
-    do {
-        rc = sqlite3_backup_step(backup, -1);
-        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-            sqlite3_sleep(10);
-    } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
-    sqlite3_backup_finish(backup);
-    if (rc != SQLITE_DONE)
-        return StoreResult::failure(QString::fromUtf8(sqlite3_errstr(rc)));
-    const int finished = sqlite3_errcode(to);
-    if (finished != SQLITE_OK && finished != SQLITE_DONE)
-        return StoreResult::failure(QString::fromUtf8(sqlite3_errmsg(to)));
-    return StoreResult::success();
-}
 } // namespace
 
 SqliteDatabase::~SqliteDatabase()
@@ -46,10 +18,12 @@ SqliteDatabase::~SqliteDatabase()
     close();
 }
 
-StoreResult SqliteDatabase::open(const QString& path, bool create)
+StoreResult SqliteDatabase::open(const QString& path, bool create, Access access)
 {
     close();
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    const int flags = access == Access::ReadOnly
+        ? SQLITE_OPEN_READONLY
+        : SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -62,6 +36,11 @@ StoreResult SqliteDatabase::open(const QString& path, bool create)
     m_db = db;
     m_path = path;
     return StoreResult::success();
+}
+
+bool SqliteDatabase::isReadOnly() const
+{
+    return m_db && sqlite3_db_readonly(m_db, "main") == 1;
 }
 
 void SqliteDatabase::close()
@@ -159,53 +138,6 @@ QString SqliteDatabase::integrityCheck(bool quick)
     if (!error)
         return error.message;
     return result.toString();
-}
-
-StoreResult SqliteDatabase::backupTo(const QString& destination)
-{
-    if (!m_db)
-        return StoreResult::failure(QStringLiteral("The database is not open"));
-    const QFileInfo target(destination);
-    const QString temporary = target.absolutePath() + QStringLiteral("/.") + target.fileName()
-        + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
-    SqliteDatabase copy;
-    StoreResult result = copy.open(temporary, true);
-    if (result) {
-        result = copyDatabase(m_db, copy.m_db);
-        // The copy is one self-contained file, never in write-ahead-log mode.
-        if (result)
-            result = copy.executeScript(QStringLiteral("PRAGMA journal_mode=DELETE"));
-    }
-    copy.close();
-    if (result) {
-        if (std::rename(QFile::encodeName(temporary).constData(),
-                QFile::encodeName(destination).constData())
-            != 0) {
-            result = StoreResult::failure(
-                QStringLiteral("Cannot move the copy to %1: %2")
-                    .arg(destination, QString::fromLocal8Bit(std::strerror(errno))));
-        }
-    }
-    if (!result) {
-        QFile::remove(temporary);
-        QFile::remove(temporary + QStringLiteral("-journal"));
-    }
-    return result;
-}
-
-StoreResult SqliteDatabase::restoreFrom(const QString& source)
-{
-    if (!m_db)
-        return StoreResult::failure(QStringLiteral("The database is not open"));
-    SqliteDatabase from;
-    StoreResult result = from.open(source, false);
-    if (!result)
-        return result;
-    const QString check = from.integrityCheck(true);
-    if (check != QLatin1String("ok"))
-        return StoreResult::failure(QStringLiteral("%1 is damaged: %2").arg(source, check));
-    m_cache.clear();
-    return copyDatabase(from.m_db, m_db);
 }
 
 QString SqliteDatabase::lastError() const

@@ -20,9 +20,13 @@ public:
     SqliteDatabase(const SqliteDatabase&) = delete;
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;
 
+    enum class Access { ReadWrite, ReadOnly };
     // Opens (and with `create`, creates) the file. A file that is not a database fails here or
-    // at the first statement that reads it.
-    StoreResult open(const QString& path, bool create = true);
+    // at the first statement that reads it. A read-only connection never writes the file.
+    StoreResult open(const QString& path, bool create = true, Access access = Access::ReadWrite);
+    // Whether SQLite writes nothing through this connection: opened read-only, or the file
+    // could only be opened for reading.
+    bool isReadOnly() const;
     void close();
     bool isOpen() const { return m_db != nullptr; }
     QString path() const { return m_path; }
@@ -42,12 +46,6 @@ public:
 
     // "ok", or the first problem PRAGMA integrity_check (quick_check with `quick`) reports.
     QString integrityCheck(bool quick = false);
-
-    // Copies this database into `destination` with the online backup API, through a temporary
-    // file beside it that is renamed into place; the destination is whole or untouched.
-    StoreResult backupTo(const QString& destination);
-    // Replaces the contents of this database by the database in `source` (online backup API).
-    StoreResult restoreFrom(const QString& source);
 
     QString lastError() const;
 

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
+
 SqliteStatement::SqliteStatement(sqlite3* db, sqlite3_stmt* statement)
     : m_db(db)
     , m_statement(statement)
@@ -66,6 +68,14 @@ void SqliteStatement::bindInt64(int position, int64_t value)
 
 void SqliteStatement::bindDouble(int position, double value)
 {
+    if (!std::isfinite(value)) {
+        if (m_bindError)
+            m_bindError = StoreResult::failure(
+                QStringLiteral("A number that is not finite cannot be stored (parameter ")
+                + QString::number(position) + QLatin1Char(')'));
+        sqlite3_bind_null(m_statement, position);
+        return;
+    }
     sqlite3_bind_double(m_statement, position, value);
 }
 
@@ -84,6 +94,10 @@ void SqliteStatement::bindAll(const QVariantList& values)
 
 bool SqliteStatement::next()
 {
+    if (!m_bindError) {
+        m_result = m_bindError;
+        return false;
+    }
     const int rc = sqlite3_step(m_statement);
     if (rc == SQLITE_ROW)
         return true;
@@ -105,6 +119,7 @@ StoreResult SqliteStatement::run()
 
 void SqliteStatement::reset()
 {
+    m_bindError = StoreResult::success();
     sqlite3_reset(m_statement);
     sqlite3_clear_bindings(m_statement);
 }

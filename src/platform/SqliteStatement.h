@@ -23,6 +23,8 @@ public:
     void bind(int position, const QVariant& value);
     void bindNull(int position);
     void bindInt64(int position, int64_t value);
+    // A double that is not finite is not bound: the next step fails without running, since
+    // SQLite would store NaN as NULL and an infinity as a number no reader expects.
     void bindDouble(int position, double value);
     void bindText(int position, const QString& value);
     void bindAll(const QVariantList& values);
@@ -48,4 +50,6 @@ private:
     sqlite3* m_db;
     sqlite3_stmt* m_statement;
     StoreResult m_result;
+    // Set by a refused binding; cleared by reset().
+    StoreResult m_bindError;
 };

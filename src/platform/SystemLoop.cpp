@@ -39,7 +39,16 @@ public:
         // The tolerance only ever allows lateness, which the event loop adds by itself.
         m_timer->setTimerType(Qt::PreciseTimer);
         m_timer->setInterval(intervalMs(interval));
-        QObject::connect(m_timer, &QTimer::timeout, m_timer, std::move(work));
+        // The handle may go before the QTimer does: the connection holds only the QTimer, whose
+        // own life ends the connection.
+        QTimer* timer = m_timer;
+        const int period = intervalMs(interval);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, period, work = std::move(work)] {
+            // After a moved firing the period is the timer's own again.
+            if (timer->interval() != period)
+                timer->start(period);
+            work();
+        });
         m_timer->start();
     }
     // Dropping the handle does not stop the timer: nothing could invalidate it any more, so it
@@ -57,6 +66,17 @@ public:
     bool isValid() const override { return m_timer != nullptr; }
     double interval() const override { return m_interval; }
     double tolerance() const override { return m_tolerance; }
+    void setNextFire(double seconds) override
+    {
+        if (m_timer)
+            m_timer->start(seconds > 0 ? intervalMs(seconds) : 0);
+    }
+    double secondsUntilNextFire() const override
+    {
+        if (!m_timer)
+            return INFINITY;
+        return std::max(0, m_timer->remainingTime()) / 1000.0;
+    }
 
 private:
     QPointer<QTimer> m_timer;

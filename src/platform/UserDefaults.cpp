@@ -13,7 +13,9 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -193,6 +195,8 @@ std::optional<QVariant> decode(const QJsonValue& json)
 
 std::unique_ptr<UserDefaults>& standardSlot()
 {
+    // Made first so that it is gone last: the standard store's final write is announced there.
+    NotificationCenter::defaultCenter();
     static std::unique_ptr<UserDefaults> slot;
     return slot;
 }
@@ -240,6 +244,12 @@ QString typeName(const QVariant& v)
 }
 } // namespace
 
+const QString UserDefaults::didWriteNotification
+    = QStringLiteral("userDefaultsDidWriteNotification");
+const QString UserDefaults::didFailWriteNotification
+    = QStringLiteral("userDefaultsDidFailWriteNotification");
+const QString UserDefaults::errorKey = QStringLiteral("error");
+
 QString UserDefaults::defaultFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
@@ -253,6 +263,11 @@ UserDefaults& UserDefaults::standard()
         slot = std::make_unique<UserDefaults>(defaultFolder() + QStringLiteral("/Velmora.json"));
     flushStandardAtQuit();
     return *slot;
+}
+
+bool UserDefaults::isStandard(const void* candidate)
+{
+    return candidate && standardSlot().get() == candidate;
 }
 
 void UserDefaults::resetStandard(const QString& folder)
@@ -492,6 +507,8 @@ bool UserDefaults::flush()
         m_lastError = QStringLiteral("Settings file ") + m_path
             + QStringLiteral(" could not be read and is left as it is");
         logMessage(m_lastError);
+        NotificationCenter::defaultCenter().post(
+            didFailWriteNotification, this, { { errorKey, m_lastError } });
         return false;
     }
     QJsonObject obj;
@@ -500,17 +517,32 @@ bool UserDefaults::flush()
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     QSaveFile file(m_path);
     // commit() can miss a short write while it empties its buffer (a full disk), so flush
-    // first and let a failed flush cancel the save: the previous file stays whole.
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(QJsonDocument(obj).toJson(QJsonDocument::Indented)) < 0 || !file.flush()
-        || !file.commit()) {
+    // first and let a failed flush cancel the save: the previous file stays whole. The
+    // system's reason is taken from errno at the step that failed: a failed flush leaves
+    // QSaveFile with "Unknown error", and cancelling puts "Writing canceled" in its place.
+    const QByteArray bytes = QJsonDocument(obj).toJson(QJsonDocument::Indented);
+    int error = 0;
+    auto step = [&error](const auto& call) {
+        errno = 0;
+        const bool ok = call();
+        error = ok ? 0 : errno;
+        return ok;
+    };
+    if (!step([&] { return file.open(QIODevice::WriteOnly); })
+        || !step([&] { return file.write(bytes) == bytes.size(); })
+        || !step([&] { return file.flush(); }) || !step([&] { return file.commit(); })) {
+        const QString why
+            = error ? QString::fromLocal8Bit(std::strerror(error)) : file.errorString();
         file.cancelWriting();
-        m_lastError = QStringLiteral("Cannot write settings file ") + m_path + QStringLiteral(": ")
-            + file.errorString();
+        m_lastError
+            = QStringLiteral("Cannot write settings file ") + m_path + QStringLiteral(": ") + why;
         logMessage(m_lastError);
+        NotificationCenter::defaultCenter().post(
+            didFailWriteNotification, this, { { errorKey, m_lastError } });
         return false;
     }
     m_lastError.clear();
     m_dirty = false;
+    NotificationCenter::defaultCenter().post(didWriteNotification, this);
     return true;
 }

@@ -27,7 +27,16 @@
 // read error.
 class UserDefaults {
 public:
+    // Posted on the default centre (sender: the UserDefaults) after each write of the file:
+    // didWriteNotification when it went out, didFailWriteNotification with the reason
+    // (QString) under errorKey when it did not.
+    static const QString didWriteNotification;
+    static const QString didFailWriteNotification;
+    static const QString errorKey;
+
     static UserDefaults& standard();
+    // Whether `candidate` is the standard store (one is never made for the question).
+    static bool isStandard(const void* candidate);
     // Re-creates the standard store in `folder` (default: the XDG config folder), flushing and
     // dropping the previous one. For tests and start-up.
     static void resetStandard(const QString& folder = {});

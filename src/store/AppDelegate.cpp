@@ -73,56 +73,119 @@ PersistentContainer& AppDelegate::persistentContainer()
     std::shared_ptr<const ObjectModel> model = TavrinModel::shared();
     if (!model)
         fatal(QStringLiteral("model not found"));
+    const int knownVersion = int(model->schemaSteps().size());
     auto container = std::make_unique<PersistentContainer>(containerName(), std::move(model));
     const QString folder = storeDirectory();
     const QString path = QDir(folder).filePath(containerName() + QStringLiteral(".sqlite"));
 
-    // A log or journal beside the file (left by a crash) would be applied, or thrown away,
-    // by a writable open of a damaged file: look at such a file read-only first.
-    const bool sideFiles = QFileInfo::exists(path + QStringLiteral("-wal"))
-        || QFileInfo::exists(path + QStringLiteral("-journal"));
-    QString why;
-    if (sideFiles && StoreRestore::isDamaged(path)) {
-        why = StoreBackup::quickCheck(path);
-    } else {
-        const StoreResult loaded = container->loadPersistentStore(folder);
-        if (loaded) {
-            m_container = std::move(container);
-            return *m_container;
+    std::optional<StoreNotice> notice;
+    auto told = [&](StoreNotice::Kind kind) {
+        notice = StoreNotice();
+        notice->kind = kind;
+        notice->storePath = QFileInfo(path).absoluteFilePath();
+        return &*notice;
+    };
+    // Sets the unusable file aside and puts the newest sound copy in its place, or starts
+    // empty; the file that was there is never deleted.
+    auto restore = [&](StoreNotice::Cause cause, const QString& why) {
+        const RestoreOutcome outcome
+            = restoreLatestBackup(path, [&] { return container->loadPersistentStore(folder); });
+        if (!outcome.setAside)
+            fatal(QStringLiteral("Unresolved error ") + why);
+        StoreNotice* n = told(
+            outcome.restoredFrom ? StoreNotice::Kind::Restored : StoreNotice::Kind::RestoreFailed);
+        n->cause = cause;
+        n->keptAt = outcome.keptAt;
+        if (outcome.restoredFrom) {
+            logMessage(QStringLiteral("Automatic restore completed successfully"));
+            n->restoredFrom = *outcome.restoredFrom;
+            n->copyDate = StoreBackup::entryFor(*outcome.restoredFrom).stamp;
+        } else {
+            logMessage(QStringLiteral("Automatic restore failed - continuing with empty state"));
+            const StoreResult empty = container->loadPersistentStore(folder);
+            if (!empty)
+                fatal(QStringLiteral("Unresolved error ") + empty.message);
         }
-        // Only damage is mended with a copy: a sound file that does not open (a newer
-        // schema, no permission, no folder) is left exactly as it is.
-        if (!StoreRestore::isDamaged(path))
+    };
+    // The file stays exactly as it is: nothing of this run is saved into it.
+    auto openReadOnly = [&](StoreNotice::Kind kind, const QString& why) {
+        const StoreResult loaded
+            = container->loadPersistentStore(folder, PersistentStore::Access::ReadOnly);
+        if (!loaded)
             fatal(QStringLiteral("Unresolved error ") + loaded.message);
-        why = loaded.message;
+        logMessage(
+            QStringLiteral("The store ") + path + QStringLiteral(" is open read-only: ") + why);
+        told(kind);
+    };
+
+    const StoreRestore::Examination found = StoreRestore::examine(path);
+    switch (found.condition) {
+    case StoreRestore::Condition::Missing:
+        // A store that went while its copies stayed is a loss, not a first launch.
+        if (!StoreRestore::candidates(path, backupsDirectory()).empty())
+            restore(StoreNotice::Cause::Missing, found.reason);
+        break;
+    case StoreRestore::Condition::Empty:
+        restore(StoreNotice::Cause::Empty, QStringLiteral("the store is empty"));
+        break;
+    case StoreRestore::Condition::NoSchema:
+        restore(StoreNotice::Cause::NoSchema, QStringLiteral("the store holds no schema"));
+        break;
+    case StoreRestore::Condition::Damaged:
+        restore(StoreNotice::Cause::Damaged, found.reason);
+        break;
+    case StoreRestore::Condition::Sound:
+        if (found.schemaVersion > knownVersion) {
+            openReadOnly(StoreNotice::Kind::NewerSchema,
+                QStringLiteral("it has schema version %1, newer than this program's %2")
+                    .arg(found.schemaVersion)
+                    .arg(knownVersion));
+            notice->schemaVersion = found.schemaVersion;
+            notice->knownSchemaVersion = knownVersion;
+        } else if (!found.writable) {
+            openReadOnly(StoreNotice::Kind::ReadOnly, found.reason);
+            notice->reason = found.reason;
+        }
+        break;
+    case StoreRestore::Condition::Unreadable:
+        break;
     }
 
-    QString damagedKeptAt;
-    const std::optional<QString> restoredFrom = restoreLatestBackup(
-        path, [&] { return container->loadPersistentStore(folder); }, &damagedKeptAt);
-    if (damagedKeptAt.isEmpty())
-        fatal(QStringLiteral("Unresolved error ") + why);
-    if (restoredFrom) {
-        logMessage(QStringLiteral("Automatic restore completed successfully"));
-    } else {
-        logMessage(QStringLiteral("Automatic restore failed - continuing with empty state"));
-        const StoreResult empty = container->loadPersistentStore(folder);
-        if (!empty)
-            fatal(QStringLiteral("Unresolved error ") + empty.message);
+    if (!container->isLoaded()) {
+        const StoreResult loaded = container->loadPersistentStore(folder);
+        if (!loaded) {
+            // Only damage is mended with a copy: a sound file that does not open (no
+            // permission, no folder) is left exactly as it is.
+            if (!StoreRestore::isDamaged(path))
+                fatal(QStringLiteral("Unresolved error ") + loaded.message);
+            restore(StoreNotice::Cause::Damaged, loaded.message);
+        }
     }
     m_container = std::move(container);
+    m_saveStatus = std::make_unique<SaveStatus>(m_container->viewContext());
+    m_saveStatus->setHandler(
+        [this](const SaveStatus::Change& change) { saveStatusChanged(change); });
 
-    // Told on the next turn, once the container is in place for whatever the telling runs.
-    std::weak_ptr<bool> alive = m_alive;
-    RunLoop::main().post([this, alive, restoredFrom, damagedKeptAt] {
-        if (alive.expired())
-            return;
-        if (restoredFrom)
-            notifyStoreRestored(*restoredFrom, damagedKeptAt);
-        else
-            notifyStoreRestoreFailed(damagedKeptAt);
-    });
+    if (notice) {
+        // Told on the next turn, once the container is in place for whatever the telling runs.
+        std::weak_ptr<bool> alive = m_alive;
+        RunLoop::main().post([this, alive, told = *notice] {
+            if (!alive.expired())
+                notifyStoreNotice(told);
+        });
+    }
     return *m_container;
+}
+
+SaveStatus& AppDelegate::saveStatus()
+{
+    persistentContainer();
+    return *m_saveStatus;
+}
+
+bool AppDelegate::isStoreReadOnly() const
+{
+    return m_container && m_container->isReadOnly();
 }
 
 StoreResult AppDelegate::saveContext()
@@ -134,7 +197,9 @@ StoreResult AppDelegate::saveContext()
     StoreResult result;
     if (context.hasChanges()) {
         const QString path = storeFilePath();
-        if (!path.isEmpty()) {
+        // A read-only store takes no save, so it needs no copy before one; pruning would only
+        // lose older copies.
+        if (!path.isEmpty() && !isStoreReadOnly()) {
             logMessage(backupStore(path) ? QStringLiteral("Backup completed successfully")
                                          : QStringLiteral("Warning: Backup failed"));
         }
@@ -159,29 +224,28 @@ bool AppDelegate::backupStore(const QString& storePath)
 
 bool AppDelegate::restoreLatestBackup(const QString& storePath)
 {
-    return restoreLatestBackup(storePath, {}, nullptr).has_value();
+    return restoreLatestBackup(storePath, {}).restoredFrom.has_value();
 }
 
-std::optional<QString> AppDelegate::restoreLatestBackup(
-    const QString& storePath, const std::function<StoreResult()>& accept, QString* damagedKeptAt)
+AppDelegate::RestoreOutcome AppDelegate::restoreLatestBackup(
+    const QString& storePath, const std::function<StoreResult()>& accept)
 {
+    RestoreOutcome outcome;
     if (m_container && m_container->isLoaded()
         && QFileInfo(m_container->storePath()) == QFileInfo(storePath)) {
         logMessage(QStringLiteral("Ripristino fallito: ")
             + formatted(
                 localized("backupErrorStoreOpen", "A restore asked for while the store is loaded"),
                 { storePath }));
-        return std::nullopt;
+        return outcome;
     }
-    QString aside;
     const StoreBackupResult setAside
-        = StoreRestore::setAside(storePath, RunLoop::main().now(), &aside);
+        = StoreRestore::setAside(storePath, RunLoop::main().now(), &outcome.keptAt);
     if (!setAside) {
         logMessage(QStringLiteral("Ripristino fallito: ") + setAside.message);
-        return std::nullopt;
+        return outcome;
     }
-    if (damagedKeptAt)
-        *damagedKeptAt = aside;
+    outcome.setAside = true;
     std::function<StoreBackupResult()> check;
     if (accept) {
         check = [&accept] {
@@ -189,9 +253,10 @@ std::optional<QString> AppDelegate::restoreLatestBackup(
             return r ? StoreBackupResult::success() : StoreBackupResult::failure(r.message);
         };
     }
-    return StoreRestore::restoreNewest(storePath, backupsDirectory(), check);
+    outcome.restoredFrom = StoreRestore::restoreNewest(storePath, backupsDirectory(), check);
+    return outcome;
 }
 
-void AppDelegate::notifyStoreRestored(const QString&, const QString&) { }
+void AppDelegate::notifyStoreNotice(const StoreNotice&) { }
 
-void AppDelegate::notifyStoreRestoreFailed(const QString&) { }
+void AppDelegate::saveStatusChanged(const SaveStatus::Change&) { }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/StoreResult.h"
+#include "store/SaveStatus.h"
+#include "store/StoreNotice.h"
 
 #include <QString>
 
@@ -84,13 +86,25 @@ public:
 
     // The container "Velmora" over the model "Tavrin", made and loaded on first use and kept
     // for the life of the delegate; its view context carries the one undo manager (nothing
-    // grouped by event, registration disabled). A store file that cannot be opened because
-    // it is damaged is set aside with its side files and the newest sound copy is put in its
-    // place ("Automatic restore completed successfully"); without one the store starts empty
-    // ("Automatic restore failed - continuing with empty state") and the damaged file stays
-    // aside. A store that cannot be opened or created otherwise is the fatal stop
+    // grouped by event, registration disabled).
+    //
+    // A store file that is damaged, empty (zero bytes) or holds nothing of the store (schema
+    // version 0) is set aside with its side files, and a missing one while copies exist is
+    // treated the same way: the newest sound copy is put in its place ("Automatic restore
+    // completed successfully"); without one the store starts empty ("Automatic restore
+    // failed - continuing with empty state") and the unusable file stays aside. A store of a
+    // newer schema, or one this process cannot write, is opened read-only and left exactly
+    // as it is. Each of these is told through notifyStoreNotice() on the main queue's next
+    // turn. A store that cannot be opened or created otherwise is the fatal stop
     // "Unresolved error " + the reason; a model that cannot be made is "model not found".
     PersistentContainer& persistentContainer();
+    // Whether the store was opened read-only (nothing is saved in this run).
+    bool isStoreReadOnly() const;
+    // Whether the store's saves and the settings' writes succeed, made with the container;
+    // its changes reach saveStatusChanged().
+    SaveStatus& saveStatus();
+    // The save status once the container is made, else null (never makes it).
+    const SaveStatus* existingSaveStatus() const { return m_saveStatus.get(); }
     // The store's folder (PersistentContainer::defaultDirectory() unless set). Tests set
     // their own before the first use of persistentContainer().
     QString storeDirectory() const;
@@ -121,18 +135,27 @@ public:
     // used and "Nessun backup trovato" when none could; true when a copy now stands there.
     bool restoreLatestBackup(const QString& storePath);
 
-    // Called on the main queue's next turn after persistentContainer() replaced a damaged
-    // store by the copy `restoredFrom`; the damaged file is kept at `damagedKeptAt`. Tells
-    // the user once. Does nothing unless the application overrides it.
-    virtual void notifyStoreRestored(const QString& restoredFrom, const QString& damagedKeptAt);
-    // As above when no copy could be used and the store started empty.
-    virtual void notifyStoreRestoreFailed(const QString& damagedKeptAt);
+    // Called on the main queue's next turn after persistentContainer() restored the store,
+    // could not, or opened it read-only (StoreNotice). Tells the user once. Does nothing
+    // unless the application overrides it.
+    virtual void notifyStoreNotice(const StoreNotice& notice);
+    // Called when a save of the store or a write of the settings fails after the last one
+    // succeeded (the first failure of a series) and when that part is saved again. The
+    // changes stay in memory. Does nothing unless the application overrides it.
+    virtual void saveStatusChanged(const SaveStatus::Change& change);
 
 private:
-    std::optional<QString> restoreLatestBackup(const QString& storePath,
-        const std::function<StoreResult()>& accept, QString* damagedKeptAt);
+    struct RestoreOutcome {
+        bool setAside = false;
+        QString keptAt;
+        std::optional<QString> restoredFrom;
+    };
+    RestoreOutcome restoreLatestBackup(
+        const QString& storePath, const std::function<StoreResult()>& accept);
 
     QString m_storeDirectory;
     std::unique_ptr<PersistentContainer> m_container;
+    // After the container: it goes first.
+    std::unique_ptr<SaveStatus> m_saveStatus;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -25,6 +25,7 @@ std::atomic<pid_t> g_mainThread { 0 };
 
 bool g_installed = false;
 struct sigaction g_previous[kSignals.size()];
+struct sigaction g_previousFileSize { };
 void* g_altStack = nullptr;
 stack_t g_previousAltStack {};
 
@@ -99,6 +100,10 @@ void install(SaveFunction save, BusyFunction storeBusy)
     action.sa_flags = SA_NODEFER | stackFlag;
     for (std::size_t i = 0; i < kSignals.size(); ++i)
         sigaction(kSignals[i], &action, &g_previous[i]);
+    struct sigaction ignore { };
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, &g_previousFileSize);
     g_installed = true;
 }
 
@@ -108,6 +113,7 @@ void uninstall()
         return;
     for (std::size_t i = 0; i < kSignals.size(); ++i)
         sigaction(kSignals[i], &g_previous[i], nullptr);
+    sigaction(SIGXFSZ, &g_previousFileSize, nullptr);
     if (g_altStack) {
         sigaltstack(&g_previousAltStack, nullptr);
         munmap(g_altStack, kAltStackSize);

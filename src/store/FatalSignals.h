@@ -30,6 +30,10 @@ std::vector<int> signalNumbers();
 // Installs the handler for every signal of signalNumbers() with sigaction (on an alternate
 // stack, so that a stack overflow is caught too). Replaces an earlier installation's
 // functions. Not ready until setReady(true).
+//
+// SIGXFSZ (a file grown past `ulimit -f`) is ignored meanwhile: the write that went too far
+// then fails with EFBIG, and the save it belongs to fails and keeps its changes, instead of
+// the process dying with them.
 void install(SaveFunction save, BusyFunction storeBusy);
 void uninstall();
 bool isInstalled();

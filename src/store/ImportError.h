@@ -4,7 +4,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -12,9 +14,9 @@ class TavrinRun;
 
 // What a report needs of a discarded run once the run itself is gone.
 struct ImportDummyRun {
-    // Empty when the run has none.
+    // Empty when the run has none; cut as ImportError::quoted() cuts.
     QString runDescription;
-    // "unknown" when the run has no task.
+    // "unknown" when the run has no task; cut as ImportError::quoted() cuts.
     QString taskName;
     Date start = 0;
     Date end = 0;
@@ -66,4 +68,15 @@ struct ImportError {
     // The messages of `errors` in order. A batch shares its formats and its time-zone
     // lookups, so the report of a hundred thousand discarded runs is made quickly.
     static QStringList localizedMessages(const std::vector<ImportError>& errors);
+
+    // A report lists at most this many messages; the rest are only counted.
+    static constexpr std::size_t reportLimit = 1000;
+    // The report of an import: the messages of `listed` (at most reportLimit of them), each
+    // after a blank line, and when `total` is larger, one last line "… and N more".
+    static QString reportText(const std::vector<ImportError>& listed, std::size_t total);
+
+    // A text of the file as a message quotes it: at most quotedLength characters, cut with
+    // "…", so that no file can make a message, and the report that shows it, unboundedly long.
+    static constexpr qsizetype quotedLength = 200;
+    static QString quoted(QStringView text);
 };

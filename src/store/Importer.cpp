@@ -61,13 +61,13 @@ std::optional<Importer::Element> Importer::element(QStringView name)
 }
 
 ImportDummyRun::ImportDummyRun(const TavrinRun& run)
-    : runDescription(run.runDescription().value_or(QString()))
+    : runDescription(ImportError::quoted(run.runDescription().value_or(QString())))
     , start(run.start())
     , end(run.end())
 {
     const auto task = run.task();
     const auto name = task ? task->name() : std::nullopt;
-    taskName = name ? *name : QStringLiteral("unknown");
+    taskName = name ? ImportError::quoted(*name) : QStringLiteral("unknown");
 }
 
 // The parse state: the open elements, the task and run being read, the value being collected.
@@ -229,14 +229,14 @@ private:
     {
         ImportError error;
         error.kind = ImportError::Kind::SkippedValue;
-        error.detail = *m_key;
-        error.typeText = m_typeText;
         // Long texts are cut: the report shows what was skipped, not the whole of it.
-        error.text = text.left(80).toString();
+        error.detail = ImportError::quoted(*m_key);
+        error.typeText = ImportError::quoted(m_typeText);
+        error.text = ImportError::quoted(text);
         error.ofRun = ofRun;
         const auto name = m_task ? m_task->name() : std::nullopt;
-        error.imported.taskName = name ? *name : QStringLiteral("unknown");
-        m_importer.m_errors.push_back(std::move(error));
+        error.imported.taskName = name ? ImportError::quoted(*name) : QStringLiteral("unknown");
+        m_importer.addError(std::move(error));
     }
 
     // False when the value was skipped.
@@ -325,7 +325,7 @@ private:
     {
         ImportError error;
         error.kind = ImportError::Kind::SkippedRun;
-        m_importer.m_errors.push_back(std::move(error));
+        m_importer.addError(std::move(error));
     }
 
     void dropRun(const std::shared_ptr<TavrinRun>& run)
@@ -345,13 +345,13 @@ private:
             ImportError error;
             error.kind = ImportError::Kind::SkippedRun;
             error.imported = DummyRun(*run);
-            m_importer.m_errors.push_back(std::move(error));
+            m_importer.addError(std::move(error));
             dropRun(run);
             return;
         }
         if (auto existing = overlappingStoredRun(DateInterval(*start, *end))) {
-            m_importer.m_errors.push_back(
-                ImportError::overlappingRuns(DummyRun(*run), std::move(existing)));
+            m_importer.addError(
+                [&] { return ImportError::overlappingRuns(DummyRun(*run), std::move(existing)); });
             dropRun(run);
         }
     }
@@ -433,10 +433,25 @@ Importer::Importer(QString path, ObjectContext& viewContext)
 
 Importer::~Importer() = default;
 
+void Importer::addError(ImportError error)
+{
+    ++m_errorCount;
+    if (m_errors.size() < ImportError::reportLimit)
+        m_errors.push_back(std::move(error));
+}
+
+void Importer::addError(const std::function<ImportError()>& make)
+{
+    ++m_errorCount;
+    if (m_errors.size() < ImportError::reportLimit)
+        m_errors.push_back(make());
+}
+
 void Importer::parse()
 {
     m_tasks.clear();
     m_errors.clear();
+    m_errorCount = 0;
     Reader reader(*this);
     const TasksXMLReader::Result result = TasksXMLReader(m_limits).read(m_path, reader);
 

@@ -61,12 +61,18 @@ public:
     // The task of every finished "task" element, in document order (a task into which two
     // elements merged is listed twice). In the view context once the import finished.
     const std::vector<std::shared_ptr<TavrinTask>>& tasks() const { return m_tasks; }
-    // One entry per discarded or skipped run and per skipped value, in document order.
+    // One entry per discarded or skipped run and per skipped value, in document order, for the
+    // first ImportError::reportLimit of them; errorCount() counts them all.
     const std::vector<ImportError>& errors() const { return m_errors; }
+    std::size_t errorCount() const { return m_errorCount; }
 
 private:
     class Reader;
     friend class Reader;
+
+    // Counts an error and keeps it while the report has room for it.
+    void addError(ImportError error);
+    void addError(const std::function<ImportError()>& make);
 
     QString m_path;
     ObjectContext& m_viewContext;
@@ -74,4 +80,5 @@ private:
     TasksXMLReader::Limits m_limits;
     std::vector<std::shared_ptr<TavrinTask>> m_tasks;
     std::vector<ImportError> m_errors;
+    std::size_t m_errorCount = 0;
 };

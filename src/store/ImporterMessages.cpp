@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -124,9 +125,12 @@ private:
     bool m_simple = false;
 };
 
+// To the second ("1:25:30", "25:30", "0:42"): a report tells exactly what it discarded.
 QString durationText(DurationFormatter& formatter, double seconds)
 {
-    return formatter.stringFromTimeInterval(seconds).value_or(QString());
+    formatter.setAllowedUnits((std::abs(seconds) >= 3600 ? DurationFormatter::Hour : 0)
+        | DurationFormatter::Minute | DurationFormatter::Second);
+    return formatter.formattedString(seconds).value_or(QString());
 }
 
 QString overlapFormat()
@@ -155,12 +159,13 @@ QString overlapMessage(MessageContext& c, const ImportDummyRun& imported, const 
 {
     const auto task = existing.task();
     const auto taskName = task ? task->name() : std::nullopt;
-    return c.overlapFormat.fill(
-        { imported.runDescription, imported.taskName, c.dates.text(imported.start),
-            c.dates.text(imported.end), durationText(c.durations, imported.end - imported.start),
-            existing.runDescription().value_or(QString()),
-            taskName ? *taskName : QStringLiteral("unknown"), c.dates.text(existing.start()),
-            c.dates.text(existing.end()), durationText(c.durations, existing.duration()) });
+    return c.overlapFormat.fill({ ImportError::quoted(imported.runDescription),
+        ImportError::quoted(imported.taskName), c.dates.text(imported.start),
+        c.dates.text(imported.end), durationText(c.durations, imported.end - imported.start),
+        ImportError::quoted(existing.runDescription().value_or(QString())),
+        ImportError::quoted(taskName ? *taskName : QStringLiteral("unknown")),
+        c.dates.text(existing.start()), c.dates.text(existing.end()),
+        durationText(c.durations, existing.duration()) });
 }
 
 QString message(const ImportError& error, MessageContext* shared);
@@ -215,6 +220,31 @@ QStringList ImportError::localizedMessages(const std::vector<ImportError>& error
     return messages;
 }
 
+QString ImportError::reportText(const std::vector<ImportError>& listed, std::size_t total)
+{
+    const std::size_t shown = std::min(listed.size(), reportLimit);
+    MessageContext shared;
+    QStringList messages;
+    messages.reserve(qsizetype(shown) + 1);
+    for (std::size_t i = 0; i < shown; ++i)
+        messages << message(listed[i], &shared);
+    if (total > shown)
+        messages << formatted(localized("… and %ld more", "Import report: messages not listed"),
+            { QVariant::fromValue(qint64(total - shown)) });
+    return messages.join(QStringLiteral("\n\n"));
+}
+
+QString ImportError::quoted(QStringView text)
+{
+    if (text.size() <= quotedLength)
+        return text.toString();
+    qsizetype cut = quotedLength;
+    // Never half a surrogate pair.
+    if (text[cut - 1].isHighSurrogate())
+        --cut;
+    return text.left(cut).toString() + QStringLiteral("…");
+}
+
 namespace {
 QString message(const ImportError& error, MessageContext* shared)
 {
@@ -222,7 +252,7 @@ QString message(const ImportError& error, MessageContext* shared)
     switch (error.kind) {
     case Kind::BadXML:
         return formatted(localized("The file “%@” is not valid XML document.", "Invalid XML file"),
-            { QFileInfo(error.path).fileName() });
+            { ImportError::quoted(QFileInfo(error.path).fileName()) });
     case Kind::ParseError:
         return error.detail.isEmpty() ? localized("Invalid XML file", "Invalid XML file")
                                       : error.detail;
@@ -243,7 +273,8 @@ QString message(const ImportError& error, MessageContext* shared)
                 : localized("Imported value “%@” (type %@, text “%@”) of task “%@” was skipped "
                             "because a task has no attribute of that name and type.",
                     "Skipped task value"),
-            { error.detail, error.typeText, error.text, error.imported.taskName });
+            { ImportError::quoted(error.detail), ImportError::quoted(error.typeText),
+                ImportError::quoted(error.text), ImportError::quoted(error.imported.taskName) });
     case Kind::SkippedRun:
         if (error.imported.taskName.isEmpty())
             return localized("An imported session outside any task was skipped.",
@@ -251,7 +282,8 @@ QString message(const ImportError& error, MessageContext* shared)
         return formatted(localized("Imported session “%@” from task “%@” was skipped because it "
                                    "has no start or no end, or ends before it starts.",
                              "Skipped session without dates"),
-            { error.imported.runDescription, error.imported.taskName });
+            { ImportError::quoted(error.imported.runDescription),
+                ImportError::quoted(error.imported.taskName) });
     case Kind::StoreFailed:
         return formatted(
             localized("The imported tasks could not be added to the store: %@", "Import failed"),

@@ -1,11 +1,13 @@
 #include "store/StoreBackup.h"
 
 #include "platform/Localization.h"
+#include "platform/Log.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <sqlite3.h>
@@ -291,6 +293,41 @@ QString StoreBackup::quickCheck(const QString& path)
     return result;
 }
 
+std::optional<Date> StoreBackup::nameTimeStamp(const QString& fileName)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("-(\\d{4}-\\d{2}-\\d{2}-\\d{2}-\\d{2}-\\d{2})\\.sqlite$"));
+    const QRegularExpressionMatch match = pattern.match(fileName);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QDateTime parsed
+        = QDateTime::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd-HH-mm-ss"));
+    if (!parsed.isValid())
+        return std::nullopt;
+    // The name holds the local time of the zone in use now, as timeStampedName() wrote it.
+    const QDateTime local(parsed.date(), parsed.time(), Calendar::current().timeZone());
+    if (!local.isValid())
+        return std::nullopt;
+    return Dates::fromDateTime(local);
+}
+
+StoreBackup::Entry StoreBackup::entryFor(const QString& path)
+{
+    const QFileInfo info(path);
+    Entry entry;
+    entry.path = info.absoluteFilePath();
+    QDateTime created = info.birthTime();
+    if (!created.isValid())
+        created = info.lastModified();
+    if (created.isValid())
+        entry.created = Dates::fromDateTime(created);
+    if (const std::optional<Date> named = nameTimeStamp(info.fileName()))
+        entry.stamp = *named;
+    else if (const QDateTime modified = info.lastModified(); modified.isValid())
+        entry.stamp = Dates::fromDateTime(modified);
+    return entry;
+}
+
 QString StoreBackup::timeStampedName(Date date)
 {
     const QDateTime local = Calendar::current().localDateTime(date);
@@ -320,11 +357,7 @@ std::vector<StoreBackup::Entry> StoreBackup::listCopies(
         const QFileInfo info(base.filePath(name));
         if (!info.isFile())
             continue;
-        QDateTime created = info.birthTime();
-        if (!created.isValid())
-            created = info.lastModified();
-        entries.push_back({ info.absoluteFilePath(),
-            created.isValid() ? Dates::fromDateTime(created) : Dates::distantPast });
+        entries.push_back(entryFor(info.absoluteFilePath()));
     }
     const int readError = errno;
     ::closedir(dir);
@@ -375,8 +408,38 @@ StoreBackupResult StoreBackup::makeTimeStampedCopy(
     return prune(folder);
 }
 
+QString StoreBackup::keptDailyCopyName(Date date)
+{
+    const QDateTime local = Calendar::current().localDateTime(date);
+    return QStringLiteral("Velmora.backup-") + local.toString(QStringLiteral("yyyy-MM-dd-HH-mm-ss"))
+        + QStringLiteral(".sqlite");
+}
+
+std::optional<StoreBackup::Counts> StoreBackup::countRows(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    Connection db;
+    if (!db.open(path, SQLITE_OPEN_READONLY).isEmpty())
+        return std::nullopt;
+    auto count = [&db](const char* sql) -> std::optional<qint64> {
+        sqlite3_stmt* statement = nullptr;
+        std::optional<qint64> n;
+        if (sqlite3_prepare_v2(db.handle(), sql, -1, &statement, nullptr) == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_ROW)
+            n = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+        return n;
+    };
+    const std::optional<qint64> tasks = count("SELECT count(*) FROM TavrinTask");
+    const std::optional<qint64> runs = count("SELECT count(*) FROM TavrinRun");
+    if (!tasks || !runs)
+        return std::nullopt;
+    return Counts { *tasks, *runs };
+}
+
 StoreBackupResult StoreBackup::makeDailyCopy(
-    const QString& storePath, UserDefaults& defaults, Date now)
+    const QString& storePath, UserDefaults& defaults, Date now, Counts deletedThisRun)
 {
     if (storePath.isEmpty())
         return StoreBackupResult::notNeeded();
@@ -384,8 +447,31 @@ StoreBackupResult StoreBackup::makeDailyCopy(
     if (last && Calendar::current().isDateInToday(*last, now))
         return StoreBackupResult::notNeeded();
     const QString folder = QFileInfo(storePath).absolutePath();
-    StoreBackupResult result
-        = copyDatabase(storePath, QDir(folder).filePath(dailyCopyName()), Existing::Replace);
+    const QString destination = QDir(folder).filePath(dailyCopyName());
+
+    // A store that lost what the copy holds, without the user deleting it, must not take
+    // the copy's place: the copy moves to a name of its own first.
+    const std::optional<Counts> held = countRows(destination);
+    const std::optional<Counts> current = held ? countRows(storePath) : std::nullopt;
+    if (held && current
+        && (current->tasks + deletedThisRun.tasks < held->tasks
+            || current->runs + deletedThisRun.runs < held->runs)) {
+        const QString name = keptDailyCopyName(entryFor(destination).stamp);
+        QString kept = QDir(folder).filePath(name);
+        for (int n = 2; QFileInfo::exists(kept) || QFileInfo(kept).isSymLink(); ++n)
+            kept = QDir(folder).filePath(name.chopped(7) + QLatin1Char('-') + QString::number(n)
+                + QStringLiteral(".sqlite"));
+        if (const int error = renameInto(destination, kept, false))
+            return copyFailure(storePath, destination, systemError(error));
+        logMessage(QStringLiteral("Daily copy kept as ") + QFileInfo(kept).fileName()
+            + QStringLiteral(": it holds %1 tasks and %2 sessions, the store %3 and %4")
+                  .arg(held->tasks)
+                  .arg(held->runs)
+                  .arg(current->tasks)
+                  .arg(current->runs));
+    }
+
+    StoreBackupResult result = copyDatabase(storePath, destination, Existing::Replace);
     if (!result)
         return result;
     removeStaleTemporaries(folder);

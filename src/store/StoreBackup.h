@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class UserDefaults;
@@ -50,7 +51,14 @@ public:
     struct Entry {
         QString path;
         Date created = Dates::distantPast;
+        // The moment the copy holds: the time stamp in its name, else its modification date.
+        Date stamp = Dates::distantPast;
     };
+    // The local date and time of a name ending in "-yyyy-MM-dd-HH-mm-ss.sqlite"; none for
+    // other names.
+    static std::optional<Date> nameTimeStamp(const QString& fileName);
+    // The moment the copy at `path` holds (Entry::stamp).
+    static Entry entryFor(const QString& path);
     // The files of `folder` whose names end with ".sqlite", hidden ones skipped, newest first
     // by creation date. Where the file system keeps no creation date, the modification date
     // stands in, so that the order never depends on chance; equal dates fall back to the name
@@ -69,12 +77,32 @@ public:
     static StoreBackupResult makeTimeStampedCopy(
         const QString& storePath, const QString& folder, Date now);
 
+    // The tasks and sessions in a store file.
+    struct Counts {
+        qint64 tasks = 0;
+        qint64 runs = 0;
+    };
+    // Read through a read-only connection; none when the file cannot be read as a store.
+    static std::optional<Counts> countRows(const QString& path);
+
     // The daily copy beside the store, made when "LastBackupDate" holds no date of the
     // calendar day of `now` (a value that is not a date does not count). On success the key
     // is set to `now`; on failure the old copy and the key stay as they were. Returns
     // notNeeded() when the copy of the day exists.
+    //
+    // A daily copy that holds more tasks or sessions than the store and the ones deleted in
+    // this run (`deletedThisRun`) account for is not replaced: it is kept beside the store as
+    // keptDailyCopyName(its date) first, so that a store emptied by accident never wipes out
+    // its last copy.
     static StoreBackupResult makeDailyCopy(
-        const QString& storePath, UserDefaults& defaults, Date now);
+        const QString& storePath, UserDefaults& defaults, Date now, Counts deletedThisRun);
+    static StoreBackupResult makeDailyCopy(
+        const QString& storePath, UserDefaults& defaults, Date now)
+    {
+        return makeDailyCopy(storePath, defaults, now, Counts {});
+    }
+    // "Velmora.backup-" + the local "yyyy-MM-dd-HH-mm-ss" of `date` + ".sqlite".
+    static QString keptDailyCopyName(Date date);
 
     // For tests: called during every copy, after each step of the backup API (Copying) and
     // once the temporary file is synced and checked, before the rename (Checked).

@@ -7,6 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sqlite3.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -67,6 +72,75 @@ bool StoreRestore::isDamaged(const QString& path)
     return StoreBackup::quickCheck(path) != QLatin1String("ok");
 }
 
+StoreRestore::Examination StoreRestore::examine(const QString& path)
+{
+    Examination found;
+    const QByteArray file = QFile::encodeName(path);
+    struct stat status { };
+    if (::stat(file.constData(), &status) != 0) {
+        const int error = errno;
+        found.condition = error == ENOENT ? Condition::Missing : Condition::Unreadable;
+        found.reason = systemError(error);
+        return found;
+    }
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    if (::access(file.constData(), W_OK) != 0 || ::access(folder.constData(), W_OK) != 0) {
+        found.writable = false;
+        found.reason = systemError(errno);
+    }
+    if (status.st_size == 0) {
+        found.condition = Condition::Empty;
+        return found;
+    }
+    QFile readable(path);
+    if (!readable.open(QIODevice::ReadOnly)) {
+        found.condition = Condition::Unreadable;
+        found.reason = readable.errorString();
+        return found;
+    }
+    readable.close();
+    // A log or journal beside the file means the last run did not close it: only then is
+    // every page looked at (as the store does), so that a start does not grow with the store.
+    bool sideFiles = false;
+    for (const char* suffix : sideSuffixes)
+        sideFiles = sideFiles || QFileInfo::exists(path + QLatin1String(suffix));
+    if (sideFiles) {
+        const QString check = StoreBackup::quickCheck(path);
+        if (check != QLatin1String("ok")) {
+            found.condition = Condition::Damaged;
+            found.reason = check;
+            return found;
+        }
+    }
+    // The version and the schema's pages: a file that is not a database fails here.
+    sqlite3* db = nullptr;
+    int version = -1;
+    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &statement, nullptr)
+                == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_ROW) {
+            sqlite3_finalize(statement);
+            statement = nullptr;
+            if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr) == SQLITE_OK
+                && sqlite3_step(statement) == SQLITE_ROW)
+                version = sqlite3_column_int(statement, 0);
+        }
+        sqlite3_finalize(statement);
+    }
+    if (version < 0) {
+        found.condition = Condition::Damaged;
+        found.reason = QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
+        sqlite3_close(db);
+        return found;
+    }
+    sqlite3_close(db);
+    // Every store of this program has a version from its first save on.
+    found.condition = version == 0 ? Condition::NoSchema : Condition::Sound;
+    found.schemaVersion = version;
+    return found;
+}
+
 StoreBackupResult StoreRestore::setAside(const QString& storePath, Date now, QString* asidePath)
 {
     const QString suffix = freeSuffix(storePath, now);
@@ -102,18 +176,21 @@ std::vector<StoreBackup::Entry> StoreRestore::candidates(
     const QString& storePath, const QString& backupsFolder, StoreBackupResult* error)
 {
     std::vector<StoreBackup::Entry> entries = StoreBackup::listCopies(backupsFolder, error, true);
-    const QFileInfo daily(
-        QDir(QFileInfo(storePath).absolutePath()).filePath(StoreBackup::dailyCopyName()));
-    if (daily.isFile()) {
-        QDateTime created = daily.birthTime();
-        if (!created.isValid())
-            created = daily.lastModified();
-        entries.push_back({ daily.absoluteFilePath(),
-            created.isValid() ? Dates::fromDateTime(created) : Dates::distantPast });
+    // Creation dates say when a file came to this disk, not what it holds: a folder copied
+    // back from elsewhere would put its oldest copy first.
+    const QDir beside(QFileInfo(storePath).absolutePath());
+    QStringList daily
+        = beside.entryList({ QStringLiteral("Velmora.backup-*.sqlite") }, QDir::Files, QDir::Name);
+    daily.prepend(StoreBackup::dailyCopyName());
+    for (const QString& name : daily) {
+        if (QFileInfo(beside.filePath(name)).isFile())
+            entries.push_back(StoreBackup::entryFor(beside.filePath(name)));
     }
     std::stable_sort(entries.begin(), entries.end(),
         [](const StoreBackup::Entry& a, const StoreBackup::Entry& b) {
-            return a.created > b.created;
+            if (a.stamp != b.stamp)
+                return a.stamp > b.stamp;
+            return a.path > b.path;
         });
     return entries;
 }

@@ -22,6 +22,25 @@ public:
     // file is not damaged: it is a different problem that a copy cannot mend.
     static bool isDamaged(const QString& path);
 
+    // What a look at the file at `path` finds, before the store opens it.
+    enum class Condition {
+        Missing, // no file
+        Empty, // zero bytes
+        NoSchema, // a sound database with nothing of the store in it (schema version 0)
+        Damaged, // see isDamaged()
+        Sound, // a database with the store's schema, of version `schemaVersion`
+        Unreadable, // it exists but cannot be read: a copy cannot mend that
+    };
+    struct Examination {
+        Condition condition = Condition::Missing;
+        int schemaVersion = 0;
+        // Whether this process can write the file and its folder (journals go beside it).
+        bool writable = true;
+        // SQLite's or the system's words when the file cannot be read.
+        QString reason;
+    };
+    static Examination examine(const QString& path);
+
     // Renames the file at `storePath` and those of its side files (-wal, -shm, -journal) that
     // exist to "<name>.damaged-yyyy-MM-dd-HH-mm-ss" beside it (a number is added when that
     // name is taken). `asidePath` receives the new path of the main file (empty when there
@@ -29,9 +48,11 @@ public:
     static StoreBackupResult setAside(
         const QString& storePath, Date now, QString* asidePath = nullptr);
 
-    // The copies a store can be restored from, newest first by creation date: the
-    // time-stamped copies in `backupsFolder` and the daily copy beside the store. A folder
-    // that cannot be read is reported in `error` and leaves the daily copy.
+    // The copies a store can be restored from, newest first by the moment each holds (the
+    // time stamp in its name, else its modification date; see StoreBackup::Entry): the
+    // time-stamped copies in `backupsFolder`, the daily copy beside the store and the daily
+    // copies kept beside it. A folder that cannot be read is reported in `error` and leaves
+    // the copies beside the store.
     static std::vector<StoreBackup::Entry> candidates(
         const QString& storePath, const QString& backupsFolder, StoreBackupResult* error = nullptr);
 

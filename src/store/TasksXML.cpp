@@ -216,14 +216,21 @@ std::optional<double> parseDouble(QStringView text)
     if (r.ptr != last)
         return std::nullopt;
     if (r.ec == std::errc::result_out_of_range) {
-        // strtod gives infinity or zero where from_chars reports the range.
+        // strtod gives zero where from_chars reports a value too small; one too large would be
+        // infinite and is refused below.
         const char mark = format == std::chars_format::hex ? 'p' : 'e';
         const char* e = std::find_if(first, last, [mark](char c) { return (c | 0x20) == mark; });
         const bool tiny = e != last && e + 1 != last && e[1] == '-';
-        value = tiny ? 0.0 : HUGE_VAL;
+        if (!tiny)
+            return std::nullopt;
+        value = 0.0;
     } else if (r.ec != std::errc()) {
         return std::nullopt;
     }
+    // NaN and the infinities are no numbers a task or a session can hold: SQLite would store
+    // NaN as NULL and every later save would fail.
+    if (!std::isfinite(value))
+        return std::nullopt;
     return negative ? -value : value;
 }
 

@@ -42,6 +42,7 @@ std::optional<QVariant> value(QStringView text, int code);
 
 // Whole decimal integer with an optional sign that fits 64 bits.
 std::optional<qint64> parseInteger(QStringView text);
-// A floating-point number in C-library notation, the whole text.
+// A finite floating-point number in C-library notation, the whole text: NaN, the
+// infinities and numbers too large for a double are refused.
 std::optional<double> parseDouble(QStringView text);
 } // namespace TasksXML

@@ -1,11 +1,19 @@
 #include "store/TasksXMLReader.h"
 
 #include "platform/Localization.h"
+#include "store/ImportError.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QXmlStreamReader>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -39,7 +47,7 @@ QString parserError(const QXmlStreamReader& reader)
 {
     return formatted(localized("Line %ld, column %ld: %@", "XML parse error with its position"),
         { QVariant::fromValue(reader.lineNumber()), QVariant::fromValue(reader.columnNumber()),
-            reader.errorString() });
+            ImportError::quoted(reader.errorString()) });
 }
 
 // Byte order marks and the zero bytes of UTF-16 and UTF-32 text at the start.
@@ -72,10 +80,38 @@ bool hasExternalParts(const QXmlStreamReader& reader)
 
 TasksXMLReader::Result TasksXMLReader::read(const QString& path, Handler& handler) const
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return { Status::CannotOpen, file.errorString() };
+    QFile file;
+    const Result opened = openRegularFile(path, file);
+    if (!opened)
+        return opened;
     return read(file, handler);
+}
+
+TasksXMLReader::Result TasksXMLReader::openRegularFile(const QString& path, QFile& file)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const QString refused = formatted(
+        localized("The file “%@” is not a regular file.", "Import refused: not a regular file"),
+        { ImportError::quoted(QFileInfo(path).fileName()) });
+    // A pipe, a device or a folder is refused before it is opened: opening a pipe would wait
+    // for a writer, and reading a device may never end.
+    struct stat info { };
+    if (::stat(name.constData(), &info) == 0 && !S_ISREG(info.st_mode))
+        return { Status::ParseError, refused };
+    // Without blocking, and checked again on what was opened: the name may have changed
+    // hands between the two looks. A regular file reads as usual.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return { Status::CannotOpen, QString::fromLocal8Bit(std::strerror(errno)) };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return { Status::ParseError, refused };
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return { Status::CannotOpen, file.errorString() };
+    }
+    return { Status::Finished, {} };
 }
 
 TasksXMLReader::Result TasksXMLReader::read(QIODevice& device, Handler& handler) const

@@ -4,6 +4,7 @@
 #include <QStringView>
 #include <QXmlStreamAttributes>
 
+class QFile;
 class QIODevice;
 
 // Reads an XML file as a stream of events for a handler, with the limits every input file
@@ -47,9 +48,13 @@ public:
     {
     }
 
+    // Refuses what is not a regular file (a pipe, a device, a folder) before opening it.
     Result read(const QString& path, Handler& handler) const;
     // `device` must be open for reading.
     Result read(QIODevice& device, Handler& handler) const;
+
+    // Opens `path` for reading into `file` when it names a regular file; never blocks.
+    static Result openRegularFile(const QString& path, QFile& file);
 
 private:
     Limits m_limits;

@@ -4,6 +4,7 @@
 #include "platform/UserDefaults.h"
 #include "store/AppDelegate.h"
 #include "store/TasksController.h"
+#include "store/TavrinSessionControl.h"
 #include "timer/TavrinSet.h"
 #include "timer/TavrinWork.h"
 
@@ -65,6 +66,7 @@ void TavrinManager::replaceShared(std::shared_ptr<TavrinManager> manager)
 TavrinManager::TavrinManager(std::shared_ptr<TavrinSet> tavrinSet)
     : m_tavrinSet(std::move(tavrinSet))
 {
+    m_sessionControl = std::make_shared<TavrinSessionControl>(*this);
 }
 
 TavrinManager::~TavrinManager() = default;
@@ -126,4 +128,128 @@ std::optional<int> TavrinManager::indexOfTask(const std::shared_ptr<TavrinTask>&
     if (!task || (!m_tasksController && !AppDelegate::isRegistered()))
         return std::nullopt;
     return tasksController().indexOf(task.get());
+}
+
+// ---- Session control ----------------------------------------------------------------------
+
+const QString& TavrinManager::sessionNotificationIdentifier()
+{
+    static const QString identifier = QStringLiteral("tavrinTimerNotification");
+    return identifier;
+}
+
+void TavrinManager::startWork(std::shared_ptr<TavrinTask> task)
+{
+    m_sessionControl->startWork(std::move(task));
+}
+
+void TavrinManager::startBreak(std::shared_ptr<TavrinTask> task)
+{
+    m_sessionControl->startBreak(std::move(task));
+}
+
+void TavrinManager::startSession(std::shared_ptr<TavrinTask> task, double duration)
+{
+    m_sessionControl->startSession(std::move(task), duration);
+}
+
+void TavrinManager::switchMode(std::function<void()> completion)
+{
+    m_sessionControl->switchMode(std::move(completion));
+}
+
+void TavrinManager::applyDuration(double seconds, Mode mode)
+{
+    m_sessionControl->applyDuration(seconds, mode);
+}
+
+void TavrinManager::pauseSession(std::shared_ptr<TavrinTask> task, std::function<void()> completion)
+{
+    m_sessionControl->pauseSession(std::move(task), std::move(completion));
+}
+
+void TavrinManager::resumeSession(std::shared_ptr<TavrinTask> task)
+{
+    m_sessionControl->resumeSession(std::move(task));
+}
+
+void TavrinManager::moveSession(std::shared_ptr<TavrinTask> task)
+{
+    m_sessionControl->moveSession(std::move(task));
+}
+
+void TavrinManager::requestPause()
+{
+    m_sessionControl->requestPause();
+}
+
+void TavrinManager::finishSession(TavrinWork& work)
+{
+    m_sessionControl->finishSession(work);
+}
+
+void TavrinManager::playSound(Sound sound)
+{
+    m_sessionControl->playSound(sound);
+}
+
+TavrinManager::NotificationContent TavrinManager::notificationContent() const
+{
+    return m_sessionControl->notificationContent();
+}
+
+void TavrinManager::postUserNotification()
+{
+    m_sessionControl->postUserNotification();
+}
+
+TavrinWork::State TavrinManager::state() const
+{
+    return m_sessionControl->state();
+}
+
+std::shared_ptr<TavrinTask> TavrinManager::pausedTask() const
+{
+    return m_sessionControl->pausedTask();
+}
+
+bool TavrinManager::sleepPaused() const
+{
+    return m_sessionControl->sleepPaused();
+}
+
+std::optional<double> TavrinManager::cachedTaskWorkedTime(
+    const std::shared_ptr<TavrinTask>& task) const
+{
+    return m_sessionControl->cachedTaskWorkedTime(task);
+}
+
+void TavrinManager::workStateDidChange(TavrinWork& work)
+{
+    m_sessionControl->workStateDidChange(work);
+}
+
+void TavrinManager::workDidTick(TavrinWork& work, double remaining, double runElapsed)
+{
+    m_sessionControl->workDidTick(work, remaining, runElapsed);
+}
+
+void TavrinManager::workDidStop(TavrinWork& work, std::function<void()> completion)
+{
+    m_sessionControl->workDidStop(work, std::move(completion));
+}
+
+void TavrinManager::systemWillSleep(const Notification& notification)
+{
+    m_sessionControl->systemWillSleep(notification);
+}
+
+void TavrinManager::systemDidWake(const Notification& notification)
+{
+    m_sessionControl->systemDidWake(notification);
+}
+
+void TavrinManager::systemTimeZoneDidChange(const Notification& notification)
+{
+    m_sessionControl->systemTimeZoneDidChange(notification);
 }

@@ -28,6 +28,7 @@ class TasksController;
 class TasksXMLDocument;
 class TasksXMLElement;
 class TavrinRun;
+class TavrinSessionControl;
 class TavrinSet;
 class TavrinTask;
 class TavrinWork;
@@ -313,7 +314,7 @@ public:
     void observeSystemEvents();
     void removeSystemObservers();
     bool observesSystemEvents() const { return static_cast<bool>(m_sleepObserver); }
-    // The session control's reactions (TavrinManagerSystemHooks.cpp).
+    // The session control's reactions (TavrinSessionControl).
     void systemWillSleep(const Notification& notification);
     void systemDidWake(const Notification& notification);
     void systemTimeZoneDidChange(const Notification& notification);
@@ -335,7 +336,7 @@ private:
 
     // ---- Session control: starting, pausing, resuming and moving a session, switching the
     // mode, the end of a session, and the reactions to sleep, wake and time-zone changes
-    // (TavrinManagerSession.cpp, TavrinManagerSystemHooks.cpp) ----
+    // (each passed on to TavrinSessionControl) ----
 public:
     // The request identifier of the one session notification: each replaces the last.
     static const QString& sessionNotificationIdentifier();
@@ -390,11 +391,11 @@ public:
     void postUserNotification();
 
     // The engine's state as last reported (one main-queue turn behind the engine).
-    TavrinWork::State state() const { return m_state; }
+    TavrinWork::State state() const;
     // The task whose run the engine's pause closed, while the engine stays paused; else null.
     std::shared_ptr<TavrinTask> pausedTask() const;
     // The running session was paused because the machine went to sleep.
-    bool sleepPaused() const { return m_sleepPaused; }
+    bool sleepPaused() const;
 
     // The live base of `task`'s worked time, to which the windows add the running seconds
     // of each tick. While a run is recorded: the task's worked time taken when its run
@@ -409,49 +410,8 @@ public:
     void workDidStop(TavrinWork& work, std::function<void()> completion) override;
 
 private:
-    // A pause duty of ours waiting for its tick, with what must run right after it.
-    struct PendingPause {
-        bool done = false;
-        std::vector<std::function<void()>> after;
-    };
-    // The engine with the session's tick hook installed.
-    const std::shared_ptr<TavrinWork>& sessionWork();
-    // Installs (replacing any pending duty) a pause at the next tick that closes the run on
-    // `task` and then calls `completion`.
-    std::shared_ptr<PendingPause> pauseAtNextTick(
-        std::shared_ptr<TavrinTask> task, std::function<void()> completion = {});
-    // A pause installed by pauseAtNextTick() is still waiting for its tick.
-    bool pausePending() const;
-    // The deferred half of startSession().
-    void openSession(std::shared_ptr<TavrinTask> task, double duration);
-    // Caches the worked time of the task of the run just (re)opened.
-    void cacheWorkedTimeOfCurrentRun();
-    void forgetWorkedTime();
-    void reportEngineState();
-    void requestSessionEndedPanel();
-    void autostartWork();
-    // Holds the sleep lock while the engine runs and pauseOnSleep is on, else drops it.
-    void updateSleepInhibitor();
-    // The engine runs and its last tick lies more than a moment back: the machine slept
-    // since. The countdown goes on from the last tick's elapsed time.
-    void leaveSleepOutOfCountdown();
-    void beforeTick();
-    std::shared_ptr<TavrinTask> currentRunTask() const;
-
-    // The worked time of the run's task when the run (re)opened.
-    std::optional<double> m_sessionWorkedTime;
-    std::weak_ptr<TavrinTask> m_sessionWorkedTimeTask;
-    // The task of the last pause (see pausedTask()).
-    std::weak_ptr<TavrinTask> m_pausedTask;
-    TavrinWork::State m_state = TavrinWork::State::idle;
-    bool m_sleepPaused = false;
-    // A sleep was announced and its wake has not come yet.
-    bool m_awaitingWake = false;
-    uint64_t m_startRequest = 0;
-    std::shared_ptr<PendingPause> m_pendingPause;
-    // Lives exactly as long as the engine holds the duty of m_pendingPause.
-    std::weak_ptr<void> m_pendingPauseDuty;
-    bool m_holdsSleepLock = false;
+    friend class TavrinSessionControl;
+    std::shared_ptr<TavrinSessionControl> m_sessionControl;
 
     // The tasks XML file.
     std::shared_ptr<ImportReport> m_importPanel;

@@ -7,6 +7,8 @@
 #include "platform/UserDefaults.h"
 #include "store/AppDelegate.h"
 #include "store/StoreBackup.h"
+#include "store/TavrinRun.h"
+#include "store/TavrinTask.h"
 
 StoreResult TavrinManager::saveStore()
 {
@@ -30,5 +32,14 @@ StoreBackupResult TavrinManager::dailyBackup()
     const QString path = app.storeFilePath();
     if (path.isEmpty())
         return StoreBackupResult::notNeeded();
-    return StoreBackup::makeDailyCopy(path, UserDefaults::standard(), RunLoop::main().now());
+    // What the user deleted in this run may be missing from the new copy; nothing else.
+    const ObjectContext& context = app.persistentContainer().viewContext();
+    const ObjectModel& model = context.model();
+    StoreBackup::Counts deleted;
+    if (const EntityDescription* tasks = model.entity(QString::fromLatin1(TavrinTask::entityName)))
+        deleted.tasks = qint64(context.deletedBySaves(*tasks));
+    if (const EntityDescription* runs = model.entity(QString::fromLatin1(TavrinRun::entityName)))
+        deleted.runs = qint64(context.deletedBySaves(*runs));
+    return StoreBackup::makeDailyCopy(
+        path, UserDefaults::standard(), RunLoop::main().now(), deleted);
 }

@@ -120,18 +120,16 @@ void TavrinManager::importerDidFinish(Importer& importer)
 
     QString informative = formatted(localized("%ld task(s) processed.", "Import complete info"),
         { QVariant::fromValue(qint64(importer.tasks().size())) });
-    const auto& errors = importer.errors();
-    if (errors.empty()) {
+    if (importer.errorCount() == 0) {
         m_importPanel->finish(ImportReport::Style::Informational,
             localized("Import complete.", "Import complete"), informative);
         return;
     }
     informative += QStringLiteral("\n\n")
         + localized("Some imported activities were discarded.", "Some activities were discarded");
-    const QStringList messages = ImportError::localizedMessages(errors);
     m_importPanel->finish(ImportReport::Style::Warning,
         localized("Import only partially complete.", "Import only partially complete."),
-        informative, messages.join(QStringLiteral("\n\n")));
+        informative, ImportError::reportText(importer.errors(), importer.errorCount()));
 }
 
 void TavrinManager::importerDidFail(Importer& importer, const ImportError& error)

@@ -17,6 +17,10 @@ class TavrinTask;
 //
 // The run in currentRun is marked running, and a run that leaves it is never left running:
 // changes go through setCurrentRun(). Main thread only.
+//
+// The settings are the timer's and sit here, below the store; the operations on the run
+// work on the store's tasks and runs and so are defined with them, in
+// store/TavrinSessionRuns.cpp.
 class TavrinSession {
 public:
     using Mode = ::Mode;

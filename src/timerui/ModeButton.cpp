@@ -3,6 +3,7 @@
 #include "kit/ImageAssets.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -13,7 +14,9 @@ const QString selectionImage = QStringLiteral("TavrinSquareSelection");
 ModeButton::ModeButton(QWidget* parent)
     : QAbstractButton(parent)
 {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
+    // Checked while on, for screen readers; clicks do not toggle it (nextCheckState).
+    setCheckable(true);
     setIconSize(QSize(16, 16));
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
@@ -22,7 +25,21 @@ ModeButton::ModeButton(QWidget* parent)
 void ModeButton::setState(Qt::CheckState state)
 {
     m_state = state;
+    {
+        const QSignalBlocker quiet(this);
+        setChecked(state == Qt::Checked);
+    }
     updateImage();
+}
+
+void ModeButton::keyPressEvent(QKeyEvent* event)
+{
+    if (m_state == Qt::Checked
+        && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Select)) {
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void ModeButton::updateImage()
@@ -61,6 +78,10 @@ void ModeButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
     const QRectF box = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+    if (hasFocus()) {
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+    }
     if (!icon().isNull()) {
         icon().paint(&painter, rect(), Qt::AlignCenter);
         return;

@@ -1,5 +1,7 @@
 #include "timerui/RunningTimeStackView.h"
 
+#include "kit/SecondaryLabel.h"
+
 #include <QFont>
 #include <QHBoxLayout>
 
@@ -23,11 +25,7 @@ RunningTimeStackView::RunningTimeStackView(QWidget* parent)
     seconds.setPointSizeF(seconds.pointSizeF() * 1.1);
     m_secondsLeft->setFont(seconds);
     m_secondsLeft->setObjectName(QStringLiteral("secondsLeft"));
-    QPalette dim = m_secondsLeft->palette();
-    QColor text = dim.color(QPalette::WindowText);
-    text.setAlphaF(0.7);
-    dim.setColor(QPalette::WindowText, text);
-    m_secondsLeft->setPalette(dim);
+    SecondaryLabel::apply(m_secondsLeft);
 
     // Mouse presses pass through the labels to the button.
     m_minutesLeft->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -1,5 +1,7 @@
 #include "timerui/SessionEndedViewController.h"
 
+#include "desktop/Presenters.h"
+
 #include "kit/ImageAssets.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
@@ -125,25 +127,31 @@ SessionEndedViewController::~SessionEndedViewController() = default;
 
 SessionEndedViewController* SessionEndedViewController::present(QWidget* mainWindow)
 {
-    auto* panel = new SessionEndedViewController(mainWindow);
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    if (mainWindow) {
-        panel->setWindowModality(Qt::WindowModal);
-        panel->show();
-        return panel;
-    }
+    auto* panel = new SessionEndedViewController;
+    presentPanel(panel, mainWindow);
+    return panel;
+}
+
+void SessionEndedViewController::presentPanel(QWidget* panel, QWidget* parent)
+{
+    if (!panel)
+        return;
+    QWidget* window = Presenters::sheetWindow(parent);
+    if (!window)
+        panel->setWindowFlags(
+            Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // Modeless: the panel waits for its answer while the menus, Quit and the other windows
+    // go on working; the end of the session has saved already.
+    Presenters::presentPanel(panel, window, Presenters::PanelModality::Modeless);
+    if (window)
+        return;
     panel->setWindowTitle(localized("BreakAdviceTitle", "Title for the break advice window"));
-    // Modal for the user, but show() returns: the end of the session goes on and saves while
-    // the panel waits for an answer.
-    panel->setWindowModality(Qt::ApplicationModal);
     panel->adjustSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    if (const QScreen* screen = panel->screen()) {
         QRect frame = panel->frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
         panel->move(frame.topLeft());
     }
-    panel->show();
-    return panel;
 }
 
 void SessionEndedViewController::viewDidLoad()

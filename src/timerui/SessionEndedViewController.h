@@ -26,11 +26,14 @@ public:
     explicit SessionEndedViewController(QWidget* parent = nullptr);
     ~SessionEndedViewController() override;
 
-    // Shows a new panel: as a sheet of `mainWindow` or, without one, in a window of its own
-    // that is application-modal but does not block: the call returns at once either way, so
-    // whoever ends the session goes on (and saves) while the panel waits. The panel deletes
-    // itself when it closes.
+    // Shows a new panel through presentPanel().
     static SessionEndedViewController* present(QWidget* mainWindow);
+    // Shows `panel` (this class's, or a stand-in) above `parent`'s window while that is
+    // visible, else in a window of its own titled "BreakAdviceTitle" in the middle of the
+    // screen. Modeless, and the call returns at once: whoever ends the session goes on (and
+    // saves) while the panel waits, and the rest of the program, Quit included, stays usable.
+    // The panel deletes itself when it closes.
+    static void presentPanel(QWidget* panel, QWidget* parent);
 
     // The hint lines of the break (or the rest) in the current language: the resource
     // "<folder>/<language>/HintsForBreak.txt" (or HintsForRest.txt), English when the language

@@ -139,6 +139,14 @@ SessionSettingsViewController::SessionSettingsViewController(QWidget* parent)
     layout->addSpacing(10);
     layout->addLayout(buttons);
 
+    // Tab goes down the panel as it reads; the keyboard starts at the work length.
+    QWidget* order[] = { m_workDurationPopup, m_breakDurationPopup, m_restFrequencyPopup,
+        m_workSoundsPopup, m_breakSoundsPopup, m_restSoundsPopup, m_volumeSlider,
+        m_autostartCheckbox, m_pauseOnSleepCheckbox, m_resetButton, m_okButton };
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    m_workDurationPopup->setFocus(Qt::OtherFocusReason);
+
     loadSettings();
     updateWindowTitle();
 }

@@ -1,7 +1,9 @@
 #include "timerui/TavrinButton.h"
 
 #include "kit/ImageAssets.h"
+#include "kit/SecondaryLabel.h"
 #include "kit/SliceEditorView.h"
+#include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "store/RequestPause.h"
@@ -12,13 +14,17 @@
 #include "timerui/ModeButton.h"
 #include "timerui/PulsingSliceEditor.h"
 #include "timerui/RunningTimeStackView.h"
+#include "timerui/TavrinButtonAccessible.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
 #include <QSizePolicy>
@@ -70,11 +76,20 @@ TavrinButton::TavrinButton(QWidget* parent, int ringDiameter)
     m_runningTimeStackView->setSizePolicy(keep);
     layout->addWidget(m_runningTimeStackView, 0, Qt::AlignHCenter);
 
+    m_pausedLabel = new QLabel(localized("Paused", "Under a circle whose session is paused"), this);
+    m_pausedLabel->setObjectName(QStringLiteral("pausedLabel"));
+    m_pausedLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_pausedLabel->setSizePolicy(keep);
+    SecondaryLabel::apply(m_pausedLabel);
+    m_pausedLabel->hide();
+    layout->addWidget(m_pausedLabel, 0, Qt::AlignHCenter);
+
     auto* modeRow = new QHBoxLayout;
     modeRow->setSpacing(6);
     m_modeButton = new ModeButton(this);
     m_modeLabel = new QLabel(this);
-    m_modeLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // A click on the label is a click on its box.
+    m_modeLabel->installEventFilter(this);
     modeRow->addStretch(1);
     modeRow->addWidget(m_modeButton, 0, Qt::AlignVCenter);
     modeRow->addWidget(m_modeLabel, 0, Qt::AlignVCenter);
@@ -86,9 +101,13 @@ TavrinButton::TavrinButton(QWidget* parent, int ringDiameter)
     m_ring->awakeFromNib();
     awakeFromNib();
 
+    TavrinButtonAccessible::install();
+    setFocusPolicy(Qt::TabFocus);
+
     // Off at start: no time shown.
     m_runningTimeStackView->setVisible(false);
     showRemainingTime(0);
+    refreshHelp();
 }
 
 TavrinButton::~TavrinButton()
@@ -190,6 +209,128 @@ void TavrinButton::setState(Qt::CheckState state)
     m_runningTimeStackView->setVisible(state != Qt::Unchecked);
     setRemainingPercentage(101);
     m_modeButton->setState(state);
+    refreshHelp();
+}
+
+void TavrinButton::setMode(Mode mode)
+{
+    m_mode = mode;
+    refreshHelp();
+}
+
+void TavrinButton::setTavrinWorkState(TavrinWork::State state)
+{
+    m_tavrinWorkState = state;
+    refreshHelp();
+}
+
+QString TavrinButton::helpText() const
+{
+    const bool work = m_mode != Mode::Break;
+    if (m_state != Qt::Checked)
+        return work ? localized("Select Work to switch to work sessions",
+                   "Tooltip of the work circle while breaks are chosen")
+                    : localized("Select Break to switch to breaks",
+                        "Tooltip of the break circle while work sessions are chosen");
+    switch (m_tavrinWorkState) {
+    case TavrinWork::State::running:
+        return localized("Click to pause", "Tooltip of the circle of a running session");
+    case TavrinWork::State::paused:
+        return localized("Double-click to resume", "Tooltip of the circle of a paused session");
+    case TavrinWork::State::idle:
+        break;
+    }
+    // Without a controller the button acts on nothing, and asks the manager nothing.
+    if (!m_viewController || !startOrResumeTask())
+        return work ? localized(
+                   "Add a task to start work", "Tooltip of the work circle while there is no task")
+                    : localized("Add a task to start a break",
+                        "Tooltip of the break circle while there is no task");
+    return work ? localized("Double-click to start work", "Tooltip of the work circle")
+                : localized("Double-click to start a break", "Tooltip of the break circle");
+}
+
+QString TavrinButton::shownTimeText() const
+{
+    return minutesText(m_shownTime) + QLatin1Char(':') + secondsText(m_shownTime);
+}
+
+void TavrinButton::refreshHelp()
+{
+    const bool work = m_mode != Mode::Break;
+    setAccessibleName(work ? localized("Start work", "Screen reader name of the work circle")
+                           : localized("Start break", "Screen reader name of the break circle"));
+    m_modeButton->setAccessibleName(work
+            ? localized("Work mode", "Screen reader name of the work circle's box")
+            : localized("Break mode", "Screen reader name of the break circle's box"));
+    const QString help = helpText();
+    setToolTip(help);
+    setAccessibleDescription(help);
+    m_pausedLabel->setVisible(
+        m_state == Qt::Checked && m_tavrinWorkState == TavrinWork::State::paused);
+    m_modeLabel->setCursor(m_state == Qt::Checked ? Qt::ArrowCursor : Qt::PointingHandCursor);
+}
+
+void TavrinButton::activateFromKeyboard()
+{
+    if (m_state != Qt::Checked) {
+        // As a click on its box: the box of the mode that is on takes no click.
+        m_modeButton->click();
+        return;
+    }
+    if (isRunning()) {
+        // A key has no double click to wait for.
+        cancelPendingPause();
+        if (hasViewController())
+            ::requestPause();
+        return;
+    }
+    startOrResume();
+}
+
+void TavrinButton::keyPressEvent(QKeyEvent* event)
+{
+    const bool press = event->key() == Qt::Key_Space || event->key() == Qt::Key_Select;
+    if (press && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        if (!event->isAutoRepeat())
+            activateFromKeyboard();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TavrinButton::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void TavrinButton::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void TavrinButton::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (!hasFocus())
+        return;
+    // The keyboard's place: a frame of the highlight colour around the circle and its time.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
+}
+
+bool TavrinButton::event(QEvent* event)
+{
+    // The help follows the task list too (a task added, the last one deleted).
+    if (event->type() == QEvent::ToolTip)
+        refreshHelp();
+    return QWidget::event(event);
 }
 
 void TavrinButton::setRemainingPercentage(double percentage)
@@ -236,6 +377,13 @@ void TavrinButton::showRemainingTime(double seconds)
         fatal("running time labels missing");
     minutes->setText(minutesText(seconds));
     secs->setText(secondsText(seconds));
+    if (m_shownTime == seconds)
+        return;
+    m_shownTime = seconds;
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent changed(this, seconds);
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
 void TavrinButton::flash()
@@ -310,11 +458,7 @@ void TavrinButton::startOrResume()
     if (!m_viewController)
         return;
     TavrinManager& manager = TavrinManager::shared();
-    std::shared_ptr<TavrinTask> task;
-    if (const auto& run = manager.tavrinSet()->session->currentRun)
-        task = run->task();
-    if (!task)
-        task = manager.activeTask();
+    const std::shared_ptr<TavrinTask> task = startOrResumeTask();
     if (!task)
         return;
     if (m_tavrinWorkState == TavrinWork::State::paused)
@@ -323,6 +467,17 @@ void TavrinButton::startOrResume()
         manager.startBreak(task);
     else
         manager.startWork(task);
+}
+
+std::shared_ptr<TavrinTask> TavrinButton::startOrResumeTask() const
+{
+    TavrinManager& manager = TavrinManager::shared();
+    std::shared_ptr<TavrinTask> task;
+    if (const auto& run = manager.tavrinSet()->session->currentRun)
+        task = run->task();
+    if (!task)
+        task = manager.activeTask();
+    return task;
 }
 
 void TavrinButton::requestPause()
@@ -391,6 +546,18 @@ void TavrinButton::watchWindow()
 
 bool TavrinButton::eventFilter(QObject* watched, QEvent* event)
 {
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    if (watched == m_modeLabel && m_state != Qt::Checked
+        && (press || event->type() == QEvent::MouseButtonRelease)) {
+        // The box of the mode that is off: the label is part of it. (On the button that is on,
+        // a click on the label is a click on the button.)
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        if (!press && m_modeLabel->rect().contains(mouse->position().toPoint()))
+            m_modeButton->click();
+        return true;
+    }
     if (watched == m_ringView) {
         if (event->type() == QEvent::Resize)
             ringResized(QSizeF(static_cast<QResizeEvent*>(event)->size()));

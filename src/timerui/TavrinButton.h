@@ -19,6 +19,7 @@ class QLabel;
 class QPropertyAnimation;
 class RunningTimeStackView;
 class SliceEditorView;
+class TavrinTask;
 
 // The circular start button of work or break sessions: a pulsing ring with the mode's picture
 // in its centre, the time left below it, and the mode selector with its label.
@@ -31,6 +32,13 @@ class SliceEditorView;
 // The main window's controller drives the button (TavrinButtonProtocol) and registers itself
 // as viewController; the two hold each other weakly. A button whose window closes stops its
 // pulse.
+//
+// From the keyboard the button takes Tab focus and answers Space as the mouse would: a running
+// session pauses, a stopped or paused one starts or resumes, and on a button that is off Space
+// picks its mode as its box does. Its tooltip says what a click will do ("Double-click to start
+// work", "Click to pause", "Double-click to resume"); "Paused" shows under the time while its
+// session is paused. A screen reader hears it as a button named "Start work" or "Start break",
+// described by that tooltip, whose value is the time it shows.
 class TavrinButton : public QWidget,
                      public TavrinButtonProtocol,
                      public PulseListener,
@@ -50,11 +58,15 @@ public:
 
     // The main window's controller; clicks act only while it is set.
     QObject* viewController() const { return m_viewController; }
-    void setViewController(QObject* controller) { m_viewController = controller; }
+    void setViewController(QObject* controller)
+    {
+        m_viewController = controller;
+        refreshHelp();
+    }
 
     Mode mode() const override { return m_mode; }
     // Call updateRunningTimeSliceEditor() afterwards to rebuild the ring for the mode.
-    void setMode(Mode mode) override { m_mode = mode; }
+    void setMode(Mode mode) override;
     double duration() const override { return m_duration; }
     void setDuration(double seconds) override { m_duration = seconds; }
     Qt::CheckState state() const override { return m_state; }
@@ -62,13 +74,15 @@ public:
     // mode button to the same state.
     void setState(Qt::CheckState state) override;
     TavrinWork::State tavrinWorkState() const override { return m_tavrinWorkState; }
-    void setTavrinWorkState(TavrinWork::State state) override { m_tavrinWorkState = state; }
+    void setTavrinWorkState(TavrinWork::State state) override;
     // While false the ring's flow stands still.
     bool pulse() const override { return m_pulse; }
     void setPulse(bool pulse) override { m_pulse = pulse; }
 
     ModeButton* modeButton() const { return m_modeButton; }
     QLabel* modeLabel() const { return m_modeLabel; }
+    // "Paused", shown under the time while the button is on and its session paused.
+    QLabel* pausedLabel() const { return m_pausedLabel; }
     RunningTimeStackView* runningTimeStackView() const { return m_runningTimeStackView; }
     SliceEditorView* runningTimeView() const { return m_ringView; }
     PulsingSliceEditor& runningTimeSliceEditor() const;
@@ -87,6 +101,18 @@ public:
     // it to nothing; values outside stay within the ring.
     void setRemainingPercentage(double percentage) override;
     void startOrResume() override;
+    // The task a start or resume acts on: the current run's, else the active task; null for
+    // none.
+    std::shared_ptr<TavrinTask> startOrResumeTask() const;
+
+    // What a click (or Space) on the button will do now, as its tooltip and its description
+    // for screen readers say it.
+    QString helpText() const;
+    // The time the button shows, in seconds and as its text ("24:13").
+    double shownTime() const { return m_shownTime; }
+    QString shownTimeText() const;
+    // Space: what the mouse does on the button as it stands (see the class comment).
+    void activateFromKeyboard();
 
     // The ring's one slice; fatal "progress slice missing" when it is not there.
     FlowingSlice& progressSlice() const;
@@ -117,6 +143,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -127,6 +158,8 @@ private:
     void cancelPendingPause();
     void animateRingAlpha(double alpha, bool easeIn);
     void watchWindow();
+    // Tooltip, description, names and the paused line anew, for the button's present state.
+    void refreshHelp();
 
     QPointer<QObject> m_viewController;
     Mode m_mode = Mode::Work;
@@ -140,6 +173,8 @@ private:
     RunningTimeStackView* m_runningTimeStackView = nullptr;
     ModeButton* m_modeButton = nullptr;
     QLabel* m_modeLabel = nullptr;
+    QLabel* m_pausedLabel = nullptr;
+    double m_shownTime = 0;
 
     double m_ringAlpha = 1.0;
     QGraphicsOpacityEffect* m_opacity = nullptr;

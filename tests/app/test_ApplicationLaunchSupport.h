@@ -5,6 +5,9 @@
 
 #include "SystemEventsFake.h"
 #include "app/ApplicationDelegate.h"
+#include "app/MainViewController.h"
+#include "app/MainWindow.h"
+#include "app/WindowController.h"
 #include "platform/ObjectContext.h"
 #include "platform/PersistentContainer.h"
 #include "platform/QuitRouter.h"
@@ -30,6 +33,9 @@ protected:
         SystemEvents::setShared(&events);
         TavrinManager::replaceShared(nullptr);
         RecentTaskDescriptions::dropShared();
+        // The update timer's checks ask a closed loopback port, never the network.
+        UserDefaults::standard().setString(QStringLiteral("versionCheckURL"),
+            QStringLiteral("http://127.0.0.1:9/version_checking/Velmora.xml"));
     }
     ~AppTest() override
     {
@@ -42,6 +48,9 @@ protected:
     ApplicationDelegate& make()
     {
         app = std::make_unique<ApplicationDelegate>(&quit);
+        // The tests' desktop shows the tray item, so a closed main window goes unremarked;
+        // the tests of a desktop without one say so.
+        app->setTrayCheck([] { return true; });
         app->setStoreDirectory(storeDir.path());
         return *app;
     }
@@ -49,6 +58,16 @@ protected:
     {
         make().launch();
         return *app;
+    }
+
+    // The main window's task list, put in the window as main() does (after launch()).
+    MainViewController* openMainList()
+    {
+        auto content = std::make_unique<MainViewController>();
+        MainViewController* list = content.get();
+        QWidget* view = content->view();
+        app->windowController()->setContentViewController(std::move(content), view);
+        return list;
     }
 
     ObjectContext& context() { return app->persistentContainer().viewContext(); }

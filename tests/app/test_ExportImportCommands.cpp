@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 #include "app/WindowController.h"
 #include "desktop/ActionRouter.h"
+#include "kit/ScrollingTextView.h"
 #include "platform/Localization.h"
 #include "store/TasksController.h"
 #include "store/TavrinTask.h"
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QXmlStreamReader>
 
+#include <chrono>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -222,7 +224,9 @@ TEST_F(ExportImportTest, AWriteThatFailsHalfwayLeavesTheOlderExportWhole)
     file.write(older);
     file.close();
 
-    // A full disk, as far as this file goes: the export does not fit.
+    // A full disk, as far as this file goes: the export does not fit. The settings written
+    // at launch are out first, so that the limit meets the export alone.
+    ASSERT_TRUE(UserDefaults::standard().flush());
     presenter.answerFilePanel(path);
     {
         ScopedFileSizeLimit limit(200);
@@ -273,6 +277,35 @@ TEST_F(ExportImportTest, AnImportThroughTheCommandShowsItsPanel)
     names.sort();
     EXPECT_EQ(
         names, (QStringList { QStringLiteral("Imported one"), QStringLiteral("Imported two") }));
+    delete panel;
+}
+
+TEST_F(ExportImportTest, AFiveMegabyteNameIsReportedWithinASecond)
+{
+    const QString path = folder.filePath(QStringLiteral("long.xml"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Tasks><task>"
+               "<value name=\"name\" type=\"700\">Long</value><value name=\""
+        + QByteArray(5 * 1024 * 1024, 'n')
+        + "\" type=\"700\">x</value><sessions></sessions></task></Tasks>");
+    file.close();
+
+    const auto started = std::chrono::steady_clock::now();
+    presenter.answerFilePanel(path);
+    trigger(MainMenu::Command::importXML);
+    const QList<ImportPanel*> panels = window()->findChildren<ImportPanel*>();
+    ASSERT_EQ(panels.size(), 1);
+    ImportPanel* panel = panels[0];
+    ASSERT_TRUE(panel->accessoryView());
+    // Laid out and drawn, as the person sees it.
+    QApplication::processEvents();
+    const QImage drawn = panel->grab().toImage();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    EXPECT_FALSE(drawn.isNull());
+    EXPECT_EQ(panel->messageLabel()->text(), localized("Import only partially complete."));
+    EXPECT_TRUE(panel->accessoryView()->toPlainText().startsWith(QStringLiteral("Imported value “")
+        + QString(200, QLatin1Char('n')) + QStringLiteral("…”")));
     delete panel;
 }
 

@@ -164,7 +164,7 @@ TEST_F(HeaderEditingTest, TheDescriptionOfAHiddenActiveTaskIsStillSet)
     EXPECT_EQ(open1->taskDescription(), QStringLiteral("General Activity"));
     const auto changes = taskEvents();
     ASSERT_EQ(changes.size(), 1u);
-    EXPECT_EQ(changes[0].name(), "descriptionChanged");
+    EXPECT_STREQ(changes[0].name(), "descriptionChanged");
     EXPECT_EQ(changes[0].task(), done);
     EXPECT_EQ(changes[0].index(), std::nullopt);
 

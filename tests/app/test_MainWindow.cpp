@@ -15,6 +15,8 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPointer>
+#include <QTest>
 #include <QVBoxLayout>
 
 namespace {
@@ -84,6 +86,7 @@ TEST_F(MainWindowTest, TheMainWindowIsTitledAndHandedToTheDelegate)
     // Its own menu bar, with the program's menus.
     ASSERT_NE(window()->menuBar(), nullptr);
     EXPECT_EQ(window()->menuBar()->actions().size(), app->menus().topLevelCount());
+    EXPECT_GE(app->menus().topLevelCount(), 5);
     // The content comes later: until then a plainly empty placeholder.
     ASSERT_NE(window()->placeholder(), nullptr);
     EXPECT_TRUE(window()->placeholder()->findChildren<QWidget*>().isEmpty());
@@ -179,7 +182,7 @@ TEST_F(MainWindowTest, UndoAndRedoUseTheViewContextsUndoManager)
     (void)redo;
 }
 
-TEST_F(MainWindowTest, TheSessionEndedPanelIsASheetOnTheVisibleMainWindowAndDoesNotBlock)
+TEST_F(MainWindowTest, TheSessionEndedPanelStaysAboveTheVisibleMainWindowAndDoesNotBlock)
 {
     SessionEndedScene scene;
     activate(window());
@@ -188,11 +191,26 @@ TEST_F(MainWindowTest, TheSessionEndedPanelIsASheetOnTheVisibleMainWindowAndDoes
     SessionEndedPanel* panel = SessionEndedScene::shown();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->parentWidget(), window());
-    EXPECT_EQ(panel->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(panel->windowModality(), Qt::NonModal);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     panel->close();
 }
 
-TEST_F(MainWindowTest, WithoutAVisibleWindowTheSessionEndedPanelIsAnApplicationModalWindow)
+TEST_F(MainWindowTest, QuitWhileTheSessionEndedPanelIsUpQuits)
+{
+    SessionEndedScene scene;
+    activate(window());
+    app->presentSessionEnded();
+    QPointer<SessionEndedPanel> panel = SessionEndedScene::shown();
+    ASSERT_TRUE(panel);
+    activate(window());
+    // The key as a person presses it in the main window: the shortcut map decides.
+    QTest::keyClick(window(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(quit.isFinished());
+    EXPECT_EQ(quit.exitCode(), 0);
+}
+
+TEST_F(MainWindowTest, WithoutAVisibleWindowTheSessionEndedPanelIsAWindowOfItsOwn)
 {
     SessionEndedScene scene;
     // Closing the main window leaves AppDelegate::mainWindow() set, but no sheet goes on it.
@@ -203,7 +221,7 @@ TEST_F(MainWindowTest, WithoutAVisibleWindowTheSessionEndedPanelIsAnApplicationM
     SessionEndedPanel* panel = SessionEndedScene::shown();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->parentWidget(), nullptr);
-    EXPECT_EQ(panel->windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(panel->windowModality(), Qt::NonModal);
     EXPECT_EQ(panel->windowTitle(), localized("BreakAdviceTitle"));
     EXPECT_FALSE(panel->windowFlags() & Qt::WindowMinimizeButtonHint);
     panel->close();
@@ -226,7 +244,7 @@ TEST_F(MainWindowTest, TheSessionEndedPanelGoesOnTheActiveWindowWhicheverItIs)
     SessionEndedPanel* panel = SessionEndedScene::shown();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->parentWidget(), &log);
-    EXPECT_EQ(panel->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(panel->windowModality(), Qt::NonModal);
     delete panel;
 }
 

@@ -243,11 +243,13 @@ TEST_F(MainWindowFrameTest, TheHeaderIsTheSidebarAndTheListTheContent)
     EXPECT_TRUE(split->contentPane()->isAncestorOf(list->tasksTableView()));
     EXPECT_TRUE(list->circles()->isVisible());
     EXPECT_TRUE(list->tasksTableView()->isVisible());
-    // The separator sits right after the filter pop-up.
+    // The separator sits right after the filter pop-up, the new task's button over the list.
     QStringList ids;
     for (QAction* action : controller().toolbar()->actions())
         ids << action->objectName();
-    EXPECT_EQ(ids, (QStringList { show, separator }));
+    EXPECT_EQ(ids,
+        (QStringList { WindowController::sessionSettingsItemIdentifier(), show, separator,
+            WindowController::newTaskItemIdentifier() }));
 }
 
 TEST_F(MainWindowFrameTest, TheToolbarFilterSendsItsChoiceToTheList)

@@ -1,6 +1,7 @@
 // The tray item's popover: its list of compact rows, shown once at a time, deaf to the manager
-// while closed and refreshed when opened again, reordering that reaches the main window, the
-// double click on its background, and the tray's clicks. The last test photographs it on a
+// while closed and refreshed when opened again, the row commands (the main window's),
+// reordering that reaches the main window, the double click on its background, and the tray's
+// clicks. The last test photographs it on a
 // real X server.
 #include "test_ApplicationLaunchSupport.h"
 
@@ -11,6 +12,7 @@
 #include "app/StatusItemTray.h"
 #include "app/StatusItemViewController.h"
 #include "app/StatusItemVisualEffectView.h"
+#include "app/TaskCommands.h"
 #include "app/TaskTableCellView.h"
 #include "app/TaskTableModel.h"
 #include "app/TasksTableView.h"
@@ -28,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 
@@ -165,6 +168,67 @@ TEST_F(StatusItemPopoverTest, RowActionsShowTheirImagesWithoutTitles)
             EXPECT_TRUE(bool(actions[i].handler));
         }
     }
+}
+
+TEST_F(StatusItemPopoverTest, StartAndStopInARowStartAndPauseTheSession)
+{
+    makeTasks();
+    auto& manager = TavrinManager::shared();
+    const auto meetings = manager.tasks().at(1);
+    app->showStatusItemPopover(&anchor);
+    TasksTableView& table = *list()->tasksTableView();
+    auto button = [&table] {
+        TaskTableCellView* cell = table.viewAtRow(1, true);
+        return cell ? cell->actionButton() : nullptr;
+    };
+    ASSERT_NE(button(), nullptr);
+
+    QTest::mouseClick(button(), Qt::LeftButton);
+    clock.loop.advance(0.5);
+    clock.loop.advanceInSteps(2);
+    EXPECT_EQ(manager.state(), TavrinWork::State::running);
+    EXPECT_EQ(manager.activeTask(), meetings);
+    ASSERT_NE(button(), nullptr);
+    EXPECT_TRUE(button()->isChecked()) << "the row shows its running session";
+
+    QTest::mouseClick(button(), Qt::LeftButton);
+    clock.loop.advance(1.1);
+    clock.loop.drain();
+    EXPECT_EQ(manager.state(), TavrinWork::State::paused);
+}
+
+TEST_F(StatusItemPopoverTest, DeleteInARowAsksWithoutBlockingAndSparesATaskGoneMeanwhile)
+{
+    makeTasks();
+    auto& manager = TavrinManager::shared();
+    const auto meetings = manager.tasks().at(1);
+    app->showStatusItemPopover(&anchor);
+    TasksTableView& table = *list()->tasksTableView();
+    auto deleteRow = [&](int row) {
+        const auto actions = list()->rowActions(table, row, RowActionEdge::Trailing);
+        ASSERT_EQ(actions.size(), 2u);
+        actions[1].handler();
+    };
+
+    deleteRow(1);
+    ASSERT_EQ(presenter.alerts().size(), 1u);
+    EXPECT_FALSE(presenter.alerts().back().blocking) << "the popover asks as the main window does";
+    ASSERT_EQ(presenter.openAlerts(), 1);
+    // Deleted elsewhere while the question is up: the answer finds nothing left to delete.
+    manager.deleteTask(meetings);
+    clock.loop.drain();
+    ASSERT_EQ(manager.tasks().size(), 2u);
+    presenter.finishAlert(TaskCommands::deleteIdentity());
+    clock.loop.drain();
+    EXPECT_EQ(manager.tasks().size(), 2u);
+
+    // "Email", now the second row, goes once the answer is Delete.
+    const auto email = manager.tasks().at(1);
+    deleteRow(1);
+    presenter.finishAlert(TaskCommands::deleteIdentity());
+    clock.loop.drain();
+    EXPECT_TRUE(email->isDeleted());
+    EXPECT_EQ(manager.tasks().size(), 1u);
 }
 
 TEST_F(StatusItemPopoverTest, ReorderingInThePopoverReordersTheMainWindowAtOnce)

@@ -4,6 +4,7 @@
 
 #include "app/DescriptionComboSource.h"
 #include "app/TaskDescriptionComboBox.h"
+#include "platform/Localization.h"
 
 #include <QAbstractItemView>
 #include <QMenu>
@@ -270,6 +271,38 @@ TEST_F(TaskCellsTest, TheRowMenuFollowsTheTask)
     settle();
     EXPECT_TRUE(open1->complete());
     EXPECT_TRUE(cell(0)->isShowingDoneBadge());
+}
+
+TEST_F(TaskCellsTest, NoRowMenuShowsAnItemWithoutATitleInEitherLanguage)
+{
+    auto open1 = makeTask(QStringLiteral("Open"), 3);
+    auto done = makeTask(QStringLiteral("Done"), 2);
+    done->setComplete(true);
+    auto running = makeTask(QStringLiteral("Running"), 1);
+    auto run = makeRun(running, now() - 60, now() - 60);
+    run->setIsRunning(true);
+    set->session->currentRun = run;
+    const std::vector<std::pair<QString, QStringList>> languages {
+        { QStringLiteral("en"),
+            { QStringLiteral("Mark as Completed"), QStringLiteral("Mark as In Progress") } },
+        { QStringLiteral("it"),
+            { QStringLiteral("Segna come completata"), QStringLiteral("Segna come in corso") } },
+    };
+    for (const auto& [language, titles] : languages) {
+        SCOPED_TRACE(language.toStdString());
+        Localization::setLanguage(language);
+        open();
+        // The running row first: its menu opens before any other.
+        for (int row : { 2, 0, 1 }) {
+            cell(row)->menuNeedsUpdate();
+            for (QAction* item : cell(row)->menu()->actions())
+                EXPECT_TRUE(item->isSeparator() || !item->text().isEmpty()) << "row " << row;
+        }
+        EXPECT_EQ(cell(2)->menu()->actions().first()->text(), titles[0]) << "disabled, titled";
+        EXPECT_EQ(cell(0)->menu()->actions().first()->text(), titles[0]);
+        EXPECT_EQ(cell(1)->menu()->actions().first()->text(), titles[1]);
+    }
+    Localization::setLanguage({});
 }
 
 TEST_F(TaskCellsTest, CompletionsOfAPartialWord)

@@ -94,27 +94,47 @@ protected:
 
 TEST_F(DeleteTest, TheConfirmationNamesTheTaskAndCancelIsTheDefaultAndEscapeButton)
 {
-    // The program's own Italian texts; the informative one shows as it stands in every
-    // language (its key holds the name).
-    Localization::setLanguage(QStringLiteral("it"));
+    struct Texts {
+        QString language;
+        QString message;
+        QString informative;
+        QString cancel;
+        QString remove;
+    };
+    // Each language's own four texts; none calls the deletion final (Undo brings it back).
+    const std::vector<Texts> languages {
+        { QStringLiteral("en"), QStringLiteral("Delete task"),
+            QStringLiteral("Do you want to delete the task \u201cReport\u201d with all its sessions? "
+                           "You can bring it back with Edit \u25b8 Undo."),
+            QStringLiteral("Cancel"), QStringLiteral("Delete") },
+        { QStringLiteral("it"), QStringLiteral("Eliminazione attività"),
+            QStringLiteral("Vuoi eliminare l\u2019attività \u201cReport\u201d con tutte le sue "
+                           "sessioni? Puoi ripristinarla con Modifica \u25b8 Annulla."),
+            QStringLiteral("Annulla"), QStringLiteral("Elimina") },
+    };
     const auto task = makeTask(QStringLiteral("Report"));
     list->rebuild();
-    list->commands->handleTaskMenu(row(task).action, TaskCommands::remove);
-    ASSERT_EQ(presenter.alerts().size(), 1u);
-    const AlertRequest& alert = presenter.alerts().front().request;
-    EXPECT_EQ(alert.style, AlertStyle::Informational);
-    EXPECT_EQ(alert.messageText, QStringLiteral("Eliminazione compito"));
-    EXPECT_EQ(alert.informativeText,
-        QStringLiteral(
-            "Vuoi eliminare il compito \"Report\"? Questa azione non può essere annullata."));
-    ASSERT_EQ(alert.buttons.size(), 2u);
-    EXPECT_EQ(alert.buttons[0].title, QStringLiteral("Annulla"));
-    EXPECT_EQ(alert.buttons[1].title, QStringLiteral("Elimina"));
-    EXPECT_EQ(alert.effectiveButtons().front().identity, TaskCommands::cancelIdentity());
-    EXPECT_EQ(alert.cancelIdentity(), TaskCommands::cancelIdentity());
-    // Application-modal, never a sheet.
-    EXPECT_EQ(alert.parent, nullptr);
-    EXPECT_EQ(presenter.alerts().front().sheetWindow, nullptr);
+    for (const Texts& texts : languages) {
+        SCOPED_TRACE(texts.language.toStdString());
+        Localization::setLanguage(texts.language);
+        const size_t before = presenter.alerts().size();
+        list->commands->handleTaskMenu(row(task).action, TaskCommands::remove);
+        ASSERT_EQ(presenter.alerts().size(), before + 1);
+        const AlertRequest& alert = presenter.alerts().back().request;
+        EXPECT_EQ(alert.style, AlertStyle::Informational);
+        EXPECT_EQ(alert.messageText, texts.message);
+        EXPECT_EQ(alert.informativeText, texts.informative);
+        ASSERT_EQ(alert.buttons.size(), 2u);
+        EXPECT_EQ(alert.buttons[0].title, texts.cancel);
+        EXPECT_EQ(alert.buttons[1].title, texts.remove);
+        EXPECT_EQ(alert.effectiveButtons().front().identity, TaskCommands::cancelIdentity());
+        EXPECT_EQ(alert.cancelIdentity(), TaskCommands::cancelIdentity());
+        // Application-modal, never a sheet.
+        EXPECT_EQ(alert.parent, nullptr);
+        EXPECT_EQ(presenter.alerts().back().sheetWindow, nullptr);
+        presenter.finishAlert(TaskCommands::cancelIdentity());
+    }
+    Localization::setLanguage({});
 }
 
 TEST_F(DeleteTest, CancelKeepsTheTaskDeleteRemovesItAndUndoBringsItBackWithItsRuns)

@@ -4,6 +4,7 @@
 #include "../store/test_ImporterSupport.h"
 
 #include "ScriptedPresenter.h"
+#include "app/TaskCommands.h"
 #include "app/TaskDescriptionComboBox.h"
 #include "store/Settings.h"
 #include "store/TaskFilter.h"
@@ -253,7 +254,8 @@ TEST_F(TaskListControllerTest, RowActionHandlers)
     controller->rowActions(table(), 1, RowActionEdge::Trailing)[1].handler();
     ASSERT_EQ(presenter.alerts().size(), 1u);
     EXPECT_EQ(presenter.alerts()[0].request.informativeText,
-        QStringLiteral("Vuoi eliminare il compito \"B\"? Questa azione non può essere annullata."));
+        TaskCommands::deleteConfirmation(*b).informativeText)
+        << "the one confirmation of the task commands";
     EXPECT_FALSE(b->isDeleted());
     presenter.answerAlert(QStringLiteral("delete"));
     controller->rowActions(table(), 1, RowActionEdge::Trailing)[1].handler();

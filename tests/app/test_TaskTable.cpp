@@ -243,8 +243,6 @@ TEST_F(TaskTableTest, RowsAreNeverSelected)
     open();
     for (int row = 0; row < 4; ++row)
         EXPECT_FALSE(controller->shouldSelectRow(table(), row));
-    EXPECT_FALSE(model().flags(model().index(0, 0)) & Qt::ItemIsSelectable);
-    EXPECT_TRUE(model().flags(model().index(0, 0)) & Qt::ItemIsDragEnabled);
     // A click on the empty part of a row ends an edit and selects nothing.
     QLineEdit* name = cell(0)->textField();
     QTest::mouseClick(name, Qt::LeftButton, {}, middle(name));

@@ -9,11 +9,11 @@
 #include "app/MessageViewController.h"
 #include "app/ShellText.h"
 #include "app/WebPage.h"
-#include "kit/TagHolder.h"
 #include "desktop/ActionRouter.h"
-#include "platform/Localization.h"
 #include "desktop/MenuBarModel.h"
 #include "desktop/SceneRegistry.h"
+#include "kit/TagHolder.h"
+#include "platform/Localization.h"
 
 #include <QAction>
 #include <QApplication>
@@ -184,7 +184,8 @@ TEST_F(WebPageCommandTest, TheHelpMenuOpensEachPageAndDocument)
     const std::vector<Item> expected { { MainMenu::Command::openUrl, 0 },
         { MainMenu::Command::openUrl, 1 }, { MainMenu::Command::openUrl, 2 },
         { MainMenu::Command::openUrl, 5 }, { MainMenu::Command::openUrl, 6 },
-        { MainMenu::Command::showMessage, 0 }, { MainMenu::Command::showMessage, 1 } };
+        { MainMenu::Command::showMessage, 0 }, { MainMenu::Command::showMessage, 1 },
+        { MainMenu::Command::checkVersion, 0 } };
     const std::vector<QAction*> items = helpItems();
     ASSERT_EQ(items.size(), expected.size());
     for (size_t i = 0; i < items.size(); ++i) {

@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -423,3 +425,142 @@ TEST(MenuBarModelDeathTest, MenuNamingAnUnknownCommandStops)
         "No command for menu item nothing:");
 }
 } // namespace
+
+namespace {
+
+// A main window whose content answers "addTask:", with a menu bar holding that command.
+class MainWindowChain : public ::testing::Test {
+protected:
+    MainWindowChain()
+    {
+        content = new ResponderWidget;
+        new QLineEdit(content);
+        window.setCentralWidget(content);
+        contentController.on(QStringLiteral("addTask:"), log.note(QStringLiteral("add")));
+        CommandResponder::attach(content, &contentController);
+        addTask = router.addCommand({ QStringLiteral("addTask:"), QStringLiteral("New Task"), 0,
+            QKeySequence(QStringLiteral("Ctrl+N")) });
+        window.menuBar()->addMenu(QStringLiteral("&File"))->addAction(addTask);
+        router.watchMenu(window.menuBar()->actions().front()->menu());
+        window.resize(300, 200);
+        window.show();
+        window.activateWindow();
+    }
+
+    ActionRouter router;
+    QMainWindow window;
+    ResponderWidget* content = nullptr;
+    CommandHandlers contentController;
+    QAction* addTask = nullptr;
+    Log log;
+};
+
+} // namespace
+
+TEST_F(MainWindowChain, WithTheFocusOnTheMenuBarOrNowhereTheChainStartsAtTheContent)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.menuBar()->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), window.menuBar());
+    EXPECT_EQ(router.chainStart(), content);
+    EXPECT_TRUE(addTask->isEnabled());
+
+    if (QWidget* focus = QApplication::focusWidget())
+        focus->clearFocus();
+    ASSERT_EQ(QApplication::focusWidget(), nullptr);
+    router.validateAll();
+    EXPECT_EQ(router.chainStart(), content);
+    EXPECT_TRUE(addTask->isEnabled());
+    QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(log.entries, std::vector<QString> { QStringLiteral("add") });
+}
+
+TEST_F(MainWindowChain, AMenuClosedWithEscapeLeavesItsCommandsWorking)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_F, Qt::AltModifier);
+    QWidget* menu = QApplication::activePopupWidget();
+    ASSERT_NE(menu, nullptr) << "Alt+F opens the File menu";
+    QTest::keyClick(menu, Qt::Key_Escape);
+    ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_N,
+        Qt::ControlModifier);
+    EXPECT_EQ(log.entries, std::vector<QString> { QStringLiteral("add") });
+    EXPECT_TRUE(addTask->isEnabled());
+}
+
+namespace {
+// A line edit that claims Ctrl+E for itself, as the X11 key bindings make every line edit do
+// (the end of the line).
+class EmacsLineEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::ShortcutOverride) {
+            auto* key = static_cast<QKeyEvent*>(e);
+            if (key->key() == Qt::Key_E && key->modifiers() == Qt::ControlModifier) {
+                e->accept();
+                return true;
+            }
+        }
+        return QLineEdit::event(e);
+    }
+};
+} // namespace
+
+TEST_F(ActionRouterTest, ACommandsShortcutWinsOverATextFieldsOwnBindingButNotItsEditCommands)
+{
+    int exports = 0;
+    panelController.on(QStringLiteral("exportTasks:"), [&](QObject*) { ++exports; });
+    window.addAction(router.addCommand({ QStringLiteral("exportTasks:"), QStringLiteral("Export"),
+        0, QKeySequence(QStringLiteral("Ctrl+E")) }));
+    int windowCopies = 0;
+    windowController.on(QStringLiteral("copy:"), [&](QObject*) { ++windowCopies; });
+    window.addAction(router.addCommand({ QStringLiteral("copy:"), QStringLiteral("Copy") }));
+    auto* emacs = new EmacsLineEdit(panel);
+    emacs->setText(QStringLiteral("abc"));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    emacs->setFocus();
+    emacs->selectAll();
+
+    QTest::keyClick(emacs, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(exports, 1);
+    // The field's own copy, not the window's.
+    QApplication::clipboard()->clear();
+    QTest::keyClick(emacs, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(windowCopies, 0);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("abc"));
+}
+
+TEST_F(ActionRouterTest, TheDeleteKeyInATextFieldIsTheFieldsNotTheWindowsDeleteCommand)
+{
+    int windowDeletes = 0;
+    windowController.on(QStringLiteral("delete:"), [&](QObject*) { ++windowDeletes; });
+    window.addAction(router.addCommand({ QStringLiteral("delete:"), QStringLiteral("Delete"), 0,
+        QKeySequence(QKeySequence::Delete) }));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    // Away from the field the command is the window's.
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Delete);
+    EXPECT_EQ(windowDeletes, 1);
+
+    // In the field the key and the command delete text, with or without a selection.
+    field->setText(QStringLiteral("abcd"));
+    field->setFocus();
+    field->setCursorPosition(1);
+    QTest::keyClick(field, Qt::Key_Delete);
+    EXPECT_EQ(field->text(), QStringLiteral("acd"));
+    field->setSelection(1, 2);
+    EXPECT_TRUE(router.send(QStringLiteral("delete:"), nullptr, field));
+    EXPECT_EQ(field->text(), QStringLiteral("a"));
+    EXPECT_FALSE(router.send(QStringLiteral("delete:"), nullptr, field)) << "nothing selected";
+    EXPECT_EQ(windowDeletes, 1);
+}

@@ -4,7 +4,11 @@
 #include "DesktopNotifierFake.h"
 #include "desktop/DesktopNotifierDBus.h"
 
+#include <QDBusArgument>
+#include <QDBusMetaType>
+#include <QDBusVariant>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -17,7 +21,20 @@ struct Notify {
     uint replaces = 0;
     QString summary;
     QString body;
+    QString icon;
+    QVariantMap hints;
 };
+
+// The a{sv} of a recorded call, its variants unwrapped.
+QVariantMap hintsOf(const QVariant& recorded)
+{
+    QVariantMap hints = qdbus_cast<QVariantMap>(recorded);
+    for (auto it = hints.begin(); it != hints.end(); ++it) {
+        if (it->canConvert<QDBusVariant>())
+            *it = it->value<QDBusVariant>().variant();
+    }
+    return hints;
+}
 
 class DesktopNotifierTest : public ::testing::Test {
 protected:
@@ -55,8 +72,8 @@ protected:
                 ADD_FAILURE() << "Notify with " << args.size() << " arguments";
                 continue;
             }
-            out.push_back(
-                { args[0].toString(), args[1].toUInt(), args[3].toString(), args[4].toString() });
+            out.push_back({ args[0].toString(), args[1].toUInt(), args[3].toString(),
+                args[4].toString(), args[2].toString(), hintsOf(args[6]) });
         }
         return out;
     }
@@ -220,4 +237,21 @@ TEST(DesktopNotifierFake, KeepsEveryRequestInOrder)
     DesktopNotifier::setShared(&fake);
     EXPECT_EQ(&DesktopNotifier::shared(), &fake);
     DesktopNotifier::setShared(nullptr);
+}
+
+TEST_F(DesktopNotifierTest, EachNotificationCarriesTheProgramsIconAndDesktopEntry)
+{
+    ASSERT_TRUE(startDaemon());
+    const QString before = QGuiApplication::desktopFileName();
+    QGuiApplication::setDesktopFileName(QStringLiteral("velmora"));
+    DesktopNotifierDBus notifier(s_bus->newConnection());
+    notifier.notify(timerId, QStringLiteral("Work session ended"), QStringLiteral("Take a break!"));
+    ASSERT_TRUE(settle(notifier));
+    QGuiApplication::setDesktopFileName(before);
+
+    const std::vector<Notify> sent = notifies();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].icon, QStringLiteral("velmora"));
+    EXPECT_EQ(
+        sent[0].hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("velmora"));
 }

@@ -208,6 +208,26 @@ TEST(Presenters, OwnPanelIsASheetOnAVisibleWindowElseApplicationModalAndNeverBlo
     }
 }
 
+TEST(Presenters, AModelessPanelStaysAboveAVisibleWindowAndBlocksNothing)
+{
+    QWidget window;
+    for (bool visible : { true, false }) {
+        SCOPED_TRACE(visible ? "visible window" : "closed window");
+        window.setVisible(visible);
+        QPointer<QWidget> panel = new QWidget();
+        Presenters::presentPanel(panel, &window, Presenters::PanelModality::Modeless);
+        ASSERT_TRUE(panel);
+        EXPECT_TRUE(panel->isVisible());
+        EXPECT_TRUE(panel->isWindow());
+        EXPECT_EQ(panel->windowModality(), Qt::NonModal);
+        EXPECT_EQ(panel->parentWidget(), visible ? &window : nullptr);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        panel->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(panel);
+    }
+}
+
 TEST(Presenters, ScriptedPresenterIsInUseForItsLifetime)
 {
     Presenter* production = &Presenters::current();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/UserDefaults.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,6 +25,16 @@ public:
             QDir().mkpath(path(QString::fromLatin1(sub)));
         QFile::setPermissions(path(QStringLiteral("runtime")),
             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        // The update check asks a closed loopback port, never the network (a test that wants
+        // a feed points it at its own server).
+        UserDefaults defaults(settingsFile());
+        defaults.setString(QStringLiteral("versionCheckURL"), closedFeedAddress());
+        defaults.flush();
+    }
+
+    static QString closedFeedAddress()
+    {
+        return QStringLiteral("http://127.0.0.1:9/version_checking/Velmora.xml");
     }
 
     QString path(const QString& sub) const { return m_dir.path() + QLatin1Char('/') + sub; }

@@ -13,7 +13,10 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <csignal>
 #include <optional>
+#include <queue>
 #include <vector>
 
 // Runs `program` against `display` and returns what it printed.
@@ -115,6 +118,19 @@ public:
     static constexpr unsigned long returnKey = 0xff0d;
     static constexpr unsigned long escape = 0xff1b;
     static constexpr unsigned long down = 0xff54;
+    static constexpr unsigned long shiftL = 0xffe1;
+    static constexpr unsigned long space = 0x20;
+    static constexpr unsigned long home = 0xff50;
+
+    // Lower-case letters, digits and spaces, one key each, each in its own turn of the
+    // program's loop.
+    void type(const QString& text)
+    {
+        for (const QChar c : text) {
+            key(c == QLatin1Char(' ') ? space : c.unicode());
+            QThread::msleep(60);
+        }
+    }
 
 private:
     using Display = void;
@@ -283,9 +299,9 @@ inline QImage windowPicture(const QByteArray& display, unsigned long window, con
 }
 
 // A window other than `mainWindow` that is on screen and painted, laid over the screen's
-// picture in `screen` for the person looking.
-inline bool panelShown(
-    const QByteArray& display, unsigned long mainWindow, const QString& dump, QImage* screen)
+// picture in `screen` for the person looking; `found`, when given, receives that window.
+inline bool panelShown(const QByteArray& display, unsigned long mainWindow, const QString& dump,
+    QImage* screen, ShownWindow* found = nullptr)
 {
     const auto windows = viewableWindows(display);
     *screen = screenshot(display, dump);
@@ -297,9 +313,170 @@ inline bool panelShown(
             continue;
         QPainter painter(screen);
         painter.drawImage(w.frame.topLeft(), panel);
+        if (found)
+            *found = w;
         return true;
     }
     return false;
+}
+
+// The centre of the work circle: the leftmost roundish patch of drawing, at least 40
+// to 200 pixels wide, below the menu bar. The window's background is one colour; the screen is
+// looked at in 4 x 4 blocks so that a patterned ring counts as one patch.
+inline std::optional<QPoint> workCircleCentre(const QImage& image)
+{
+    constexpr int block = 4;
+    const QRgb background = image.pixel(image.width() > 300 ? 300 : 0, image.height() / 2);
+    auto differs = [background](QRgb c) {
+        return std::abs(qRed(c) - qRed(background)) + std::abs(qGreen(c) - qGreen(background))
+            + std::abs(qBlue(c) - qBlue(background))
+            > 60;
+    };
+    const int bw = image.width() / block, bh = image.height() / block;
+    std::vector<char> ink(size_t(bw) * size_t(bh), 0);
+    for (int by = 0; by < bh; ++by)
+        for (int bx = 0; bx < bw; ++bx)
+            for (int y = 0; y < block && !ink[size_t(by) * bw + bx]; ++y)
+                for (int x = 0; x < block; ++x)
+                    if (differs(image.pixel(bx * block + x, by * block + y))) {
+                        ink[size_t(by) * bw + bx] = 1;
+                        break;
+                    }
+    std::vector<char> seen(ink.size(), 0);
+    std::optional<QRect> best;
+    for (int y0 = 25 / block + 1; y0 < bh; ++y0) {
+        for (int x0 = 0; x0 < bw; ++x0) {
+            if (seen[size_t(y0) * bw + x0] || !ink[size_t(y0) * bw + x0])
+                continue;
+            QRect box(x0, y0, 1, 1);
+            std::queue<QPoint> todo;
+            todo.push({ x0, y0 });
+            seen[size_t(y0) * bw + x0] = 1;
+            while (!todo.empty()) {
+                const QPoint p = todo.front();
+                todo.pop();
+                box |= QRect(p, QSize(1, 1));
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const QPoint q = p + QPoint(dx, dy);
+                        if (q.x() < 0 || q.y() <= 25 / block || q.x() >= bw || q.y() >= bh)
+                            continue;
+                        const size_t at = size_t(q.y()) * bw + q.x();
+                        if (!seen[at] && ink[at]) {
+                            seen[at] = 1;
+                            todo.push(q);
+                        }
+                    }
+            }
+            const double ratio = double(box.width()) / box.height();
+            if (box.width() * block < 40 || box.width() * block > 200 || ratio < 0.6 || ratio > 1.4)
+                continue;
+            if (!best || box.left() < best->left())
+                best = box;
+        }
+    }
+    if (!best)
+        return std::nullopt;
+    return QPoint((best->left() + best->right() + 1) * block / 2,
+        (best->top() + best->bottom() + 1) * block / 2);
+}
+
+// The middle of the dark pixels (text, glyphs) inside `area` of `image`; none without any.
+inline std::optional<QPoint> darkCentre(const QImage& image, const QRect& area)
+{
+    long sx = 0, sy = 0, n = 0;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            if (qRed(c) + qGreen(c) + qBlue(c) < 300) {
+                sx += x;
+                sy += y;
+                ++n;
+            }
+        }
+    if (n == 0)
+        return std::nullopt;
+    return QPoint(int(sx / n), int(sy / n));
+}
+
+// The bands of rows of `picture` that hold text, top to bottom, as [first, last] rows: rows
+// with pixels that stand out from the background (disabled text included), inside a margin
+// that leaves the window's frame out, at least 4 rows high (so a separator line is none).
+inline std::vector<std::pair<int, int>> textLines(const QImage& picture, int margin = 4)
+{
+    std::vector<std::pair<int, int>> lines;
+    if (picture.width() <= 2 * margin || picture.height() <= 2 * margin)
+        return lines;
+    const QRgb background = picture.pixel(margin, margin);
+    auto stands = [background](QRgb c) {
+        return std::abs(qRed(c) - qRed(background)) + std::abs(qGreen(c) - qGreen(background))
+            + std::abs(qBlue(c) - qBlue(background))
+            > 90;
+    };
+    bool inLine = false;
+    for (int y = margin; y < picture.height() - margin; ++y) {
+        bool ink = false;
+        for (int x = margin; x < picture.width() - margin && !ink; ++x)
+            ink = stands(picture.pixel(x, y));
+        if (ink && !inLine)
+            lines.push_back({ y, y });
+        if (ink)
+            lines.back().second = y;
+        inLine = ink;
+    }
+    std::erase_if(lines, [](const auto& line) { return line.second - line.first < 3; });
+    return lines;
+}
+
+// A painted window on screen that is none of `known`, with its own picture; none when there
+// is no such window.
+inline std::optional<ShownWindow> otherWindow(const QByteArray& display,
+    const std::vector<unsigned long>& known, const QString& dump, QImage* picture)
+{
+    for (const ShownWindow& w : viewableWindows(display)) {
+        if (std::find(known.begin(), known.end(), w.id) != known.end())
+            continue;
+        QImage shown = windowPicture(display, w.id, dump);
+        if (shown.isNull())
+            continue;
+        if (picture)
+            *picture = shown;
+        return w;
+    }
+    return std::nullopt;
+}
+
+// Whether the window `id` is still on screen.
+inline bool windowShown(const QByteArray& display, unsigned long id)
+{
+    for (const ShownWindow& w : viewableWindows(display)) {
+        if (w.id == id)
+            return true;
+    }
+    return false;
+}
+
+// The screen as a person sees it: every window on screen (menus included) laid over the dump
+// of the whole screen, `mainWindow` first, since the others stand above it.
+inline QImage composedScreenshot(
+    const QByteArray& display, unsigned long mainWindow, const QString& dump)
+{
+    const auto windows = viewableWindows(display);
+    QImage screen = screenshot(display, dump);
+    if (screen.isNull())
+        return screen;
+    QPainter painter(&screen);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const ShownWindow& w : windows) {
+            if ((w.id == mainWindow) != (pass == 0))
+                continue;
+            const QImage picture = windowPicture(display, w.id, dump);
+            if (!picture.isNull())
+                painter.drawImage(w.frame.topLeft(), picture);
+        }
+    }
+    return screen;
 }
 
 // The folder of the pictures kept for a person to look at.
@@ -309,6 +486,15 @@ inline QString artefactsFolder()
         = qEnvironmentVariable("VELMORA_BINARY_DIR") + QStringLiteral("/artefacts");
     QDir().mkpath(folder);
     return folder;
+}
+
+// Ends the program as the system would (SIGTERM) and waits for it.
+inline void endProgram(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    ::kill(pid_t(process.processId()), SIGTERM);
+    process.waitForFinished(15000);
 }
 
 // Starts the program of `home` on `display` (with `extra` in its environment), its output
@@ -325,3 +511,43 @@ inline bool startOnDisplay(const VelmoraHome& home, QProcess& process, const QBy
     process.start();
     return process.waitForStarted(10000);
 }
+
+// Ends the program as the desktop would (SIGTERM); its exit code, -1 when it crashed or hung.
+inline int terminateProgram(QProcess& process)
+{
+    if (process.state() != QProcess::NotRunning) {
+        ::kill(pid_t(process.processId()), SIGTERM);
+        if (!process.waitForFinished(15000)) {
+            process.kill();
+            process.waitForFinished();
+            return -1;
+        }
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+// The program of `home` on `display` with its main window found (0 when it did not show),
+// ended by SIGTERM with the object.
+class ProgramOnDisplay {
+public:
+    ProgramOnDisplay(
+        const VelmoraHome& home, const QByteArray& display, const QProcessEnvironment& extra = {})
+    {
+        if (!startOnDisplay(home, m_process, display, extra))
+            return;
+        waitUntil([&] {
+            m_mainWindow = programWindow(display, QStringLiteral("Velmora"));
+            return m_mainWindow != 0 || m_process.state() == QProcess::NotRunning;
+        });
+    }
+    ~ProgramOnDisplay() { terminateProgram(m_process); }
+
+    QProcess& process() { return m_process; }
+    unsigned long mainWindow() const { return m_mainWindow; }
+    // Ends it now; its exit code, -1 when it crashed or hung.
+    int quit() { return terminateProgram(m_process); }
+
+private:
+    QProcess m_process;
+    unsigned long m_mainWindow = 0;
+};

@@ -2,14 +2,18 @@
 // driven by the keyboard only: each web page of the Help menu reaches the browser (a
 // stand-in `xdg-open` first on PATH that writes down what it was given; nothing reaches the
 // network), both documents open in windows of their own, and the boxes of both preference
-// panes change the settings, the tray icon, the list's total and the update timer. The
-// windows are kept as artefacts/e2e-document.png and artefacts/e2e-preferences.png.
+// panes change the settings, the tray icon, the list's total and the update timer; Check for
+// Updates… and the Updates pane's Check Now ask a loopback server in the test for the feed,
+// and the update window's Download opens the feed's address. The windows are kept as
+// artefacts/e2e-document.png, e2e-preferences.png and e2e-update-window.png.
+#include "ScriptedHttpServer.h"
 #include "XDisplay.h"
 
 #include "platform/UserDefaults.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
-#include <QTextStream>
 
 #include <gtest/gtest.h>
 
@@ -43,14 +47,28 @@ int darkPixels(const QImage& image)
     return dark;
 }
 
+// As waitUntil, with the test's own event loop running meanwhile (its server answers there).
+bool waitServing(const std::function<bool()>& condition, int ms = 15000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
 class HelpAndPreferences : public ::testing::Test {
 protected:
     void SetUp() override
     {
         if (!VirtualScreen::available())
             GTEST_SKIP() << "needs Xvfb, xwd and xwininfo";
-        server = std::make_unique<VirtualScreen>();
-        display = server->display();
+        screen = std::make_unique<VirtualScreen>();
+        display = screen->display();
         ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
         input = std::make_unique<XInput>(display);
         if (!input->isValid())
@@ -72,6 +90,11 @@ protected:
             UserDefaults defaults(home.settingsFile());
             defaults.setString(
                 QStringLiteral("homePageURL"), QStringLiteral("http://127.0.0.1:9/home"));
+            // The feed is the test's own server, checked yesterday: the weekly timer stays
+            // quiet while the tests run.
+            defaults.setString(QStringLiteral("versionCheckURL"), server.url().toString());
+            defaults.setDate(QStringLiteral("lastUpdatesCheck"),
+                QDateTime::currentMSecsSinceEpoch() / 1000.0 - 86400);
             ASSERT_TRUE(defaults.flush());
         }
         QProcessEnvironment extra;
@@ -92,8 +115,8 @@ protected:
         }
         if (input)
             input->close();
-        if (server)
-            server->stop();
+        if (screen)
+            screen->stop();
     }
 
     // The Help menu's item `index` (0 is the first), chosen from the keyboard once the menu
@@ -133,7 +156,8 @@ protected:
     }
 
     VelmoraHome home;
-    std::unique_ptr<VirtualScreen> server;
+    ScriptedHttpServer server;
+    std::unique_ptr<VirtualScreen> screen;
     std::unique_ptr<XInput> input;
     QByteArray display;
     QProcess velmora;
@@ -236,6 +260,70 @@ TEST_F(HelpAndPreferences, ThePreferencesBoxesChangeTheSettingsAtOnce)
         EXPECT_FALSE(left.boolForKey(QString::fromLatin1(key))) << key;
     // This launch was counted for the rating prompt.
     EXPECT_EQ(left.integerForKey(QStringLiteral("ratemeCounter")), 1);
+}
+
+TEST_F(HelpAndPreferences, CheckForUpdatesShowsTheUpdateWindowAndDownloadOpensTheFeedsPage)
+{
+    server.setDefaultReply(ScriptedHttpServer::ok(
+        "<English>\n<LastVersion>99.0</LastVersion>\n"
+        "<DownloadUrl>https://velmora.app/download/</DownloadUrl>\n"
+        "<TitleText>Velmora 99 is here</TitleText>\n"
+        "<InfoText>Everything you asked for, and a little more.</InfoText>\n</English>\n"));
+    const double asked = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+    chooseHelpItem(7);
+    unsigned long update = 0;
+    ASSERT_TRUE(waitServing([&] {
+        update = programWindow(display, QStringLiteral("New version 99.0 available."));
+        return update != 0;
+    })) << "no update window among "
+        << topLevelWindows(display).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(server.getCount(), 1);
+    const QImage picture = pictureOf(update);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_TRUE(picture.save(artefactsFolder() + QStringLiteral("/e2e-update-window.png")));
+    EXPECT_GT(darkPixels(picture), 300);
+    // The date of the check is stored.
+    EXPECT_TRUE(waitServing(
+        [&] {
+            const std::optional<Date> date
+                = UserDefaults(home.settingsFile()).dateForKey(QStringLiteral("lastUpdatesCheck"));
+            return date && std::abs(*date - asked) < 2.5;
+        },
+        5000));
+
+    // Return is Download: the feed's page opens and the window closes.
+    input->focus(update);
+    QThread::msleep(300);
+    input->key(XInput::returnKey);
+    EXPECT_TRUE(waitServing([&] { return openedAddresses(opened).size() == 1; }, 5000));
+    EXPECT_EQ(openedAddresses(opened).value(0), QStringLiteral("https://velmora.app/download/"));
+    EXPECT_TRUE(waitServing(
+        [&] { return programWindow(display, QStringLiteral("New version 99.0 available.")) == 0; },
+        5000));
+
+    // The Updates pane's Check Now asks again; this time the program is up to date, and an alert
+    // says so.
+    server.setDefaultReply(
+        ScriptedHttpServer::ok("<English>\n<LastVersion>0.1</LastVersion>\n</English>\n"));
+    input->focus(mainWindow);
+    QThread::msleep(200);
+    input->key(',', { XInput::controlL });
+    const unsigned long preferences = waitForWindow(QStringLiteral("Preferences"));
+    ASSERT_NE(preferences, 0u);
+    input->focus(preferences);
+    QThread::msleep(400);
+    input->key(XInput::tab, { XInput::controlL });
+    QThread::msleep(300);
+    const size_t before = viewableWindows(display).size();
+    input->altKey('n');
+    EXPECT_TRUE(waitServing([&] { return server.getCount() == 2; }, 10000));
+    EXPECT_TRUE(waitServing([&] { return viewableWindows(display).size() > before; }, 10000))
+        << "no alert after Check Now";
+
+    ::kill(pid_t(velmora.processId()), SIGTERM);
+    ASSERT_TRUE(velmora.waitForFinished(15000));
+    EXPECT_EQ(velmora.exitCode(), 0);
+    EXPECT_EQ(openedAddresses(opened).size(), 1);
 }
 
 } // namespace

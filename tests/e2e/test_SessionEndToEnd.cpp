@@ -1,8 +1,8 @@
 // The whole main road on a real X server (Xvfb) with real input: the program starts with the
 // work length at one minute, a task is added with Ctrl+N, the work circle is double-clicked,
-// and a minute later the session has ended: the store holds one closed work run of about
-// 60 s and the session-ended panel is on screen. The screen is kept as
-// artefacts/session-ended.png in the build folder.
+// and a minute later the session has ended: the store holds one closed work run of 60 s and
+// the session-ended panel is on screen; Ctrl+Q then quits with the panel up. The screen is
+// kept as artefacts/session-ended.png in the build folder.
 //
 // Input goes through the XTEST extension of the server, loaded at run time (no headers
 // needed); the work circle is found on a screenshot by its blue ring.
@@ -16,71 +16,7 @@
 
 #include <sqlite3.h>
 
-#include <csignal>
-#include <queue>
-
 namespace {
-
-// The centre of the work circle: the leftmost roundish patch of drawing, at least 40
-// to 200 pixels wide, below the menu bar. The window's background is one colour; the screen is
-// looked at in 4 x 4 blocks so that a patterned ring counts as one patch.
-std::optional<QPoint> workCircleCentre(const QImage& image)
-{
-    constexpr int block = 4;
-    const QRgb background = image.pixel(image.width() > 300 ? 300 : 0, image.height() / 2);
-    auto differs = [background](QRgb c) {
-        return std::abs(qRed(c) - qRed(background)) + std::abs(qGreen(c) - qGreen(background))
-            + std::abs(qBlue(c) - qBlue(background))
-            > 60;
-    };
-    const int bw = image.width() / block, bh = image.height() / block;
-    std::vector<char> ink(size_t(bw) * size_t(bh), 0);
-    for (int by = 0; by < bh; ++by)
-        for (int bx = 0; bx < bw; ++bx)
-            for (int y = 0; y < block && !ink[size_t(by) * bw + bx]; ++y)
-                for (int x = 0; x < block; ++x)
-                    if (differs(image.pixel(bx * block + x, by * block + y))) {
-                        ink[size_t(by) * bw + bx] = 1;
-                        break;
-                    }
-    std::vector<char> seen(ink.size(), 0);
-    std::optional<QRect> best;
-    for (int y0 = 25 / block + 1; y0 < bh; ++y0) {
-        for (int x0 = 0; x0 < bw; ++x0) {
-            if (seen[size_t(y0) * bw + x0] || !ink[size_t(y0) * bw + x0])
-                continue;
-            QRect box(x0, y0, 1, 1);
-            std::queue<QPoint> todo;
-            todo.push({ x0, y0 });
-            seen[size_t(y0) * bw + x0] = 1;
-            while (!todo.empty()) {
-                const QPoint p = todo.front();
-                todo.pop();
-                box |= QRect(p, QSize(1, 1));
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        const QPoint q = p + QPoint(dx, dy);
-                        if (q.x() < 0 || q.y() <= 25 / block || q.x() >= bw || q.y() >= bh)
-                            continue;
-                        const size_t at = size_t(q.y()) * bw + q.x();
-                        if (!seen[at] && ink[at]) {
-                            seen[at] = 1;
-                            todo.push(q);
-                        }
-                    }
-            }
-            const double ratio = double(box.width()) / box.height();
-            if (box.width() * block < 40 || box.width() * block > 200 || ratio < 0.6 || ratio > 1.4)
-                continue;
-            if (!best || box.left() < best->left())
-                best = box;
-        }
-    }
-    if (!best)
-        return std::nullopt;
-    return QPoint((best->left() + best->right() + 1) * block / 2,
-        (best->top() + best->bottom() + 1) * block / 2);
-}
 
 struct StoredRun {
     double start = 0;
@@ -145,10 +81,7 @@ TEST(SessionEndToEnd, AOneMinuteWorkSessionStartedByDoubleClickEndsWithThePanel)
     QProcess velmora;
     ASSERT_TRUE(startOnDisplay(home, velmora, display));
     auto finish = [&] {
-        if (velmora.state() != QProcess::NotRunning) {
-            ::kill(pid_t(velmora.processId()), SIGTERM);
-            velmora.waitForFinished(15000);
-        }
+        endProgram(velmora);
         input.close();
         server.stop();
     };
@@ -221,6 +154,16 @@ TEST(SessionEndToEnd, AOneMinuteWorkSessionStartedByDoubleClickEndsWithThePanel)
     const bool panel
         = ended && waitUntil([&] { return panelShown(display, mainWindow, dumps, &last); }, 10000);
     EXPECT_TRUE(last.save(artefacts + QStringLiteral("/session-ended.png")));
+
+    // Quit while the panel is up: the panel blocks nothing, the program ends as usual.
+    bool quitByKey = false;
+    if (panel) {
+        input.focus(mainWindow);
+        QThread::msleep(300);
+        input.controlKey('q');
+        quitByKey = velmora.waitForFinished(10000);
+    }
+    const int exitCode = velmora.exitCode();
     finish();
 
     ASSERT_TRUE(ended) << "the session did not end within 75 s";
@@ -228,7 +171,12 @@ TEST(SessionEndToEnd, AOneMinuteWorkSessionStartedByDoubleClickEndsWithThePanel)
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs.front().kind, QStringLiteral("work"));
     EXPECT_FALSE(runs.front().running);
-    EXPECT_NEAR(runs.front().end - runs.front().start, 60, 2);
+    // The tick that reaches zero ends it, not the one after.
+    EXPECT_NEAR(runs.front().end - runs.front().start, 60, 0.5);
     // The session-ended panel: a painted window of its own beside the main window.
     EXPECT_TRUE(panel) << "no session-ended panel on screen";
+    EXPECT_TRUE(quitByKey) << "Ctrl+Q did not quit while the panel was up";
+    EXPECT_EQ(exitCode, 0);
+    UserDefaults settings(home.settingsFile());
+    EXPECT_EQ(Settings::tavrinSet(settings)->sessionsCompleted, 1) << "written at the quit";
 }

@@ -49,6 +49,15 @@ protected:
     {
         return label->palette().color(QPalette::WindowText);
     }
+    // The runModified events posted for `run`, and whether each named the editor as sender.
+    int runModifiedPosted(const std::shared_ptr<TavrinRun>& run) const
+    {
+        int n = 0;
+        for (const Event& e : events)
+            if (const auto* changed = e.as<Event::RunModified>())
+                n += changed->run == run && changed->sender == editor.get();
+        return n;
+    }
     int runsEditedPosted() const
     {
         int n = 0;
@@ -550,6 +559,7 @@ TEST_F(SessionEditor, APopoverOpenedAndClosedUntouchedChangesNothing)
     EXPECT_EQ(run->endDate(), at(11, 1, 47.25));
     EXPECT_FALSE(context().hasChanges()) << "the session is not rewritten";
     EXPECT_EQ(runsEditedPosted(), 0);
+    EXPECT_EQ(runModifiedPosted(run), 0);
 }
 
 TEST_F(SessionEditor, APopoverWritesWhatTheUserChangedAtClose)
@@ -575,6 +585,7 @@ TEST_F(SessionEditor, APopoverWritesWhatTheUserChangedAtClose)
     EXPECT_EQ(run->runDescription(), QStringLiteral("Budget"));
     EXPECT_EQ(run->startDate(), at(11)) << "the start knob was not touched";
     EXPECT_EQ(run->endDate(), at(11, 25));
+    EXPECT_EQ(runModifiedPosted(run), 1) << "at once, for the log that opened it";
     EXPECT_EQ(runsEditedPosted(), 0) << "on the next turn";
     drain();
     EXPECT_EQ(runsEditedPosted(), 1);
@@ -586,6 +597,7 @@ TEST_F(SessionEditor, APopoverWritesWhatTheUserChangedAtClose)
     editor->popoverWillClose();
     drain();
     EXPECT_EQ(runsEditedPosted(), 1);
+    EXPECT_EQ(runModifiedPosted(run), 1);
 }
 
 TEST_F(SessionEditor, ASessionDeletedWhileThePopoverIsOpenIsNotWritten)

@@ -126,4 +126,21 @@ TEST(Popover, ATransientPopoverIsAPopupAndOneThatStaysIsAToolWindow)
     EXPECT_FALSE(transient.isShown());
 }
 
+TEST(Popover, APressOnItsOwnControlClosesItWithoutReachingTheControlAgain)
+{
+    Popover popover;
+    popover.resize(120, 80);
+    const QRect anchor(300, 100, 20, 20);
+    popover.showRelativeTo(anchor);
+    ASSERT_TRUE(popover.isShown());
+    QTest::mousePress(&popover, Qt::LeftButton, {}, popover.mapFromGlobal(QPoint(310, 110)));
+    EXPECT_FALSE(popover.isShown());
+    EXPECT_TRUE(popover.testAttribute(Qt::WA_NoMouseReplay));
+    // Elsewhere the press goes on to what is under it.
+    popover.showRelativeTo(anchor);
+    QTest::mousePress(&popover, Qt::LeftButton, {}, popover.mapFromGlobal(QPoint(600, 500)));
+    EXPECT_FALSE(popover.isShown());
+    EXPECT_FALSE(popover.testAttribute(Qt::WA_NoMouseReplay));
+}
+
 } // namespace

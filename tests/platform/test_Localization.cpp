@@ -2,7 +2,10 @@
 
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -123,6 +126,24 @@ TEST(LocalizationResources, TheTablesOfEveryLanguageAreCompiledIn)
     Localization::setLanguage(QString());
     EXPECT_EQ(
         Localization::comment(QStringLiteral("0 min")), QStringLiteral("Zero minutes duration"));
+}
+
+TEST(LocalizationResources, TheItalianTablesUseOneWordForATask)
+{
+    // "attività" throughout: the lists, menus and alerts name the same thing.
+    QStringList mixed;
+    const QDir dir(QStringLiteral(":/strings/it"));
+    for (const QString& name : dir.entryList(QDir::Files)) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        const QJsonObject table = QJsonDocument::fromJson(file.readAll()).object();
+        for (auto it = table.begin(); it != table.end(); ++it) {
+            const QString text = it.value().toObject().value(QLatin1String("text")).toString();
+            if (text.contains(QLatin1String("compit"), Qt::CaseInsensitive))
+                mixed << it.key() + QStringLiteral(" = ") + text;
+        }
+    }
+    EXPECT_TRUE(mixed.isEmpty()) << mixed.join(QLatin1Char('\n')).toStdString();
 }
 
 namespace {

@@ -206,6 +206,34 @@ TEST(VirtualLoop, OddDelaysAndPeriodsAreTamed)
     busy->invalidate();
 }
 
+TEST(VirtualLoop, AMovedFiringComesThenThePeriodGoesOn)
+{
+    ScopedVirtualLoop v;
+    std::vector<double> fires;
+    const double start = v.loop.monotonic();
+    std::shared_ptr<Timer> timer
+        = v.loop.repeating(60, 0, [&] { fires.push_back(v.loop.monotonic() - start); });
+    EXPECT_EQ(timer->secondsUntilNextFire(), 60);
+    timer->setNextFire(1000);
+    EXPECT_EQ(timer->secondsUntilNextFire(), 1000);
+    v.loop.advanceInSteps(1200, 10);
+    EXPECT_EQ(fires, (std::vector<double> { 1000, 1060, 1120, 1180 }));
+    EXPECT_EQ(v.loop.activeTimerCount(), 1);
+    // Moved from inside its own work.
+    fires.clear();
+    std::shared_ptr<Timer> self;
+    self = v.loop.repeating(5, 0, [&] {
+        fires.push_back(v.loop.monotonic() - start);
+        self->setNextFire(100);
+    });
+    timer->invalidate();
+    EXPECT_EQ(timer->secondsUntilNextFire(), INFINITY);
+    timer->setNextFire(1);
+    v.loop.advanceInSteps(300, 5);
+    EXPECT_EQ(fires, (std::vector<double> { 1205, 1305, 1405 }));
+    EXPECT_EQ(v.loop.activeTimerCount(), 1);
+}
+
 TEST(VirtualLoopDeathTest, WorkThatPostsItselfForEverStops)
 {
     EXPECT_DEATH(
@@ -278,6 +306,30 @@ TEST(SystemLoop, RepeatingTimerFiresUntilInvalidated)
     wait.exec();
     EXPECT_EQ(fires, 3);
     EXPECT_FALSE(timer->isValid());
+}
+
+TEST(SystemLoop, AMovedFiringComesThenThePeriodGoesOn)
+{
+    SystemLoop loop;
+    QEventLoop wait;
+    std::vector<double> fires;
+    const double start = loop.monotonic();
+    std::shared_ptr<Timer> timer = loop.repeating(0.02, 0, [&] {
+        fires.push_back(loop.monotonic() - start);
+        if (fires.size() == 3) {
+            timer->invalidate();
+            wait.quit();
+        }
+    });
+    timer->setNextFire(0.2);
+    EXPECT_GT(timer->secondsUntilNextFire(), 0.1);
+    QTimer::singleShot(5000, &wait, &QEventLoop::quit);
+    wait.exec();
+    ASSERT_EQ(fires.size(), 3u);
+    EXPECT_GE(fires[0], 0.195);
+    // Then every 20 ms again, not every 200.
+    EXPECT_LT(fires[2] - fires[0], 0.15);
+    EXPECT_EQ(timer->secondsUntilNextFire(), INFINITY);
 }
 
 // The tick of a countdown reaching zero must not come a hair before zero: a timer with a

@@ -16,8 +16,9 @@
 
 #include <cmath>
 #include <csignal>
-#include <sys/resource.h>
+#include <cstring>
 #include <limits>
+#include <sys/resource.h>
 
 namespace {
 class UserDefaultsTest : public ::testing::Test {
@@ -362,6 +363,39 @@ TEST_F(UserDefaultsTest, AWriteCutShortByAFullDiskLeavesThePreviousFileWhole)
     EXPECT_EQ(readFile(path()), before);
     EXPECT_EQ(UserDefaults(path()).stringForKey(QStringLiteral("first")), QStringLiteral("kept"));
     EXPECT_TRUE(d.flush());
+}
+
+TEST_F(UserDefaultsTest, AFailedWriteIsAnnouncedWithTheDisksReason)
+{
+    UserDefaults d(path());
+    std::vector<QString> failures;
+    int written = 0;
+    const Observation failed = NotificationCenter::defaultCenter().addObserver(
+        UserDefaults::didFailWriteNotification, &d, [&](const Notification& n) {
+            const QString* why = n.info<QString>(UserDefaults::errorKey);
+            failures.push_back(why ? *why : QString());
+        });
+    const Observation wrote = NotificationCenter::defaultCenter().addObserver(
+        UserDefaults::didWriteNotification, &d, [&](const Notification&) { ++written; });
+    d.setString(QStringLiteral("big"), QString(8000, QLatin1Char('x')));
+    rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 1024;
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool flushed = d.flush();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(flushed);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0], d.lastError());
+    // What the disk said, not the writer's "Writing canceled by application".
+    EXPECT_TRUE(d.lastError().contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
+        << d.lastError().toStdString();
+    EXPECT_EQ(written, 0);
+    EXPECT_TRUE(d.flush());
+    EXPECT_EQ(written, 1);
 }
 
 TEST(UserDefaultsStandard, LivesUnderTheXdgConfigFolder)

@@ -5,6 +5,14 @@
 
 #include <QDir>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 // 2024-05-04 09:15:00 UTC.
 constexpr Date T = 1714814100.0;
@@ -137,20 +145,29 @@ TEST_F(ImporterTest, ReimportingOwnExportMergesTasksAndDiscardsEveryRun)
 TEST_F(ImporterTest, OverlapMessageListsBothRuns)
 {
     auto a = makeTask(QStringLiteral("Stored"));
-    makeRun(a, T, T + 3600, QStringLiteral("work"), QStringLiteral("Meeting"));
+    makeRun(a, T, T + 5130, QStringLiteral("work"), QStringLiteral("Meeting"));
     save();
     ScopedTimeZone zone("UTC");
-    ImportReport& report
-        = importBytes(xml::document(xml::task("New", xml::run(T + 1800, T + 1800 + 90, "Draft"))));
+    ImportReport& report = importBytes(xml::document(xml::task(
+        "New", xml::run(T + 1800, T + 1800 + 90, "Draft") + xml::run(T + 60, T + 102, "Note"))));
+    // The durations to the second.
     EXPECT_EQ(report.accessoryText().toStdString(),
         std::string("Imported session “Draft” from task “New”:\n"
                     "    starting at 5/4/24, 9:45:00 AM\n"
                     "    ending at 5/4/24, 9:46:30 AM\n"
-                    "    duration 1:00\n"
+                    "    duration 1:30\n"
                     "was discarded because it did overlap a “Meeting” session from task “Stored”:\n"
                     "    starting at 5/4/24, 9:15:00 AM\n"
-                    "    ending at 5/4/24, 10:15:00 AM\n"
-                    "    duration 1:00:00"));
+                    "    ending at 5/4/24, 10:40:30 AM\n"
+                    "    duration 1:25:30\n\n"
+                    "Imported session “Note” from task “New”:\n"
+                    "    starting at 5/4/24, 9:16:00 AM\n"
+                    "    ending at 5/4/24, 9:16:42 AM\n"
+                    "    duration 0:42\n"
+                    "was discarded because it did overlap a “Meeting” session from task “Stored”:\n"
+                    "    starting at 5/4/24, 9:15:00 AM\n"
+                    "    ending at 5/4/24, 10:40:30 AM\n"
+                    "    duration 1:25:30"));
 }
 
 TEST_F(ImporterTest, TwoTasksOfOneNameInOneFileBecomeOne)
@@ -450,6 +467,128 @@ TEST_F(ImporterTest, ValuesAreCheckedAgainstTheirAttributes)
         "Imported value “isRunning” (type 700, text “yes”) of a session from task “New”")));
     EXPECT_TRUE(report.accessoryText().contains(QStringLiteral("Imported value “task” (type 700")));
     EXPECT_EQ(report.messageText(), QStringLiteral("Import only partially complete."));
+}
+
+TEST_F(ImporterTest, NumbersThatAreNotFiniteAreRefusedAndLaterSavesSucceed)
+{
+    auto stored = makeTask(QStringLiteral("Stored"));
+    stored->setTarget(2.5);
+    save();
+    struct Field {
+        const char* name;
+        int type;
+        bool ofRun;
+    };
+    const Field fields[] = { { "index", 100, false }, { "sidebarViewStyle", 100, false },
+        { "target", 500, false }, { "complete", 800, false }, { "isRunning", 800, true } };
+    int imported = 0;
+    for (const Field& f : fields) {
+        for (const char* text : { "NaN", "inf", "-inf" }) {
+            const QByteArray value = xml::value(f.name, f.type, text);
+            const Date start = T + 100.0 * imported++;
+            const QByteArray runs = xml::run(start, start + 10, "Outline", f.ofRun ? value : "");
+            ImportReport& report = importBytes(
+                xml::document(xml::task("Stored", runs, f.ofRun ? QByteArray() : value)));
+            const QString expected = QStringLiteral("Imported value “%1” (type %2, text “%3”)")
+                                         .arg(QLatin1String(f.name))
+                                         .arg(f.type)
+                                         .arg(QLatin1String(text));
+            EXPECT_EQ(report.messageText(), QStringLiteral("Import only partially complete."))
+                << f.name << " " << text;
+            EXPECT_TRUE(report.accessoryText().startsWith(expected))
+                << report.accessoryText().toStdString();
+
+            // The store takes the next change.
+            stored->setTaskDescription(QString::fromLatin1(text));
+            const StoreResult saved = context().save();
+            EXPECT_TRUE(saved.ok) << f.name << " " << text << ": " << saved.message.toStdString();
+        }
+    }
+    EXPECT_EQ(stored->target(), 2.5);
+    EXPECT_EQ(stored->sessions().size(), std::size(fields) * 3);
+    for (const auto& run : stored->sessions())
+        EXPECT_FALSE(run->isRunning());
+}
+
+TEST_F(ImporterTest, LongTextsAreCutInTheReportAndItIsReportedAtOnce)
+{
+    // A value whose name is five million characters, and a session description of a million.
+    const QByteArray longName(5 * 1024 * 1024, 'n');
+    const QByteArray longDescription(1024 * 1024, 'd');
+    auto stored = makeTask(QStringLiteral("Stored"));
+    makeRun(stored, T, T + 600);
+    save();
+    const auto started = std::chrono::steady_clock::now();
+    ImportReport& report = importBytes(xml::document(xml::task("Long",
+        xml::run(T + 10, T + 20, longDescription), xml::value(longName.constData(), 700, "x"))));
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(took, std::chrono::seconds(1));
+
+    const QStringList messages = accessoryMessages(report);
+    ASSERT_EQ(messages.size(), 2) << report.accessoryText().left(500).toStdString();
+    EXPECT_EQ(messages[0],
+        QStringLiteral("Imported value “") + QString(200, QLatin1Char('n'))
+            + QStringLiteral("…” (type 700, text “x”) of task “Long” was skipped because a task "
+                             "has no attribute of that name and type."));
+    EXPECT_TRUE(messages[1].startsWith(QStringLiteral("Imported session “")
+        + QString(200, QLatin1Char('d')) + QStringLiteral("…” from task “Long”:")))
+        << messages[1].left(300).toStdString();
+    EXPECT_LT(report.accessoryText().size(), 2000);
+    // The texts themselves are imported whole.
+    EXPECT_TRUE(task(QStringLiteral("Long")));
+}
+
+TEST_F(ImporterTest, TheReportListsTheFirstThousandMessagesAndCountsTheRest)
+{
+    auto stored = makeTask(QStringLiteral("Stored"));
+    makeRun(stored, T, T + 100000);
+    save();
+    QByteArray runs;
+    for (int i = 0; i < 1234; ++i)
+        runs += xml::run(T + i * 10, T + i * 10 + 5, "Overlapping");
+    ImportReport& report = importBytes(xml::document(xml::task("Many", runs)));
+
+    const QStringList messages = accessoryMessages(report);
+    ASSERT_EQ(messages.size(), 1001);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_TRUE(messages[i].startsWith(QStringLiteral("Imported session “Overlapping”"))) << i;
+    EXPECT_EQ(messages[1000], QStringLiteral("… and 234 more"));
+    EXPECT_TRUE(task(QStringLiteral("Many"))->sessions().empty());
+}
+
+TEST_F(ImporterTest, WhatIsNotARegularFileIsRefusedAtOnce)
+{
+    const QString fifo = files.filePath(QStringLiteral("x.xml"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = files.filePath(QStringLiteral("folder.xml"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // Should the pipe be opened, a writer comes after a while, so that the test ends.
+    std::atomic<bool> done = false;
+    std::thread writer([&] {
+        for (int i = 0; i < 100 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    });
+    struct Case {
+        QString path;
+        QString name;
+    };
+    for (const Case& c :
+        { Case { fifo, QStringLiteral("x.xml") }, Case { folder, QStringLiteral("folder.xml") },
+            Case { QStringLiteral("/dev/null"), QStringLiteral("null") } }) {
+        const auto started = std::chrono::steady_clock::now();
+        ImportReport& report = importFile(c.path);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+        EXPECT_EQ(report.messageText(),
+            QStringLiteral("The file “%1” is not a regular file.").arg(c.name));
+        EXPECT_EQ(report.style(), ImportReport::Style::Warning);
+        EXPECT_TRUE(report.buttonsEnabled());
+    }
+    done = true;
+    writer.join();
+    EXPECT_TRUE(tasks().empty());
 }
 
 TEST_F(ImporterTest, ARunMarkedRunningIsStoredFinished)

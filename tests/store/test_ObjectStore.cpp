@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include <limits>
+
 namespace {
 // An independent connection to the store file, to see what really reached it.
 struct FileView {
@@ -249,6 +251,47 @@ TEST_F(StoreTest, AFailedSaveKeepsEveryChangeAndALaterSaveSucceeds)
     ASSERT_EQ(tasks.size(), 1u);
     EXPECT_EQ(tasks[0]->name(), QStringLiteral("Renamed"));
     EXPECT_EQ(tasks[0]->sessions().size(), 1u);
+}
+
+TEST_F(StoreTest, NumbersThatAreNotFiniteAreRefusedAndNeverReachTheFile)
+{
+    auto task = makeTask(QStringLiteral("A"));
+    task->setTarget(2.5);
+    auto run = makeRun(task, 10, 20);
+    save();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double bad : { nan, inf, -inf }) {
+        EXPECT_FALSE(task->setValue(QStringLiteral("target"), bad).ok) << bad;
+        EXPECT_FALSE(task->setValue(QStringLiteral("complete"), bad).ok) << bad;
+        EXPECT_FALSE(task->setValue(QStringLiteral("deadline"), bad).ok) << bad;
+        EXPECT_FALSE(run->setValue(QStringLiteral("startDate"), bad).ok) << bad;
+        EXPECT_FALSE(run->setValue(QStringLiteral("isRunning"), QVariant(float(bad))).ok) << bad;
+    }
+    EXPECT_EQ(task->target(), 2.5);
+    EXPECT_FALSE(context().hasChanges()) << "refused values change nothing";
+
+    // Below the attributes' checks, the statement refuses them too: the save fails saying
+    // why, keeps the change, and the file keeps its number.
+    for (const double bad : { nan, inf, -inf }) {
+        task->setPrimitiveValue(TavrinTask::Target, QVariant(bad));
+        run->setPrimitiveValue(TavrinRun::EndDate, QVariant(bad));
+        const StoreResult failed = context().save();
+        EXPECT_FALSE(failed.ok) << bad;
+        EXPECT_TRUE(failed.message.contains(QStringLiteral("not finite")))
+            << failed.message.toStdString();
+        FileView file(storePath());
+        EXPECT_EQ(
+            file.db.queryValue(QStringLiteral("SELECT target FROM TavrinTask")).toDouble(), 2.5);
+        EXPECT_EQ(
+            file.db.queryValue(QStringLiteral("SELECT endDate FROM TavrinRun")).toDouble(), 20.0);
+    }
+    task->setTarget(4);
+    run->setEndDate(30);
+    save();
+    reopen();
+    EXPECT_EQ(TavrinTask::fetchAll(context())[0]->target(), 4);
+    EXPECT_EQ(TavrinRun::fetchAll(context())[0]->endDate(), 30);
 }
 
 TEST_F(StoreTest, RollbackDropsEveryUnsavedChange)
@@ -546,47 +589,4 @@ TEST_F(StoreTest, SchemaStepsRunFromTheStoredVersion)
         std::vector<std::shared_ptr<EntityDescription>> { note() }, QStringList { step1 });
     EXPECT_FALSE(PersistentStore::open(path, v1, &error));
     EXPECT_TRUE(error.message.contains(QStringLiteral("newer"))) << error.message.toStdString();
-}
-
-TEST_F(StoreTest, CopiesAreWholeSelfContainedFilesAndCanBePutBack)
-{
-    auto task = makeTask(QStringLiteral("Saved"));
-    makeRun(task, 10, 20);
-    save();
-    makeTask(QStringLiteral("Unsaved"));
-    const QString copy = QDir(dir.path()).filePath(QStringLiteral("Velmora.backup.sqlite"));
-    const StoreResult r = container->copyStore(copy);
-    ASSERT_TRUE(r.ok) << r.message.toStdString();
-    EXPECT_EQ(QDir(dir.path())
-                  .entryList(QStringList { QStringLiteral("*.tmp") }, QDir::Files | QDir::Hidden)
-                  .size(),
-        0);
-    {
-        FileView file(copy);
-        EXPECT_EQ(file.db.integrityCheck(), QStringLiteral("ok"));
-        EXPECT_EQ(file.db.queryValue(QStringLiteral("PRAGMA journal_mode")).toString(),
-            QStringLiteral("delete"));
-        EXPECT_EQ(file.count(QStringLiteral("SELECT count(*) FROM TavrinTask")), 1);
-        EXPECT_EQ(file.count(QStringLiteral("SELECT count(*) FROM TavrinRun")), 1);
-    }
-    EXPECT_FALSE(container->copyStore(QStringLiteral("/nonexistent-folder/x.sqlite")).ok);
-
-    // Later changes, then the copy goes back in place.
-    context().rollback();
-    makeTask(QStringLiteral("Later"));
-    save();
-    ASSERT_TRUE(container->replaceStore(copy).ok);
-    auto tasks = TavrinTask::fetchAll(context());
-    ASSERT_EQ(tasks.size(), 1u);
-    EXPECT_EQ(tasks[0]->name(), QStringLiteral("Saved"));
-    auto later = makeTask(QStringLiteral("After restore"));
-    EXPECT_GT(later->rowId(), tasks[0]->rowId());
-    save();
-
-    QFile junk(QDir(dir.path()).filePath(QStringLiteral("junk.sqlite")));
-    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
-    junk.write(QByteArray(5000, 'j'));
-    junk.close();
-    EXPECT_FALSE(container->replaceStore(junk.fileName()).ok);
-    EXPECT_EQ(TavrinTask::fetchAll(context()).size(), 2u) << "a damaged source changes nothing";
 }

@@ -115,6 +115,41 @@ TEST_F(AutosaveTest, AFailedDailyCopyIsTriedAgainAtTheNextAutosave)
     EXPECT_EQ(tasksIn(daily()), 2);
 }
 
+TEST_F(AutosaveTest, AStoreThatLostTasksNeverTakesTheDailyCopysPlace)
+{
+    for (const char* name : { "one", "two", "three" })
+        addTask(QString::fromLatin1(name));
+    ASSERT_TRUE(manager->saveStore().ok);
+    ASSERT_EQ(tasksIn(daily()), 3);
+    manager.reset();
+    quit();
+
+    // Something else emptied the store; the next day's first save must not wipe the copy.
+    {
+        TestDatabase db(storePath());
+        ASSERT_EQ(db.exec(QStringLiteral("DELETE FROM TavrinTask")), QString());
+    }
+    clock.loop.advance(86400);
+    launch();
+    manager = TavrinManager::create(nullptr);
+    addTask(QStringLiteral("new"));
+    ScopedLogCapture log;
+    ASSERT_TRUE(manager->saveStore().ok);
+    EXPECT_EQ(tasksIn(daily()), 1);
+    const QStringList kept
+        = QDir(folder).entryList({ QStringLiteral("Velmora.backup-*.sqlite") }, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(tasksIn(QDir(folder).filePath(kept.front())), 3);
+    EXPECT_TRUE(log.contains(QStringLiteral("Daily copy kept as ")));
+
+    // What the user deletes in this run is not missed: the copy is simply replaced.
+    clock.loop.advance(86400);
+    context().deleteObject(TavrinTask::fetchAll(context()).front());
+    ASSERT_TRUE(manager->saveStore().ok);
+    EXPECT_EQ(tasksIn(daily()), 0);
+    EXPECT_EQ(QDir(folder).entryList({ QStringLiteral("Velmora.backup-*.sqlite") }).size(), 1);
+}
+
 TEST(AutosaveDeathTest, TheManagersSavesNeedTheDelegate)
 {
     auto manager = TavrinManager::create(nullptr);

@@ -20,18 +20,21 @@
 #include <utility>
 #include <vector>
 
-// Records the restore notices as well.
+// Records the store's notices as well.
 class RestoreNoticeDelegate : public FakeAppDelegate {
 public:
-    void notifyStoreRestored(const QString& restoredFrom, const QString& damagedKeptAt) override
+    void notifyStoreNotice(const StoreNotice& notice) override
     {
-        restored.emplace_back(restoredFrom, damagedKeptAt);
+        notices.push_back(notice);
+        if (notice.kind == StoreNotice::Kind::Restored)
+            restored.emplace_back(notice.restoredFrom, notice.keptAt);
+        else if (notice.kind == StoreNotice::Kind::RestoreFailed)
+            failed.push_back(notice.keptAt);
     }
-    void notifyStoreRestoreFailed(const QString& damagedKeptAt) override
-    {
-        failed.push_back(damagedKeptAt);
-    }
+    std::vector<StoreNotice> notices;
+    // (copy restored, where the unusable file was kept) of each restore.
     std::vector<std::pair<QString, QString>> restored;
+    // Where the unusable file was kept, of each restore that found no copy.
     std::vector<QString> failed;
 };
 

@@ -146,6 +146,14 @@ inline QString sqliteCli(const QString& path, const QString& sql)
         .trimmed();
 }
 
+// Sets the modification time of `path`, as a copy brought back from elsewhere might have.
+inline void setModified(const QString& path, Date moment)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite)) << path.toStdString();
+    ASSERT_TRUE(file.setFileTime(Dates::toDateTime(moment), QFileDevice::FileModificationTime));
+}
+
 // The names in `folder`, hidden ones too, sorted.
 inline QStringList filesIn(const QString& folder)
 {

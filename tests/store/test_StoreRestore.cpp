@@ -26,10 +26,12 @@ protected:
         makeDatabase(path, items);
         return path;
     }
-    void makeDaily(int items)
+    // The daily copy, last written at `modified` (2023-11-11 10:00 UTC unless told).
+    void makeDaily(int items, Date modified = 1'699'696'800.0)
     {
         QThread::msleep(3);
         makeDatabase(daily(), items);
+        setModified(daily(), modified);
     }
 
     QTemporaryDir dir;
@@ -106,6 +108,33 @@ TEST_F(StoreRestoreTest, CandidatesAreNewestFirstWithTheDailyCopyAmongThem)
     EXPECT_EQ(list[0].path, newer);
     EXPECT_EQ(list[1].path, QFileInfo(daily()).absoluteFilePath());
     EXPECT_EQ(list[2].path, older);
+}
+
+TEST_F(StoreRestoreTest, CopiesGoByTheTimeInTheirNamesNotByWhenTheyCameToDisk)
+{
+    // A backups folder copied back from elsewhere: the newest copy arrived first.
+    const QString newest = makeCopy(QStringLiteral("Velmora-2023-11-12-10-00-00.sqlite"), 3);
+    const QString middle = makeCopy(QStringLiteral("Velmora-2023-11-11-10-00-00.sqlite"), 2);
+    const QString oldest = makeCopy(QStringLiteral("Velmora-2023-11-10-10-00-00.sqlite"), 1);
+    // Names without a time stamp go by their modification time.
+    const QString unnamed = makeCopy(QStringLiteral("Velmora-moved.sqlite"), 4);
+    setModified(unnamed, 1'699'650'000.0); // 2023-11-10 21:00 UTC
+    makeDaily(5, 1'699'999'999.0); // 2023-11-14 22:13 UTC
+
+    const std::vector<StoreBackup::Entry> list = StoreRestore::candidates(storePath(), backups());
+    ASSERT_EQ(list.size(), 5u);
+    EXPECT_EQ(list[0].path, QFileInfo(daily()).absoluteFilePath());
+    EXPECT_EQ(list[1].path, newest);
+    EXPECT_EQ(list[2].path, middle);
+    EXPECT_EQ(list[3].path, unnamed);
+    EXPECT_EQ(list[4].path, oldest);
+    EXPECT_EQ(list[1].stamp, 1'699'783'200.0);
+
+    writeFile(daily(), "garbage");
+    const std::optional<QString> restored = StoreRestore::restoreNewest(storePath(), backups());
+    ASSERT_TRUE(restored.has_value());
+    EXPECT_EQ(*restored, newest);
+    EXPECT_EQ(itemCount(storePath()), 3);
 }
 
 TEST_F(StoreRestoreTest, TheNewestSoundCopyIsRestored)

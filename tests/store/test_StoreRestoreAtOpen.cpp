@@ -2,6 +2,7 @@
 #include "store/AppDelegate.h"
 #include "store/TavrinManager.h"
 
+#include "ReadOnlyFile.h"
 #include "test_SaveContextSupport.h"
 
 #include <QThread>
@@ -153,17 +154,160 @@ TEST_F(RestoreAtOpenTest, RestoringAClosedStorePutsTheNewestCopyInPlace)
     EXPECT_EQ(setAside().size(), 1);
 }
 
-TEST_F(RestoreAtOpenTest, ANewerSchemaIsNotTakenForDamage)
+TEST_F(RestoreAtOpenTest, ANewerSchemaIsNotTakenForDamageAndIsOpenedReadOnly)
 {
     makeHistory();
     {
         TestDatabase db(storePath());
         ASSERT_EQ(db.exec(QStringLiteral("PRAGMA user_version=999")), QString());
     }
+    const QByteArray before = readFile(storePath());
     launch();
-    EXPECT_DEATH(app->persistentContainer(), "Unresolved error ");
+    const QStringList log = openAndLog();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].contains(QStringLiteral("is open read-only")));
+    EXPECT_TRUE(log[0].contains(QStringLiteral("999")));
+    EXPECT_TRUE(app->isStoreReadOnly());
     EXPECT_TRUE(setAside().isEmpty());
+    EXPECT_EQ(TavrinTask::fetchAll(context()).size(), 3u);
+
+    // Saves are refused and keep their changes; no copy is made for them.
+    auto task = addTask(QStringLiteral("not saved"));
+    const StoreResult saved = app->saveContext();
+    EXPECT_FALSE(saved.ok);
+    EXPECT_TRUE(saved.message.contains(QStringLiteral("read-only"))) << saved.message.toStdString();
+    EXPECT_TRUE(context().hasChanges());
+    EXPECT_EQ(copies().size(), 3);
+
+    clock.loop.drain();
+    ASSERT_EQ(app->notices.size(), 1u);
+    EXPECT_EQ(app->notices[0].kind, StoreNotice::Kind::NewerSchema);
+    EXPECT_EQ(app->notices[0].schemaVersion, 999);
+    EXPECT_EQ(app->notices[0].knownSchemaVersion,
+        int(app->persistentContainer().model().schemaSteps().size()));
+    EXPECT_EQ(app->notices[0].storePath, QFileInfo(storePath()).absoluteFilePath());
+    quit();
+    EXPECT_EQ(readFile(storePath()), before);
     EXPECT_EQ(tasksIn(storePath()), 3);
+}
+
+TEST_F(RestoreAtOpenTest, AStoreThatCannotBeWrittenIsOpenedReadOnly)
+{
+    makeHistory();
+    const QByteArray before = readFile(storePath());
+    ScopedReadOnlyFile readOnly(storePath());
+    if (!readOnly.ok())
+        GTEST_SKIP() << "cannot make a file read-only here";
+    launch();
+    const QStringList log = openAndLog();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].contains(QStringLiteral("is open read-only")));
+    EXPECT_TRUE(app->isStoreReadOnly());
+    EXPECT_EQ(TavrinTask::fetchAll(context()).size(), 3u);
+    addTask(QStringLiteral("not saved"));
+    EXPECT_FALSE(app->saveContext().ok);
+    EXPECT_TRUE(context().hasChanges());
+
+    clock.loop.drain();
+    ASSERT_EQ(app->notices.size(), 1u);
+    EXPECT_EQ(app->notices[0].kind, StoreNotice::Kind::ReadOnly);
+    EXPECT_TRUE(app->notices[0].isReadOnly());
+    EXPECT_FALSE(app->notices[0].reason.isEmpty());
+    quit();
+    EXPECT_EQ(readFile(storePath()), before);
+}
+
+TEST_F(RestoreAtOpenTest, AnEmptyOrSchemaLessStoreIsSetAsideAndTheNewestCopyRestored)
+{
+    makeHistory();
+    const QString newest = QDir(backups()).filePath(copies().last());
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        StoreNotice::Cause cause;
+    };
+    const std::vector<Case> cases = {
+        { "zero bytes", [&] { writeFile(storePath(), QByteArray()); }, StoreNotice::Cause::Empty },
+        { "a database with nothing in it",
+            [&] {
+                QFile::remove(storePath());
+                TestDatabase db(storePath());
+                ASSERT_EQ(db.exec(QStringLiteral("CREATE TABLE t(a); DROP TABLE t;")), QString());
+            },
+            StoreNotice::Cause::NoSchema },
+        { "another program's database",
+            [&] {
+                QFile::remove(storePath());
+                TestDatabase db(storePath());
+                ASSERT_EQ(db.exec(QStringLiteral("CREATE TABLE notes(text); "
+                                                 "INSERT INTO notes VALUES('theirs');")),
+                    QString());
+            },
+            StoreNotice::Cause::NoSchema },
+    };
+    int kept = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        quit();
+        c.make();
+        const QByteArray bytes = readFile(storePath());
+        clock.loop.advance(1);
+        launch();
+        EXPECT_EQ(openAndLog(),
+            QStringList { QStringLiteral("Automatic restore completed successfully") });
+        EXPECT_EQ(TavrinTask::fetchAll(context()).size(), 2u);
+        ASSERT_EQ(setAside().size(), ++kept);
+        clock.loop.drain();
+        ASSERT_EQ(app->notices.size(), 1u);
+        const StoreNotice& notice = app->notices[0];
+        EXPECT_EQ(notice.kind, StoreNotice::Kind::Restored);
+        EXPECT_EQ(notice.cause, c.cause);
+        EXPECT_EQ(notice.restoredFrom, newest);
+        // The copy's name: the third save, two minutes after the first.
+        EXPECT_EQ(notice.copyDate, 1'700'000'120.0);
+        EXPECT_EQ(readFile(notice.keptAt), bytes);
+        EXPECT_FALSE(notice.isReadOnly());
+    }
+}
+
+TEST_F(RestoreAtOpenTest, AMissingStoreIsRestoredWhenCopiesExist)
+{
+    makeHistory();
+    ASSERT_TRUE(QFile::remove(storePath()));
+    launch();
+    EXPECT_EQ(
+        openAndLog(), QStringList { QStringLiteral("Automatic restore completed successfully") });
+    EXPECT_EQ(TavrinTask::fetchAll(context()).size(), 2u);
+    EXPECT_TRUE(setAside().isEmpty());
+    clock.loop.drain();
+    ASSERT_EQ(app->notices.size(), 1u);
+    EXPECT_EQ(app->notices[0].kind, StoreNotice::Kind::Restored);
+    EXPECT_EQ(app->notices[0].cause, StoreNotice::Cause::Missing);
+    EXPECT_TRUE(app->notices[0].keptAt.isEmpty());
+}
+
+TEST_F(RestoreAtOpenTest, AFirstLaunchStartsEmptyAndSaysNothing)
+{
+    EXPECT_TRUE(openAndLog().isEmpty());
+    EXPECT_TRUE(TavrinTask::fetchAll(context()).empty());
+    clock.loop.drain();
+    EXPECT_TRUE(app->notices.empty());
+}
+
+TEST_F(RestoreAtOpenTest, AnEmptyStoreWithoutCopiesStartsEmptyAndSaysSo)
+{
+    quit();
+    writeFile(storePath(), QByteArray());
+    launch();
+    const QStringList expected = { QStringLiteral("Nessun backup trovato"),
+        QStringLiteral("Automatic restore failed - continuing with empty state") };
+    EXPECT_EQ(openAndLog(), expected);
+    ASSERT_EQ(setAside().size(), 1);
+    clock.loop.drain();
+    ASSERT_EQ(app->notices.size(), 1u);
+    EXPECT_EQ(app->notices[0].kind, StoreNotice::Kind::RestoreFailed);
+    EXPECT_EQ(app->notices[0].cause, StoreNotice::Cause::Empty);
+    EXPECT_EQ(app->notices[0].keptAt, QDir(folder).filePath(setAside().front()));
 }
 
 TEST_F(RestoreAtOpenTest, AStoreThatCannotBeCreatedIsAFatalStop)

@@ -64,7 +64,7 @@ TEST(TasksXMLValues, ReadsEachTypeCode)
     EXPECT_EQ(value(u"0.5", 500)->toDouble(), 0.5);
     EXPECT_EQ(value(u"+2.5e3", 600)->toDouble(), 2500.0);
     EXPECT_EQ(value(u"0x1p3", 400)->toDouble(), 8.0);
-    EXPECT_TRUE(std::isinf(value(u"1e999", 500)->toDouble()));
+    EXPECT_EQ(value(u"1e-999", 500)->toDouble(), 0.0) << "too small is zero";
     EXPECT_EQ(value(u"Writing", 700)->toString(), QStringLiteral("Writing"));
     EXPECT_EQ(value(u"", 700)->toString(), QString()) << "an empty string is a value";
     EXPECT_EQ(value(u"", 700)->typeId(), QMetaType::QString);
@@ -97,6 +97,19 @@ TEST(TasksXMLValues, ReadsEachTypeCode)
         { u"x", 0 },
         { u"x", -700 },
         { u"\u0661", 100 },
+        // Not finite: refused by every floating code.
+        { u"NaN", 500 },
+        { u"nan", 400 },
+        { u"-nan", 600 },
+        { u"nan(1)", 500 },
+        { u"inf", 500 },
+        { u"-inf", 500 },
+        { u"+Infinity", 600 },
+        { u"INF", 800 },
+        { u"NaN", 800 },
+        { u"1e999", 500 },
+        { u"-1e999", 400 },
+        { u"0x1p9999", 500 },
     };
     for (const Refused& r : refused)
         EXPECT_FALSE(value(r.text, r.code).has_value())

@@ -1,6 +1,9 @@
 #include "store/TavrinManager.h"
 
 #include "TestSupport.h"
+#include "store/TavrinModel.h"
+#include "store/TavrinRun.h"
+#include "store/TavrinTask.h"
 #include "timer/TavrinSet.h"
 #include "timer/TavrinWork.h"
 
@@ -19,11 +22,16 @@ using Event = TavrinManager::Event;
 using TaskEvent = TavrinManager::TaskEvent;
 using SessionEvent = TavrinManager::SessionEvent;
 
-// Events only carry and compare task pointers, so a stand-in object serves as a task here.
+// Events only carry and compare their objects, so tasks and runs outside any store serve here.
+template <typename T> std::shared_ptr<T> makeObject()
+{
+    const EntityDescription* entity = TavrinModel::shared()->entity(QLatin1String(T::entityName));
+    return std::make_shared<T>(*entity);
+}
+
 std::shared_ptr<TavrinTask> makeTask()
 {
-    auto owner = std::make_shared<std::array<std::byte, 8>>();
-    return std::shared_ptr<TavrinTask>(owner, reinterpret_cast<TavrinTask*>(owner->data()));
+    return makeObject<TavrinTask>();
 }
 
 class TavrinManagerEventsTest : public ::testing::Test {
@@ -147,11 +155,9 @@ TEST_F(TavrinManagerEventsTest, DeferredEventsHoldTheirObjects)
 {
     auto task = makeTask();
     std::weak_ptr<TavrinTask> weakTask = task;
-    auto run = std::shared_ptr<TavrinRun>(task, reinterpret_cast<TavrinRun*>(task.get()));
     manager->postTaskEventAsync(TaskEvent::runAdded(task, 0));
     manager->postRunDeletedAsync(task);
     task.reset();
-    run.reset();
     EXPECT_FALSE(weakTask.expired());
     loop().drain();
     ASSERT_EQ(events.size(), 2u);
@@ -296,7 +302,7 @@ TEST_F(TavrinManagerEventsTest, EventCasesCarryTheirPayloads)
     EXPECT_EQ(state->timeRemaining, 12);
     EXPECT_FALSE(
         Event::stateChanged(TavrinWork::State::idle).as<Event::StateChanged>()->timeRemaining);
-    auto run = std::shared_ptr<TavrinRun>(task, reinterpret_cast<TavrinRun*>(task.get()));
+    auto run = makeObject<TavrinRun>();
     const Event modified = Event::runModified(run, &editor);
     EXPECT_EQ(modified.as<Event::RunModified>()->run, run);
     EXPECT_EQ(modified.as<Event::RunModified>()->sender, &editor);

@@ -17,12 +17,15 @@ double validInterval(double interval)
 struct VirtualLoop::Item {
     std::function<void()> work;
     std::shared_ptr<VirtualLoop::VTimer> timer; // set for repeating timers
+    // The timer's schedule this item belongs to: a moved firing leaves the old item behind.
+    uint64_t generation = 0;
 };
 
 class VirtualLoop::VTimer final : public Timer, public std::enable_shared_from_this<VTimer> {
 public:
-    VTimer(double interval, double tolerance, std::function<void()> work)
-        : m_interval(interval)
+    VTimer(VirtualLoop& loop, double interval, double tolerance, std::function<void()> work)
+        : m_loop(loop)
+        , m_interval(interval)
         , m_tolerance(tolerance)
         , m_work(std::move(work))
     {
@@ -31,17 +34,34 @@ public:
     bool isValid() const override { return m_valid; }
     double interval() const override { return m_interval; }
     double tolerance() const override { return m_tolerance; }
+    void setNextFire(double seconds) override
+    {
+        if (!m_valid)
+            return;
+        ++m_generation;
+        m_loop.scheduleTimer(
+            m_loop.m_monotonic + (seconds > 0 ? seconds : 0.0), shared_from_this());
+    }
+    double secondsUntilNextFire() const override
+    {
+        return m_valid ? std::max(0.0, m_due - m_loop.m_monotonic) : INFINITY;
+    }
     void fire()
     {
         if (m_valid)
             m_work();
     }
+    uint64_t generation() const { return m_generation; }
+    void setDue(double due) { m_due = due; }
 
 private:
+    VirtualLoop& m_loop;
     double m_interval;
     double m_tolerance;
     std::function<void()> m_work;
     bool m_valid = true;
+    uint64_t m_generation = 0;
+    double m_due = 0;
 };
 
 VirtualLoop::VirtualLoop(Date start)
@@ -76,10 +96,16 @@ void VirtualLoop::after(double seconds, std::function<void()> work)
 std::shared_ptr<Timer> VirtualLoop::repeating(
     double interval, double tolerance, std::function<void()> work)
 {
-    auto timer = std::make_shared<VTimer>(validInterval(interval),
+    auto timer = std::make_shared<VTimer>(*this, validInterval(interval),
         std::isfinite(tolerance) ? std::max(0.0, tolerance) : 0.0, std::move(work));
-    schedule(m_monotonic + timer->interval(), std::make_shared<Item>(Item { nullptr, timer }));
+    scheduleTimer(m_monotonic + timer->interval(), timer);
     return timer;
+}
+
+void VirtualLoop::scheduleTimer(double due, const std::shared_ptr<VTimer>& timer)
+{
+    timer->setDue(due);
+    schedule(due, std::make_shared<Item>(Item { nullptr, timer, timer->generation() }));
 }
 
 void VirtualLoop::runDue(double until)
@@ -95,13 +121,15 @@ void VirtualLoop::runDue(double until)
         std::shared_ptr<Item> item = it->second;
         m_queue.erase(it);
         if (item->timer) {
-            if (!item->timer->isValid())
+            if (!item->timer->isValid() || item->generation != item->timer->generation())
                 continue;
             item->timer->fire();
-            if (item->timer->isValid()) {
+            // Unless the work moved the next firing itself.
+            if (item->timer->isValid() && item->generation == item->timer->generation()) {
                 double next = due + item->timer->interval();
                 if (next < m_monotonic)
                     next = m_monotonic + item->timer->interval();
+                item->timer->setDue(next);
                 schedule(next, item);
             }
         } else {
@@ -162,7 +190,7 @@ int VirtualLoop::activeTimerCount() const
 {
     int n = 0;
     for (const auto& [key, item] : m_queue)
-        if (item->timer && item->timer->isValid())
+        if (item->timer && item->timer->isValid() && item->generation == item->timer->generation())
             ++n;
     return n;
 }

@@ -51,6 +51,7 @@ private:
     struct Item;
     class VTimer;
     void schedule(double due, std::shared_ptr<Item> item);
+    void scheduleTimer(double due, const std::shared_ptr<VTimer>& timer);
     void runDue(double until);
 
     Date m_wall;

@@ -316,16 +316,16 @@ TEST_F(SessionEndedPanelTest, AtTheEndOfASessionTheSaveDoesNotWaitForThePanel)
 
 // --- Showing ------------------------------------------------------------------------------------
 
-TEST_F(SessionEndedPanelTest, WithoutAMainWindowThePanelIsModalButDoesNotBlock)
+TEST_F(SessionEndedPanelTest, WithoutAMainWindowThePanelIsAWindowOfItsOwnThatBlocksNothing)
 {
     QPointer<SessionEndedViewController> panel = SessionEndedViewController::present(nullptr);
     // Here already: the caller goes on (and saves) while the panel waits.
     ASSERT_TRUE(panel);
     EXPECT_TRUE(panel->isVisible());
-    EXPECT_EQ(panel->windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(panel->windowModality(), Qt::NonModal);
     EXPECT_EQ(panel->windowTitle(), QStringLiteral("Session Ended"));
     EXPECT_EQ(panel->parentWidget(), nullptr);
-    EXPECT_EQ(QApplication::activeModalWidget(), panel.data());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
     QTest::mouseClick(panel->pauseButton(), Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -333,14 +333,15 @@ TEST_F(SessionEndedPanelTest, WithoutAMainWindowThePanelIsModalButDoesNotBlock)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-TEST_F(SessionEndedPanelTest, WithAMainWindowThePanelIsItsSheet)
+TEST_F(SessionEndedPanelTest, WithAMainWindowThePanelStaysAboveItWithoutBlockingIt)
 {
     QMainWindow mainWindow;
     mainWindow.show();
     QPointer<SessionEndedViewController> panel = SessionEndedViewController::present(&mainWindow);
     ASSERT_TRUE(panel);
     EXPECT_TRUE(panel->isVisible());
-    EXPECT_EQ(panel->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(panel->isWindow());
+    EXPECT_EQ(panel->windowModality(), Qt::NonModal);
     EXPECT_EQ(panel->parentWidget(), &mainWindow);
     panel->closeAction();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -1,0 +1,170 @@
+#include "log/TaskLogItemDelegate.h"
+
+#include "app/TaskDescriptionComboBox.h"
+#include "log/KindTableTextField.h"
+#include "log/RunGroupRow.h"
+#include "log/TaskLogTableModel.h"
+#include "log/TaskLogViewController.h"
+
+#include <QApplication>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolButton>
+
+namespace {
+constexpr int dotSize = 10;
+constexpr int padding = 4;
+} // namespace
+
+TaskLogItemDelegate::TaskLogItemDelegate(TaskLogViewController& log, QObject* parent)
+    : QStyledItemDelegate(parent)
+    , m_log(log)
+    , m_kindField(new KindTableTextField(&m_offscreen))
+{
+    m_kindField->setObjectName(QStringLiteral("kindTableTextField"));
+}
+
+TaskLogItemDelegate::~TaskLogItemDelegate() = default;
+
+void TaskLogItemDelegate::paint(
+    QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (index.data(TaskLogTableModel::GroupRowRole).toBool()) {
+        paintGroupRow(painter, option, index.row());
+        return;
+    }
+    if (index.column() == TaskLogTableModel::KindColumn) {
+        paintKind(painter, option, index);
+        return;
+    }
+    QStyledItemDelegate::paint(painter, option, index);
+}
+
+void TaskLogItemDelegate::paintGroupRow(
+    QPainter* painter, const QStyleOptionViewItem& option, int row) const
+{
+    RunGroupRow* rowView = m_log.rowView(row);
+    if (!rowView)
+        return;
+    painter->save();
+    painter->fillRect(option.rect, option.palette.alternateBase());
+    painter->setPen(option.palette.mid().color());
+    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    painter->restore();
+    rowView->resize(option.rect.size());
+    if (QLayout* layout = rowView->layout())
+        layout->activate();
+    // Through a picture: a widget rendered straight into the view's painter loses the view's
+    // offset in its window.
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    QPixmap picture(option.rect.size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    rowView->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    painter->drawPixmap(option.rect.topLeft(), picture);
+}
+
+void TaskLogItemDelegate::paintKind(
+    QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem background = option;
+    initStyleOption(&background, index);
+    background.text.clear();
+    background.icon = QIcon();
+    background.features &= ~QStyleOptionViewItem::HasDecoration;
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
+
+    const QRect rect = option.rect.adjusted(padding, 0, -padding, 0);
+    const QPixmap dot = index.data(Qt::DecorationRole).value<QPixmap>();
+    const QRect dotRect(rect.left(), rect.center().y() - dotSize / 2, dotSize, dotSize);
+    if (!dot.isNull())
+        painter->drawPixmap(dotRect, dot);
+    const QRect textRect(dotRect.right() + 1 + padding, option.rect.top(),
+        rect.right() - dotRect.right() - padding, option.rect.height());
+    m_kindField->setFont(option.font);
+    m_kindField->setObjectValue(index.data(Qt::DisplayRole));
+    m_kindField->setFrame(textRect);
+    if (m_kindField->isHidden())
+        return;
+    painter->save();
+    painter->setFont(option.font);
+    const bool selected = option.state & QStyle::State_Selected;
+    painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, m_kindField->text());
+    painter->restore();
+}
+
+QSize TaskLogItemDelegate::sizeHint(
+    const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (index.column() == TaskLogTableModel::KindColumn)
+        size.rwidth() += dotSize + padding;
+    return size;
+}
+
+QWidget* TaskLogItemDelegate::createEditor(
+    QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (index.column() != TaskLogTableModel::DescriptionColumn)
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    auto* box = new TaskDescriptionComboBox(parent);
+    box->setObjectName(QStringLiteral("runDescriptionField"));
+    box->setSource(&m_log);
+    box->setFieldDelegate(&m_log);
+    const QPointer<TaskDescriptionComboBox> editor(box);
+    auto* self = const_cast<TaskLogItemDelegate*>(this);
+    connect(box, &TaskDescriptionComboBox::descriptionAction, self, [self, editor] {
+        if (!editor)
+            return;
+        emit self->commitData(editor);
+        emit self->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    });
+    return box;
+}
+
+void TaskLogItemDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    if (auto* box = qobject_cast<TaskDescriptionComboBox*>(editor)) {
+        box->reloadItems();
+        box->setText(index.data(Qt::EditRole).toString());
+        return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void TaskLogItemDelegate::setModelData(
+    QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    if (auto* box = qobject_cast<TaskDescriptionComboBox*>(editor)) {
+        model->setData(index, box->text(), Qt::EditRole);
+        return;
+    }
+    QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+bool TaskLogItemDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
+    const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    // The day row's button: a release over it opens the day.
+    if (event->type() == QEvent::MouseButtonRelease
+        && index.data(TaskLogTableModel::GroupRowRole).toBool()) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (RunGroupRow* rowView = m_log.rowView(index.row());
+            rowView && mouse->button() == Qt::LeftButton) {
+            rowView->resize(option.rect.size());
+            if (QLayout* layout = rowView->layout())
+                layout->activate();
+            const QPoint inRow = mouse->position().toPoint() - option.rect.topLeft();
+            if (rowView->openDayButton()->geometry().contains(inRow)) {
+                rowView->openDayActivityAction();
+                return true;
+            }
+        }
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}

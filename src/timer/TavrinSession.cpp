@@ -1,1 +1,0 @@
-#include "timer/TavrinSession.h"

@@ -1,0 +1,281 @@
+// What the real program tells at start-up about its store, on a real X server (Xvfb): a store
+// emptied by accident is restored from its copy and the alert says so; a store of a newer
+// version is left as it is, and the user opens it read-only or quits. Each alert is kept as
+// artefacts/startup-*.png in the build folder.
+#include "XDisplay.h"
+
+#include "platform/ObjectContext.h"
+#include "platform/PersistentContainer.h"
+#include "store/StoreBackup.h"
+#include "store/TavrinModel.h"
+#include "store/TavrinTask.h"
+
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <csignal>
+
+namespace {
+
+QString storeFile(const VelmoraHome& home)
+{
+    return home.dataFolder() + QStringLiteral("/Velmora.sqlite");
+}
+
+// A store of `tasks` tasks in the home's data folder.
+void makeStore(const VelmoraHome& home, int tasks)
+{
+    PersistentContainer container(QStringLiteral("Velmora"), TavrinModel::shared());
+    ASSERT_TRUE(container.loadPersistentStore(home.dataFolder()).ok);
+    for (int i = 0; i < tasks; ++i)
+        TavrinTask::create(container.viewContext())->setName(QStringLiteral("kept %1").arg(i));
+    ASSERT_TRUE(container.viewContext().save().ok);
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int storedTasks(const QString& path)
+{
+    sqlite3* db = nullptr;
+    int count = -1;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr)
+        == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM TavrinTask", -1, &s, nullptr) == SQLITE_OK
+            && sqlite3_step(s) == SQLITE_ROW)
+            count = sqlite3_column_int(s, 0);
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
+// The largest mapped window of the program: its alerts carry the program's name too.
+unsigned long largestProgramWindow(const QByteArray& display)
+{
+    static const QRegularExpression size(QStringLiteral("\\s(\\d+)x(\\d+)\\+"));
+    unsigned long best = 0;
+    int area = 0;
+    for (const QString& line : topLevelWindows(display).filter(QStringLiteral("(\"velmora\""))) {
+        const QRegularExpressionMatch m = size.match(line);
+        const int a = m.hasMatch() ? m.captured(1).toInt() * m.captured(2).toInt() : 0;
+        if (a > area) {
+            area = a;
+            best = line.section(QLatin1Char(' '), 0, 0).toULong(nullptr, 16);
+        }
+    }
+    return best;
+}
+
+// The program under Xvfb with its main window up.
+class StartupAlertTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!VirtualScreen::available())
+            GTEST_SKIP() << "needs Xvfb, xwd and xwininfo";
+        screen = std::make_unique<VirtualScreen>();
+        ASSERT_FALSE(screen->display().isEmpty());
+        input = std::make_unique<XInput>(screen->display());
+        if (!input->isValid())
+            GTEST_SKIP() << "no XTEST on " << screen->display().constData();
+    }
+    void TearDown() override
+    {
+        if (velmora.state() != QProcess::NotRunning) {
+            ::kill(pid_t(velmora.processId()), SIGTERM);
+            velmora.waitForFinished(15000);
+        }
+        if (input)
+            input->close();
+    }
+
+    void start()
+    {
+        ASSERT_TRUE(startOnDisplay(home, velmora, screen->display()));
+        ASSERT_TRUE(waitUntil([&] {
+            mainWindow = largestProgramWindow(screen->display());
+            return mainWindow != 0;
+        })) << "the main window did not show";
+    }
+
+    // Waits for the alert over the main window, keeps the screen with it as `artefact` and
+    // gives it the keyboard. Its picture is returned.
+    QImage waitForAlert(const QString& artefact)
+    {
+        QImage shown;
+        const QString dump = home.path(QStringLiteral("screen.xwd"));
+        unsigned long alert = 0;
+        const bool found = waitUntil([&] {
+            for (const ShownWindow& w : viewableWindows(screen->display())) {
+                if (w.id == mainWindow)
+                    continue;
+                const QImage picture = windowPicture(screen->display(), w.id, dump);
+                if (picture.isNull())
+                    continue;
+                QImage whole = screenshot(screen->display(), dump);
+                QPainter(&whole).drawImage(w.frame.topLeft(), picture);
+                whole.save(artefactsFolder() + QLatin1Char('/') + artefact);
+                shown = picture;
+                alert = w.id;
+                return true;
+            }
+            return false;
+        });
+        EXPECT_TRUE(found) << "no alert on screen";
+        if (alert)
+            input->focus(alert);
+        QThread::msleep(300);
+        return shown;
+    }
+
+    // Distinct colours in a picture: an alert with an icon, text and buttons has many.
+    static int colours(const QImage& picture)
+    {
+        QSet<QRgb> seen;
+        for (int y = 0; y < picture.height(); y += 2)
+            for (int x = 0; x < picture.width(); x += 2)
+                seen.insert(picture.pixel(x, y));
+        return int(seen.size());
+    }
+
+    bool alertGone()
+    {
+        return waitUntil([&] {
+            for (const ShownWindow& w : viewableWindows(screen->display()))
+                if (w.id != mainWindow)
+                    return false;
+            return true;
+        });
+    }
+
+    void terminate()
+    {
+        ::kill(pid_t(velmora.processId()), SIGTERM);
+        ASSERT_TRUE(velmora.waitForFinished(15000));
+        EXPECT_EQ(velmora.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(velmora.exitCode(), 0);
+    }
+
+    QStringList alertsInReport() const
+    {
+        QStringList out;
+        for (const QJsonValue& v :
+            home.readJson(home.stateReport())[QStringLiteral("alerts")].toArray())
+            out << v.toString();
+        return out;
+    }
+
+    VelmoraHome home;
+    std::unique_ptr<VirtualScreen> screen;
+    std::unique_ptr<XInput> input;
+    QProcess velmora;
+    unsigned long mainWindow = 0;
+};
+
+} // namespace
+
+TEST_F(StartupAlertTest, AnEmptiedStoreIsRestoredFromItsCopyAndTheAlertSaysWhich)
+{
+    makeStore(home, 2);
+    const QString backups = home.dataFolder() + QStringLiteral("/VelmoraBackups");
+    const Date copied = 1'700'000'000.0;
+    ASSERT_TRUE(StoreBackup::makeTimeStampedCopy(storeFile(home), backups, copied).ok);
+    const QString copy = StoreBackup::timeStampedName(copied);
+    {
+        QFile emptied(storeFile(home));
+        ASSERT_TRUE(emptied.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    }
+
+    start();
+    const QImage alert = waitForAlert(QStringLiteral("startup-restored.png"));
+    EXPECT_GT(colours(alert), 8) << "the alert has not drawn its contents";
+    input->key(XInput::returnKey);
+    EXPECT_TRUE(alertGone()) << "the alert did not close";
+    terminate();
+
+    EXPECT_EQ(storedTasks(storeFile(home)), 2);
+    const QStringList kept
+        = QDir(home.dataFolder()).entryList({ QStringLiteral("Velmora.sqlite.damaged-*") });
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(readAll(home.dataFolder() + QLatin1Char('/') + kept.front()).isEmpty());
+    const QStringList alerts = alertsInReport();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts[0].startsWith(
+        QStringLiteral("Your tasks and sessions were restored from a backup copy.")));
+    EXPECT_TRUE(alerts[0].contains(QStringLiteral("is empty.")));
+    EXPECT_TRUE(alerts[0].contains(kept.front()));
+    EXPECT_TRUE(alerts[0].contains(copy));
+    EXPECT_TRUE(home.readJson(home.settingsFile()).contains(QStringLiteral("tavrinSet")));
+}
+
+TEST_F(StartupAlertTest, ANewerStoreIsLeftAsItIsAndQuitEndsTheProgram)
+{
+    makeStore(home, 1);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(storeFile(home)).constData(), &db), SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_exec(db, "PRAGMA user_version=999", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const QByteArray before = readAll(storeFile(home));
+
+    start();
+    const QImage alert = waitForAlert(QStringLiteral("startup-newer-schema.png"));
+    EXPECT_GT(colours(alert), 8) << "the alert has not drawn its contents";
+    // From the default "Open Read-Only" to "Quit", and press it.
+    input->key(XInput::tab);
+    QThread::msleep(200);
+    input->key(0x20);
+    ASSERT_TRUE(velmora.waitForFinished(15000)) << "Quit did not end the program";
+    EXPECT_EQ(velmora.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(velmora.exitCode(), 0);
+
+    EXPECT_EQ(readAll(storeFile(home)), before);
+    const QStringList alerts = alertsInReport();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(
+        alerts[0].startsWith(QStringLiteral("This store was made by a newer version of Velmora.")));
+}
+
+TEST_F(StartupAlertTest, ANewerStoreOpenedReadOnlyIsMarkedAndNeverWritten)
+{
+    makeStore(home, 3);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(storeFile(home)).constData(), &db), SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_exec(db, "PRAGMA user_version=999", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const QByteArray before = readAll(storeFile(home));
+
+    start();
+    waitForAlert(QStringLiteral("startup-read-only.png"));
+    input->key(XInput::returnKey);
+    EXPECT_TRUE(alertGone()) << "the alert did not close";
+    // A task added while read-only stays in memory; the store takes nothing.
+    input->focus(mainWindow);
+    input->controlKey('n');
+    QThread::msleep(1000);
+    terminate();
+
+    EXPECT_EQ(readAll(storeFile(home)), before);
+    EXPECT_EQ(storedTasks(storeFile(home)), 3);
+    const QJsonObject window
+        = home.readJson(home.stateReport())[QStringLiteral("mainWindow")].toObject();
+    // The task added is kept in memory, and the title says it is not saved.
+    EXPECT_EQ(window[QStringLiteral("title")].toString(),
+        QStringLiteral("Velmora (Read-Only, Not Saved)"));
+    EXPECT_EQ(alertsInReport().size(), 1);
+}
