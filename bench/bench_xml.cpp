@@ -1,5 +1,6 @@
 // The tasks XML file at scale: export, import into an empty store and re-import into the full
-// store, on a generated store of 1,000 tasks x 100 runs, each held against the bare floor.
+// store, on a generated store of 1,000 tasks x 100 runs; the export and the import are held
+// against the bare floor, the re-import (every run discarded) against the import.
 // Every figure runs in a child process of its own, so that its peak memory is its own.
 #include "BenchAppDelegate.h"
 #include "BenchReport.h"
@@ -22,6 +23,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
@@ -59,6 +61,45 @@ public:
     }
     ~BenchApp() override { AppDelegate::setShared(nullptr); }
 };
+
+// Imports `path` through the manager as the import command does, letting the main loop run
+// the import's slices to its end.
+void runImport(TavrinManager& manager, const QString& path)
+{
+    manager.importFile(path);
+    static_cast<VirtualLoop&>(RunLoop::main()).drain();
+    if (manager.isImporting()) {
+        std::fprintf(stderr, "bench_xml: the import did not end\n");
+        std::exit(1);
+    }
+}
+
+// What the import into an empty store measured, for the re-import's ratios (the figures run in
+// processes of their own).
+struct ImportFigures {
+    double milliseconds = 0;
+    double peakMB = 0;
+};
+
+void writeFigures(const QString& path, const ImportFigures& figures)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        std::exit(1);
+    file.write(QByteArray::number(figures.milliseconds, 'g', 12) + ' '
+        + QByteArray::number(figures.peakMB, 'g', 12));
+}
+
+ImportFigures readFigures(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QList<QByteArray> parts = file.readAll().split(' ');
+    if (parts.size() != 2)
+        return {};
+    return { parts[0].toDouble(), parts[1].toDouble() };
+}
 
 // Runs `figure` in a child process and waits for it.
 void inChild(const std::function<void()>& figure)
@@ -279,7 +320,7 @@ void exportMemoryFigure(const QString& store, const QString& xmlPath, const char
     QFile::remove(xmlPath);
 }
 
-void importFigure(const QString& store, const QString& xmlPath)
+void importFigure(const QString& store, const QString& xmlPath, const QString& figuresPath)
 {
     // The rows of the source store, for the bare inserts.
     std::vector<BareTask> bareTasks;
@@ -313,10 +354,11 @@ void importFigure(const QString& store, const QString& xmlPath)
         ObjectContext& context = app.persistentContainer().viewContext();
         auto manager = TavrinManager::create(nullptr);
         const auto start = std::chrono::steady_clock::now();
-        manager->importFile(xmlPath);
-        check(context.save());
+        // The import saves the store itself before it says it is complete.
+        runImport(*manager, xmlPath);
         ours.push_back(seconds(start));
-        if (manager->importPanel()->messageText() != QStringLiteral("Import complete.")) {
+        if (manager->importPanel()->messageText() != QStringLiteral("Import complete.")
+            || context.hasChanges()) {
             std::fprintf(stderr, "bench_xml: the import did not complete: %s\n",
                 manager->importPanel()->messageText().toUtf8().constData());
             std::exit(1);
@@ -325,26 +367,43 @@ void importFigure(const QString& store, const QString& xmlPath)
     }
     benchRatio("xml_import_empty_1000x100", median(ours) * 1000, "ms", median(bare) * 1000, 2.0);
     benchLine("xml_import_empty_peak_memory", peak, "MB");
+    benchLine("xml_import_empty_peak_per_file_size",
+        peak / (double(QFileInfo(xmlPath).size()) / (1024 * 1024)), "x");
+    writeFigures(figuresPath, { median(ours) * 1000, peak });
 }
 
-void reimportFigure(const QString& store, const QString& xmlPath)
+void reimportFigure(const QString& store, const QString& xmlPath, const QString& figuresPath)
 {
     BenchApp app(store);
     ObjectContext& context = app.persistentContainer().viewContext();
     auto manager = TavrinManager::create(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    manager->importFile(xmlPath);
-    const double ours = seconds(start);
-    const auto& report = *manager->importPanel();
-    const auto listed = report.accessoryText().count(QStringLiteral("\n\n")) + 1;
-    if (report.messageText() != QStringLiteral("Import only partially complete.")
-        || listed < taskCount * runsPerTask || context.hasChanges()) {
-        std::fprintf(stderr, "bench_xml: the re-import did not discard every run\n");
-        std::exit(1);
+    constexpr int reimportRepeats = 3;
+    std::vector<double> ours;
+    for (int i = 0; i < reimportRepeats; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        runImport(*manager, xmlPath);
+        ours.push_back(seconds(start));
+        // Every run discarded and counted; the report lists the first thousand.
+        const auto& report = *manager->importPanel();
+        const QStringList listed = report.accessoryText().split(QStringLiteral("\n\n"));
+        const QString rest = QStringLiteral("… and %1 more").arg(taskCount * runsPerTask - 1000);
+        if (report.messageText() != QStringLiteral("Import only partially complete.")
+            || listed.size() != 1001 || listed.last() != rest || context.hasChanges()) {
+            std::fprintf(stderr, "bench_xml: the re-import did not discard every run\n");
+            std::exit(1);
+        }
     }
-    benchLine("xml_reimport_full_1000x100", ours * 1000, "ms");
-    benchLine("xml_reimport_per_run", ours * 1e6 / (taskCount * runsPerTask), "us");
-    benchLine("xml_reimport_peak_memory", peakResidentMB(), "MB");
+    const double peak = peakResidentMB();
+    benchLine("xml_reimport_full_1000x100", median(ours) * 1000, "ms");
+    benchLine("xml_reimport_per_run", median(ours) * 1e6 / (taskCount * runsPerTask), "us");
+    benchLine("xml_reimport_peak_memory", peak, "MB");
+    // Against the import of the same file into an empty store.
+    const ImportFigures empty = readFigures(figuresPath);
+    if (empty.milliseconds > 0) {
+        benchRatio(
+            "xml_reimport_vs_import_time", median(ours) * 1000, "ms", empty.milliseconds, 2.0);
+        benchRatio("xml_reimport_vs_import_peak_memory", peak, "MB", empty.peakMB, 2.0);
+    }
 }
 
 } // namespace
@@ -378,10 +437,12 @@ int main(int argc, char** argv)
         check(StoreGenerator::generate(huge.path(), taskCount, runsPerTask * 10));
         inChild([&] { exportMemoryFigure(huge.path(), scratch, "1000x1000"); });
     }
-    if (wanted("import"))
-        inChild([&] { importFigure(store.path(), xmlPath); });
+    const QString figures = QDir(files.path()).filePath(QStringLiteral("import-figures.txt"));
+    // The re-import's ratios need the import's figures.
+    if (wanted("import") || wanted("reimport"))
+        inChild([&] { importFigure(store.path(), xmlPath, figures); });
     if (wanted("reimport"))
-        inChild([&] { reimportFigure(store.path(), xmlPath); });
+        inChild([&] { reimportFigure(store.path(), xmlPath, figures); });
     RunLoop::setMain(nullptr);
     return 0;
 }

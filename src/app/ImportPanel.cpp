@@ -1,12 +1,14 @@
 #include "app/ImportPanel.h"
 
 #include "kit/ScrollingTextView.h"
+#include "platform/Localization.h"
 #include "store/ImportReport.h"
 
 #include <QCloseEvent>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -15,6 +17,8 @@ namespace {
 // Room for the list even when the panel is still small: a few lines of the report at least.
 constexpr int minimumAccessoryWidth = 360;
 constexpr int minimumAccessoryHeight = 140;
+// The bar counts in tenths of a per cent.
+constexpr int progressSteps = 1000;
 } // namespace
 
 ImportPanel::ImportPanel(std::shared_ptr<ImportReport> report, QWidget* parent)
@@ -36,16 +40,26 @@ ImportPanel::ImportPanel(std::shared_ptr<ImportReport> report, QWidget* parent)
     m_informative->setWordWrap(true);
     m_informative->setTextFormat(Qt::PlainText);
 
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("importProgress"));
+    m_progress->setRange(0, progressSteps);
+    m_progress->setAccessibleName(localized("Import progress", "Import panel: the progress bar"));
+    m_progress->setMinimumWidth(minimumAccessoryWidth);
+
     m_texts = new QVBoxLayout;
     m_texts->addWidget(m_message);
     m_texts->addWidget(m_informative);
+    m_texts->addWidget(m_progress);
     auto* row = new QHBoxLayout;
     row->addWidget(m_icon, 0, Qt::AlignTop);
     row->addLayout(m_texts, 1);
 
-    m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_ok = m_buttons->button(QDialogButtonBox::Ok);
+    m_cancel = m_buttons->button(QDialogButtonBox::Cancel);
+    m_cancel->setText(localized("Cancel", "Cancel button title"));
     connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(m_cancel, &QPushButton::clicked, this, &ImportPanel::cancelImport);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row);
@@ -55,6 +69,10 @@ ImportPanel::ImportPanel(std::shared_ptr<ImportReport> report, QWidget* parent)
         m_observation
             = NotificationCenter::defaultCenter().addObserver(ImportReport::didChangeNotification(),
                 m_report.get(), [this](const Notification&) { refresh(); });
+        // Only the bar moves: nothing is laid out again.
+        m_progressObservation = NotificationCenter::defaultCenter().addObserver(
+            ImportReport::progressDidChangeNotification(), m_report.get(),
+            [this](const Notification&) { refreshProgress(); });
     }
     refresh();
 }
@@ -108,14 +126,39 @@ void ImportPanel::refresh()
         m_accessoryText.clear();
     }
 
+    m_progress->setVisible(m_report->isRunning());
+    refreshProgress();
+    const bool cancellable = m_report->canCancel();
+    m_cancel->setVisible(cancellable);
     m_ok->setEnabled(m_report->buttonsEnabled());
-    if (m_report->buttonsEnabled())
+    if (m_report->buttonsEnabled()) {
         m_ok->setDefault(true);
+        m_ok->setFocus();
+    } else if (cancellable) {
+        // The one thing to press while it runs, from the keyboard too.
+        m_cancel->setDefault(true);
+        m_cancel->setFocus();
+    }
     if (QLayout* l = layout()) {
         l->invalidate();
         l->activate();
     }
     adjustSize();
+}
+
+void ImportPanel::refreshProgress()
+{
+    if (m_report)
+        m_progress->setValue(int(m_report->progress() * progressSteps));
+}
+
+void ImportPanel::cancelImport()
+{
+    if (!m_report || !m_report->canCancel())
+        return;
+    m_report->cancel();
+    // Nothing was imported and nothing is left to read: the panel goes.
+    done(QDialog::Rejected);
 }
 
 void ImportPanel::reject()

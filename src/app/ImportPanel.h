@@ -9,14 +9,16 @@
 class ImportReport;
 class QDialogButtonBox;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
 class ScrollingTextView;
 
 // The alert that follows an import: it opens while the file is read, with its button
-// disabled, and shows the outcome of its ImportReport (texts, warning look, the scrolling list
-// of discarded sessions) when the import ends. Only the user closes it, and only once the
-// report enables its buttons.
+// disabled, a progress bar of how much of the file has been read and a Cancel button that
+// stops the import and closes the panel, and shows the outcome of its ImportReport (texts,
+// warning look, the scrolling list of discarded sessions) when the import ends. Otherwise
+// only the user closes it, and only once the report enables its buttons.
 class ImportPanel : public QDialog {
     Q_OBJECT
 
@@ -34,6 +36,9 @@ public:
     QLabel* messageLabel() const { return m_message; }
     QLabel* informativeLabel() const { return m_informative; }
     QPushButton* okButton() const { return m_ok; }
+    // Shown while the import runs.
+    QProgressBar* progressBar() const { return m_progress; }
+    QPushButton* cancelButton() const { return m_cancel; }
     // The scrolling list of the report's messages; null without one.
     ScrollingTextView* accessoryView() const { return m_accessory; }
 
@@ -44,9 +49,12 @@ protected:
 
 private:
     void refresh();
+    void refreshProgress();
+    void cancelImport();
 
     std::shared_ptr<ImportReport> m_report;
     Observation m_observation;
+    Observation m_progressObservation;
     QLabel* m_icon = nullptr;
     QLabel* m_message = nullptr;
     QLabel* m_informative = nullptr;
@@ -55,4 +63,6 @@ private:
     QString m_accessoryText;
     QDialogButtonBox* m_buttons = nullptr;
     QPushButton* m_ok = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QProgressBar* m_progress = nullptr;
 };

@@ -28,8 +28,14 @@ int main(int argc, char** argv)
     // Before the store opens: a second launch only brings the first one forward.
     const std::unique_ptr<SingleInstance> instance
         = SingleInstance::tryAcquire(PersistentContainer::defaultDirectory());
-    if (instance->role() == SingleInstance::Role::Secondary)
-        return 0;
+    if (instance->role() == SingleInstance::Role::Secondary) {
+        if (instance->activationDelivered())
+            return 0;
+        // Nothing was shown: the user must hear why, and a script must see it failed.
+        logMessage(QStringLiteral("Velmora is already running but did not answer: ")
+            + instance->errorMessage());
+        return 1;
+    }
     if (instance->role() == SingleInstance::Role::Failed) {
         logMessage(QStringLiteral("Velmora cannot start: ") + instance->errorMessage());
         return 1;

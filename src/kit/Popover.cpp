@@ -2,12 +2,14 @@
 
 #include "platform/NotificationCenter.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHideEvent>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -127,7 +129,7 @@ bool Popover::event(QEvent* event)
     const bool handled = QWidget::event(event);
     // Content that changes while shown (rows made as the list is first laid out, a new font)
     // may need another size: the popover takes it and stays beside its anchor.
-    if (event->type() == QEvent::LayoutRequest && m_sizedByContent && isVisible()) {
+    if (event->type() == QEvent::LayoutRequest && m_sizedByContent && isVisible() && !m_detached) {
         const QRect available = availableArea();
         const QSize wanted = fittedSize(available);
         if (wanted != size())
@@ -158,9 +160,42 @@ void Popover::mousePressEvent(QMouseEvent* event)
     // A press outside closes a transient popover; one on the control that opened it would
     // otherwise open it again at once.
     const QPoint global = event->globalPosition().toPoint();
-    setAttribute(Qt::WA_NoMouseReplay,
-        !rect().contains(event->position().toPoint()) && m_anchor.contains(global));
+    const bool inside = rect().contains(event->position().toPoint());
+    setAttribute(Qt::WA_NoMouseReplay, !inside && m_anchor.contains(global));
+    m_pressOrigin.reset();
+    if (inside && event->button() == Qt::LeftButton && m_detachable && !m_detached)
+        m_pressOrigin = global;
     QWidget::mousePressEvent(event);
+}
+
+void Popover::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_pressOrigin && (event->buttons() & Qt::LeftButton)
+        && (event->globalPosition().toPoint() - *m_pressOrigin).manhattanLength()
+            >= QApplication::startDragDistance()) {
+        m_pressOrigin.reset();
+        detach();
+        // The same drag goes on moving the new window, where the window system allows it.
+        if (QWindow* window = windowHandle())
+            window->startSystemMove();
+        return;
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void Popover::detach()
+{
+    if (m_detached || !isVisible())
+        return;
+    const QRect frame = geometry();
+    m_detaching = true;
+    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    m_behavior = Behavior::stays;
+    m_detached = true;
+    setGeometry(frame);
+    show();
+    m_detaching = false;
+    emit detached();
 }
 
 void Popover::closeEvent(QCloseEvent* event)
@@ -171,6 +206,10 @@ void Popover::closeEvent(QCloseEvent* event)
 
 void Popover::hideEvent(QHideEvent* event)
 {
+    if (m_detaching) {
+        QWidget::hideEvent(event);
+        return;
+    }
     // The window system minimising it is no closing; a hide() without close() is.
     if (event->spontaneous()) {
         QWidget::hideEvent(event);

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCloseEvent;
 class QHideEvent;
@@ -27,6 +28,9 @@ class QShowEvent;
 // signal; didClose() follows once it is hidden. A popover made to close for good deletes itself,
 // and its controller with it, on the next turn of the event loop.
 //
+// A detachable popover can be dragged by its background off its place into a window of its own
+// (with a title bar, staying until it is closed); detaching is no closing.
+//
 // It owns its controller, which goes before the view it filled.
 class Popover : public QWidget {
     Q_OBJECT
@@ -41,6 +45,13 @@ public:
     static const QString& willCloseNotification();
 
     Behavior behavior() const { return m_behavior; }
+
+    bool isDetachable() const { return m_detachable; }
+    void setDetachable(bool detachable) { m_detachable = detachable; }
+    bool isDetached() const { return m_detached; }
+    // Turns the shown popover into a window of its own where it stands; it then stays until
+    // closed. Nothing when it is not shown or already detached.
+    void detach();
 
     // The controller and the call that makes its view (asked once, when the popover first
     // shows; the popover takes the view as its child). Replaces any former content.
@@ -74,11 +85,14 @@ signals:
     void willClose();
     // After it is hidden.
     void didClose();
+    // It became a window of its own.
+    void detached();
 
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -101,4 +115,10 @@ private:
     QRect m_anchor;
     // No size was set before it showed: it follows its content's.
     bool m_sizedByContent = true;
+    bool m_detachable = false;
+    bool m_detached = false;
+    // Set while the window flags change: that hide is no closing.
+    bool m_detaching = false;
+    // Where a press on the background began (global), for a drag that detaches.
+    std::optional<QPoint> m_pressOrigin;
 };

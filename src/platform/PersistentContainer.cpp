@@ -1,6 +1,7 @@
 #include "platform/PersistentContainer.h"
 
 #include "platform/Log.h"
+#include "platform/PrivateFiles.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -26,7 +27,7 @@ StoreResult PersistentContainer::loadPersistentStore(
 {
     close();
     const QString folder = directory.isEmpty() ? defaultDirectory() : directory;
-    if (!QDir().mkpath(folder))
+    if (!PrivateFiles::makeFolder(folder))
         return StoreResult::failure(QStringLiteral("Cannot create the folder %1").arg(folder));
     StoreResult result;
     m_store = PersistentStore::open(

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "platform/ManagedObject.h"
+#include "platform/PrivateFiles.h"
 
 #include <QUuid>
 
@@ -97,6 +98,9 @@ std::unique_ptr<PersistentStore> PersistentStore::open(const QString& path,
     store->m_checkWholeFile = QFileInfo::exists(path + QStringLiteral("-wal"))
         || QFileInfo::exists(path + QStringLiteral("-journal"));
     StoreResult result = store->m_db.open(path, !store->m_readOnly, access);
+    // Before the first write: the logs SQLite makes beside the file take its mode.
+    if (result && !store->m_readOnly)
+        PrivateFiles::tighten(path);
     if (result)
         result = store->configure();
     if (result)

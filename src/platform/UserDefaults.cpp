@@ -1,6 +1,7 @@
 #include "platform/UserDefaults.h"
 
 #include "platform/Log.h"
+#include "platform/PrivateFiles.h"
 #include "platform/RunLoop.h"
 
 #include <QCoreApplication>
@@ -282,6 +283,10 @@ void UserDefaults::resetStandard(const QString& folder)
 UserDefaults::UserDefaults(const QString& filePath)
     : m_path(filePath)
 {
+    // Left open by an older version or another umask: the user's alone from now on.
+    const QFileInfo file(m_path);
+    if (file.exists())
+        PrivateFiles::tightenFolder(file.absolutePath());
     load();
 }
 
@@ -514,7 +519,7 @@ bool UserDefaults::flush()
     QJsonObject obj;
     for (auto it = m_values.begin(); it != m_values.end(); ++it)
         obj.insert(it.key(), encode(it.value()));
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    PrivateFiles::makeFolder(QFileInfo(m_path).absolutePath());
     QSaveFile file(m_path);
     // commit() can miss a short write while it empties its buffer (a full disk), so flush
     // first and let a failed flush cancel the save: the previous file stays whole. The
@@ -528,7 +533,10 @@ bool UserDefaults::flush()
         error = ok ? 0 : errno;
         return ok;
     };
-    if (!step([&] { return file.open(QIODevice::WriteOnly); })
+    if (!step([&] {
+            return file.open(QIODevice::WriteOnly)
+                && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        })
         || !step([&] { return file.write(bytes) == bytes.size(); })
         || !step([&] { return file.flush(); }) || !step([&] { return file.commit(); })) {
         const QString why

@@ -3,6 +3,7 @@
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/PersistentContainer.h"
+#include "platform/PrivateFiles.h"
 #include "platform/RunLoop.h"
 #include "store/StoreBackup.h"
 #include "store/StoreRestore.h"
@@ -162,6 +163,13 @@ PersistentContainer& AppDelegate::persistentContainer()
         }
     }
     m_container = std::move(container);
+    // What an earlier version or another umask left is tightened; a read-only store is
+    // left exactly as it is.
+    if (m_container->isReadOnly())
+        PrivateFiles::tighten(folder);
+    else
+        PrivateFiles::tightenFolder(folder);
+    PrivateFiles::tightenFolder(backupsDirectory());
     m_saveStatus = std::make_unique<SaveStatus>(m_container->viewContext());
     m_saveStatus->setHandler(
         [this](const SaveStatus::Change& change) { saveStatusChanged(change); });

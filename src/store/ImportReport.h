@@ -2,8 +2,11 @@
 
 #include <QString>
 
+#include <functional>
+
 // What the import panel shows: an alert's style, message and informative texts, an optional
-// scrolling text accessory and whether its buttons can be used. The manager makes one per
+// scrolling text accessory, whether its buttons can be used and, while the import runs, how
+// far it got and whether it can be cancelled. The manager makes one per
 // import and changes it as the import goes; the panel widget of the application draws it and
 // follows didChangeNotification (sender: the report).
 class ImportReport {
@@ -12,6 +15,8 @@ public:
 
     // "importReportDidChange"
     static const QString& didChangeNotification();
+    // "importReportProgressDidChange": only progress() changed.
+    static const QString& progressDidChangeNotification();
 
     ImportReport() = default;
     ImportReport(const ImportReport&) = delete;
@@ -24,9 +29,23 @@ public:
     const QString& accessoryText() const { return m_accessoryText; }
     bool hasAccessory() const { return m_hasAccessory; }
     bool buttonsEnabled() const { return m_buttonsEnabled; }
+    // From begin() to the outcome.
+    bool isRunning() const { return m_running; }
+    // While it runs: how much of the file has been read, from 0 to 1.
+    double progress() const { return m_progress; }
+    // While it runs and a cancel handler is set.
+    bool canCancel() const { return m_running && bool(m_cancelHandler); }
+    bool wasCancelled() const { return m_cancelled; }
 
-    // The panel while the import runs: informational, buttons disabled.
+    // The panel while the import runs: informational, buttons disabled, progress 0.
     void begin(const QString& messageText);
+    void setProgress(double fraction);
+    // What cancel() asks to stop the import; cleared by the outcome.
+    void setCancelHandler(std::function<void()> handler);
+    // The user's Cancel: runs the handler once, while the import runs.
+    void cancel();
+    // The outcome of a cancelled import: informational, buttons enabled.
+    void finishCancelled(const QString& messageText);
     // The outcome: texts, style and accessory at once, buttons enabled; posts one change.
     void finish(Style style, const QString& messageText, const QString& informativeText);
     void finish(Style style, const QString& messageText, const QString& informativeText,
@@ -41,4 +60,8 @@ private:
     QString m_accessoryText;
     bool m_hasAccessory = false;
     bool m_buttonsEnabled = true;
+    bool m_running = false;
+    bool m_cancelled = false;
+    double m_progress = 0;
+    std::function<void()> m_cancelHandler;
 };

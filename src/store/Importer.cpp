@@ -9,6 +9,7 @@
 #include "store/TavrinTask.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 const QString nameKey = QStringLiteral("name");
@@ -431,6 +432,7 @@ Importer::Importer(QString path, ObjectContext& viewContext)
 {
 }
 
+// A running import ends with its importer and keeps nothing.
 Importer::~Importer() = default;
 
 void Importer::addError(ImportError error)
@@ -447,16 +449,103 @@ void Importer::addError(const std::function<ImportError()>& make)
         m_errors.push_back(make());
 }
 
-void Importer::parse()
+void Importer::setStoreSave(std::function<StoreResult()> save)
+{
+    m_storeSave = std::move(save);
+}
+
+StoreResult Importer::saveStore()
+{
+    return m_storeSave ? m_storeSave() : m_viewContext.save();
+}
+
+bool Importer::begin()
 {
     m_tasks.clear();
     m_errors.clear();
     m_errorCount = 0;
-    Reader reader(*this);
-    const TasksXMLReader::Result result = TasksXMLReader(m_limits).read(m_path, reader);
+    m_reader = std::make_unique<Reader>(*this);
+    m_xml = std::make_unique<TasksXMLReader>(m_limits);
+    m_running = true;
+    const TasksXMLReader::Result opened = m_xml->open(m_path, *m_reader);
+    if (opened.status == TasksXMLReader::Status::Reading)
+        return true;
+    finish(opened);
+    return false;
+}
+
+void Importer::start()
+{
+    if (begin())
+        scheduleSlice();
+}
+
+void Importer::parse()
+{
+    if (!begin())
+        return;
+    TasksXMLReader::Result result;
+    do
+        result = m_xml->readSome(std::numeric_limits<qint64>::max());
+    while (result.status == TasksXMLReader::Status::Reading);
+    finish(result);
+}
+
+void Importer::cancel()
+{
+    if (!m_running)
+        return;
+    // The import context goes with the reader: nothing of the file reaches the view context.
+    stop();
+    m_tasks.clear();
+    if (m_delegate)
+        m_delegate->importerDidCancel(*this);
+}
+
+double Importer::progress() const
+{
+    return m_xml ? m_xml->fraction() : 0.0;
+}
+
+void Importer::stop()
+{
+    m_running = false;
+    m_xml.reset();
+    m_reader.reset();
+}
+
+void Importer::scheduleSlice()
+{
+    // Held weakly: an importer that was cancelled or dropped in between reads no more.
+    const std::weak_ptr<Importer> weak = weak_from_this();
+    RunLoop::main().post([weak] {
+        if (const auto self = weak.lock(); self && self->m_running)
+            self->readSlice();
+    });
+}
+
+void Importer::readSlice()
+{
+    const TasksXMLReader::Result result = m_xml->readSome(sliceBytes);
+    if (result.status != TasksXMLReader::Status::Reading) {
+        finish(result);
+        return;
+    }
+    if (m_delegate)
+        m_delegate->importerDidProgress(*this, m_xml->fraction());
+    // The delegate may have cancelled the import.
+    if (m_running)
+        scheduleSlice();
+}
+
+void Importer::finish(const TasksXMLReader::Result& result)
+{
+    // The reader (and with it the import context) lives until the end of this call.
+    const std::unique_ptr<Reader> reader = std::move(m_reader);
+    const std::unique_ptr<TasksXMLReader> xml = std::move(m_xml);
+    m_running = false;
 
     auto failWith = [this](const ImportError& error) {
-        // The import context goes with the reader: nothing reaches the view context.
         m_tasks.clear();
         if (m_delegate)
             m_delegate->importerDidFail(*this, error);
@@ -467,11 +556,12 @@ void Importer::parse()
         failWith(ImportError::badXML(m_path));
         return;
     case TasksXMLReader::Status::Stopped:
-        failWith(reader.failure.value_or(ImportError::badXML(m_path)));
+        failWith(reader->failure.value_or(ImportError::badXML(m_path)));
         return;
     case TasksXMLReader::Status::ParseError:
         failWith(ImportError::parseError(result.message));
         return;
+    case TasksXMLReader::Status::Reading:
     case TasksXMLReader::Status::Finished:
         break;
     }
@@ -479,10 +569,23 @@ void Importer::parse()
         failWith(ImportError::badXML(m_path));
         return;
     }
+    // The import reaches the file in a save of its own: what the view context held before is
+    // saved first, so that a failed save of the import can take back the import alone.
+    if (m_viewContext.hasChanges()) {
+        const StoreResult before = saveStore();
+        if (!before) {
+            failWith(ImportError::storeFailed(before.message));
+            return;
+        }
+    }
     const auto& saveForTesting = testSave();
-    const StoreResult saved
-        = saveForTesting ? saveForTesting(*reader.context) : reader.context->save();
+    StoreResult saved = saveForTesting ? saveForTesting(*reader->context) : reader->context->save();
+    if (saved)
+        saved = saveStore();
     if (!saved) {
+        // One transaction: the file has none of the import, and now the view context neither.
+        if (m_viewContext.hasChanges())
+            m_viewContext.rollback();
         failWith(ImportError::storeFailed(saved.message));
         return;
     }

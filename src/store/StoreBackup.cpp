@@ -2,6 +2,7 @@
 
 #include "platform/Localization.h"
 #include "platform/Log.h"
+#include "platform/PrivateFiles.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
@@ -225,8 +226,17 @@ StoreBackupResult StoreBackup::copyDatabase(
     const QString temporary = temporaryPathFor(destination);
     QString why;
     {
+        // Made first with the user's mode alone: SQLite would take the umask's, and its
+        // journal takes the file's.
+        const int fd = ::open(QFile::encodeName(temporary).constData(),
+            O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd < 0)
+            why = systemError(errno);
+        else
+            ::close(fd);
         Connection to;
-        why = to.open(temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        if (why.isEmpty())
+            why = to.open(temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         if (why.isEmpty())
             why = runBackup(from.handle(), to.handle());
         // The store runs with a write-ahead log; its copies are single files.
@@ -396,8 +406,7 @@ StoreBackupResult StoreBackup::makeTimeStampedCopy(
     const QString& storePath, const QString& folder, Date now)
 {
     // A folder that cannot be made shows up as the copy's failure.
-    if (!QFileInfo(folder).exists())
-        QDir().mkpath(folder);
+    PrivateFiles::makeFolder(folder);
     const QString destination = QDir(folder).filePath(timeStampedName(now));
     if (storePath.isEmpty() || !QFileInfo(storePath).isFile())
         return StoreBackupResult::failure({});

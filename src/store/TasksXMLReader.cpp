@@ -14,10 +14,13 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <optional>
 
 namespace {
-constexpr qint64 chunkSize = 1 << 20;
+// Small enough that one piece of the file takes a few milliseconds to read.
+constexpr qint64 chunkSize = 64 * 1024;
 
 QString tooLarge(qint64 limit)
 {
@@ -78,13 +81,177 @@ bool hasExternalParts(const QXmlStreamReader& reader)
 }
 } // namespace
 
-TasksXMLReader::Result TasksXMLReader::read(const QString& path, Handler& handler) const
+struct TasksXMLReader::State {
+    Handler* handler = nullptr;
+    QIODevice* device = nullptr;
+    std::unique_ptr<QFile> file;
+    QXmlStreamReader reader;
+    qint64 size = 0;
+    qint64 total = 0;
+    int depth = 0;
+    bool first = true;
+    bool more = true;
+    bool wantData = true;
+    std::optional<Result> outcome;
+};
+
+TasksXMLReader::TasksXMLReader() = default;
+
+TasksXMLReader::TasksXMLReader(Limits limits)
+    : m_limits(limits)
 {
-    QFile file;
-    const Result opened = openRegularFile(path, file);
-    if (!opened)
+}
+
+TasksXMLReader::~TasksXMLReader() = default;
+
+TasksXMLReader::Result TasksXMLReader::read(const QString& path, Handler& handler)
+{
+    Result r = open(path, handler);
+    while (r.status == Status::Reading)
+        r = readSome(std::numeric_limits<qint64>::max());
+    return r;
+}
+
+TasksXMLReader::Result TasksXMLReader::read(QIODevice& device, Handler& handler)
+{
+    Result r = open(device, handler);
+    while (r.status == Status::Reading)
+        r = readSome(std::numeric_limits<qint64>::max());
+    return r;
+}
+
+TasksXMLReader::Result TasksXMLReader::open(const QString& path, Handler& handler)
+{
+    auto file = std::make_unique<QFile>();
+    const Result opened = openRegularFile(path, *file);
+    if (!opened) {
+        m_state.reset();
         return opened;
-    return read(file, handler);
+    }
+    QFile& device = *file;
+    Result r = open(device, handler);
+    if (m_state)
+        m_state->file = std::move(file);
+    return r;
+}
+
+TasksXMLReader::Result TasksXMLReader::open(QIODevice& device, Handler& handler)
+{
+    m_state.reset();
+    if (!device.isSequential() && device.size() > m_limits.maximumSize)
+        return { Status::ParseError, tooLarge(m_limits.maximumSize) };
+    m_state = std::make_unique<State>();
+    m_state->handler = &handler;
+    m_state->device = &device;
+    m_state->size = device.isSequential() ? 0 : device.size();
+    m_state->reader.setNamespaceProcessing(false);
+    m_state->reader.setEntityExpansionLimit(
+        int(qMin<qint64>(m_limits.entityExpansionLimit, INT_MAX)));
+    handler.startDocument();
+    return { Status::Reading, {} };
+}
+
+double TasksXMLReader::fraction() const
+{
+    if (!m_state)
+        return 0;
+    if (m_state->outcome)
+        return 1;
+    if (m_state->size <= 0)
+        return 0;
+    return qBound(0.0, double(m_state->total) / double(m_state->size), 1.0);
+}
+
+TasksXMLReader::Result TasksXMLReader::readSome(qint64 bytes)
+{
+    if (!m_state)
+        return { Status::CannotOpen, {} };
+    State& m = *m_state;
+    if (m.outcome)
+        return *m.outcome;
+    const Result r = step(m, bytes);
+    if (r.status != Status::Reading) {
+        m.outcome = r;
+        // Nothing more is read: the file is closed at once.
+        if (m.file)
+            m.file->close();
+    }
+    return r;
+}
+
+TasksXMLReader::Result TasksXMLReader::step(State& m, qint64 budget) const
+{
+    QXmlStreamReader& reader = m.reader;
+    Handler& handler = *m.handler;
+    qint64 fed = 0;
+
+    auto feed = [&]() -> std::optional<Result> {
+        const QByteArray chunk = m.device->read(chunkSize);
+        if (chunk.isEmpty()) {
+            m.more = false;
+            return std::nullopt;
+        }
+        fed += chunk.size();
+        m.total += chunk.size();
+        // Counted on what is read, so that a file that grows while it is read stops too.
+        if (m.total > m_limits.maximumSize)
+            return Result { Status::ParseError, tooLarge(m_limits.maximumSize) };
+        if (m.first) {
+            m.first = false;
+            if (looksLikeOtherEncoding(chunk))
+                return Result { Status::ParseError, notUtf8() };
+        }
+        reader.addData(chunk);
+        return std::nullopt;
+    };
+
+    while (true) {
+        if (m.more && m.wantData) {
+            if (fed >= budget)
+                return { Status::Reading, {} };
+            m.wantData = false;
+            if (auto refused = feed())
+                return *refused;
+        }
+        while (!reader.atEnd()) {
+            switch (reader.readNext()) {
+            case QXmlStreamReader::StartDocument: {
+                const QStringView encoding = reader.documentEncoding();
+                if (!encoding.isEmpty() && encoding.compare(u"UTF-8", Qt::CaseInsensitive) != 0)
+                    return { Status::ParseError, notUtf8() };
+                break;
+            }
+            case QXmlStreamReader::DTD:
+                if (hasExternalParts(reader))
+                    return { Status::ParseError, external() };
+                break;
+            case QXmlStreamReader::StartElement:
+                if (++m.depth > m_limits.maximumDepth)
+                    return { Status::ParseError, tooDeep(m_limits.maximumDepth) };
+                if (!handler.startElement(reader.name(), reader.attributes()))
+                    return { Status::Stopped, {} };
+                break;
+            case QXmlStreamReader::EndElement:
+                --m.depth;
+                if (!handler.endElement(reader.name()))
+                    return { Status::Stopped, {} };
+                break;
+            case QXmlStreamReader::Characters:
+                handler.characters(reader.text());
+                break;
+            case QXmlStreamReader::EndDocument:
+                handler.endDocument();
+                return { Status::Finished, {} };
+            default:
+                break;
+            }
+        }
+        if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && m.more) {
+            m.wantData = true;
+            continue;
+        }
+        return { Status::ParseError, parserError(reader) };
+    }
 }
 
 TasksXMLReader::Result TasksXMLReader::openRegularFile(const QString& path, QFile& file)
@@ -112,86 +279,4 @@ TasksXMLReader::Result TasksXMLReader::openRegularFile(const QString& path, QFil
         return { Status::CannotOpen, file.errorString() };
     }
     return { Status::Finished, {} };
-}
-
-TasksXMLReader::Result TasksXMLReader::read(QIODevice& device, Handler& handler) const
-{
-    if (!device.isSequential() && device.size() > m_limits.maximumSize)
-        return { Status::ParseError, tooLarge(m_limits.maximumSize) };
-
-    QXmlStreamReader reader;
-    reader.setNamespaceProcessing(false);
-    reader.setEntityExpansionLimit(int(qMin<qint64>(m_limits.entityExpansionLimit, INT_MAX)));
-
-    qint64 total = 0;
-    bool first = true;
-    int depth = 0;
-    handler.startDocument();
-
-    auto feed = [&]() -> std::optional<Result> {
-        const QByteArray chunk = device.read(chunkSize);
-        if (chunk.isEmpty())
-            return std::nullopt;
-        total += chunk.size();
-        if (total > m_limits.maximumSize)
-            return Result { Status::ParseError, tooLarge(m_limits.maximumSize) };
-        if (first) {
-            first = false;
-            if (looksLikeOtherEncoding(chunk))
-                return Result { Status::ParseError, notUtf8() };
-        }
-        reader.addData(chunk);
-        return Result { Status::Finished, {} };
-    };
-
-    bool more = true;
-    while (true) {
-        if (more) {
-            const auto fed = feed();
-            if (!fed) {
-                more = false;
-            } else if (fed->status != Status::Finished) {
-                return *fed;
-            }
-        }
-        while (!reader.atEnd()) {
-            switch (reader.readNext()) {
-            case QXmlStreamReader::StartDocument: {
-                const QStringView encoding = reader.documentEncoding();
-                if (!encoding.isEmpty() && encoding.compare(u"UTF-8", Qt::CaseInsensitive) != 0)
-                    return { Status::ParseError, notUtf8() };
-                break;
-            }
-            case QXmlStreamReader::DTD:
-                if (hasExternalParts(reader))
-                    return { Status::ParseError, external() };
-                break;
-            case QXmlStreamReader::StartElement:
-                if (++depth > m_limits.maximumDepth)
-                    return { Status::ParseError, tooDeep(m_limits.maximumDepth) };
-                if (!handler.startElement(reader.name(), reader.attributes()))
-                    return { Status::Stopped, {} };
-                break;
-            case QXmlStreamReader::EndElement:
-                --depth;
-                if (!handler.endElement(reader.name()))
-                    return { Status::Stopped, {} };
-                break;
-            case QXmlStreamReader::Characters:
-                handler.characters(reader.text());
-                break;
-            case QXmlStreamReader::EndDocument:
-                handler.endDocument();
-                return { Status::Finished, {} };
-            default:
-                break;
-            }
-        }
-        if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && more)
-            continue;
-        if (reader.hasError())
-            return { Status::ParseError, parserError(reader) };
-        if (!more)
-            return { Status::ParseError, parserError(reader) };
-    }
 }

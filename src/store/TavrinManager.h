@@ -23,6 +23,7 @@
 
 class ImportReport;
 class Importer;
+class ImporterDelegate;
 class ObjectContext;
 class TasksController;
 class TasksXMLDocument;
@@ -214,17 +215,24 @@ public:
     // A document whose root "Tasks" holds `children` in order (both writers build on it).
     static TasksXMLDocument xmlDocument(const std::vector<TasksXMLElement>& children);
     // Imports the tasks XML file at `path` into `viewContext`: opens a new import panel
-    // (importPanel(), shown through AppDelegate::presentImportPanel), reads the whole file and
-    // answers as the importer's delegate before returning.
+    // (importPanel(), shown through AppDelegate::presentImportPanel) and starts reading the
+    // file in slices on the main loop; the panel shows the progress and offers Cancel, and the
+    // importer's answers below bring the outcome. Once the import is in the view context the
+    // store is saved (saveStore() for the application's view context), before the panel says
+    // it is complete. A running import is cancelled by the next one.
     void importFile(const QString& path, ObjectContext& viewContext);
     // The import command's entry: into the view context of AppDelegate::persistentContainer().
     void importFile(const QString& path);
+    // Whether an import is running.
+    bool isImporting() const { return m_importer != nullptr; }
     // The report of the last import; null before the first.
     const std::shared_ptr<ImportReport>& importPanel() const { return m_importPanel; }
     // The importer's answers: the outcome goes into the panel; after a finished import every
     // observer and every open log is brought up to date.
     void importerDidFinish(Importer& importer);
     void importerDidFail(Importer& importer, const ImportError& error);
+    void importerDidProgress(Importer& importer, double fraction);
+    void importerDidCancel(Importer& importer);
 
 private:
     explicit TavrinManager(std::shared_ptr<TavrinSet> tavrinSet);
@@ -415,4 +423,9 @@ private:
 
     // The tasks XML file.
     std::shared_ptr<ImportReport> m_importPanel;
+    std::shared_ptr<ImporterDelegate> m_importerDelegate;
+    // The running import; dropped once it has ended.
+    std::shared_ptr<Importer> m_importer;
+    // How an import into `context` reaches the file.
+    StoreResult saveImport(ObjectContext& context);
 };

@@ -29,6 +29,11 @@ public:
     {
         m_manager.importerDidFail(importer, error);
     }
+    void importerDidProgress(Importer& importer, double fraction) override
+    {
+        m_manager.importerDidProgress(importer, fraction);
+    }
+    void importerDidCancel(Importer& importer) override { m_manager.importerDidCancel(importer); }
 
 private:
     TavrinManager& m_manager;
@@ -86,16 +91,34 @@ TasksXMLDocument TavrinManager::xmlDocument(const std::vector<TasksXMLElement>& 
 
 void TavrinManager::importFile(const QString& path, ObjectContext& viewContext)
 {
-    Importer importer(path, viewContext);
-    ManagerImporterDelegate delegate(*this);
-    importer.setDelegate(&delegate);
+    // A new import replaces one that still runs; that one keeps nothing.
+    if (const auto running = m_importer)
+        running->cancel();
+    if (!m_importerDelegate)
+        m_importerDelegate = std::make_shared<ManagerImporterDelegate>(*this);
+    auto importer = std::make_shared<Importer>(path, viewContext);
+    importer->setDelegate(m_importerDelegate.get());
+    importer->setStoreSave([this, context = &viewContext] { return saveImport(*context); });
+    m_importer = importer;
 
     m_importPanel = std::make_shared<ImportReport>();
     m_importPanel->begin(formatted(
         localized("Importing from “%@”", "Importing message"), { QFileInfo(path).fileName() }));
+    m_importPanel->setCancelHandler([weak = std::weak_ptr<Importer>(importer)] {
+        if (const auto running = weak.lock())
+            running->cancel();
+    });
     AppDelegate::shared().presentImportPanel(m_importPanel);
 
-    importer.parse();
+    importer->start();
+}
+
+StoreResult TavrinManager::saveImport(ObjectContext& context)
+{
+    // The application's store goes through the one save path of the autosave.
+    if (&context == &AppDelegate::shared().persistentContainer().viewContext())
+        return saveStore();
+    return context.save();
 }
 
 void TavrinManager::importFile(const QString& path)
@@ -105,6 +128,8 @@ void TavrinManager::importFile(const QString& path)
 
 void TavrinManager::importerDidFinish(Importer& importer)
 {
+    if (m_importer.get() == &importer)
+        m_importer.reset();
     // A list not made yet fetches the imported tasks when it is first asked for.
     if (m_tasksController && &m_tasksController->context() == &importer.viewContext()) {
         m_tasksController->setContent(fetchTasks());
@@ -134,9 +159,25 @@ void TavrinManager::importerDidFinish(Importer& importer)
 
 void TavrinManager::importerDidFail(Importer& importer, const ImportError& error)
 {
-    (void)importer;
+    if (m_importer.get() == &importer)
+        m_importer.reset();
     if (!m_importPanel)
         return;
     const QString message = error.localizedMessage();
     m_importPanel->finish(ImportReport::Style::Warning, message, message);
+}
+
+void TavrinManager::importerDidProgress(Importer& importer, double fraction)
+{
+    if (m_importer.get() == &importer && m_importPanel)
+        m_importPanel->setProgress(fraction);
+}
+
+void TavrinManager::importerDidCancel(Importer& importer)
+{
+    if (m_importer.get() != &importer)
+        return;
+    m_importer.reset();
+    if (m_importPanel)
+        m_importPanel->finishCancelled(localized("Import cancelled.", "Import cancelled"));
 }

@@ -3,12 +3,17 @@
 #include "kit/ScrollingTextView.h"
 #include "store/ImportReport.h"
 
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 std::shared_ptr<ImportReport> running()
@@ -34,6 +39,71 @@ TEST(ImportPanel, WhileTheImportRunsItCannotBeClosed)
     EXPECT_TRUE(panel.isVisible()) << "closing waits for the outcome";
     QTest::keyClick(&panel, Qt::Key_Escape);
     EXPECT_TRUE(panel.isVisible());
+}
+
+TEST(ImportPanel, WhileTheImportRunsItShowsHowFarItGotAndOffersCancel)
+{
+    auto report = running();
+    int cancels = 0;
+    report->setCancelHandler([&] {
+        ++cancels;
+        report->finishCancelled(QStringLiteral("Import cancelled."));
+    });
+    ImportPanel panel(report);
+    panel.show();
+    ASSERT_TRUE(panel.progressBar());
+    EXPECT_TRUE(panel.progressBar()->isVisible());
+    EXPECT_EQ(panel.progressBar()->value(), 0);
+    EXPECT_FALSE(panel.progressBar()->accessibleName().isEmpty());
+    EXPECT_TRUE(panel.cancelButton()->isVisible());
+    EXPECT_TRUE(panel.cancelButton()->isEnabled());
+    EXPECT_TRUE(panel.cancelButton()->isDefault()) << "Return cancels while it runs";
+    EXPECT_FALSE(panel.okButton()->isEnabled());
+
+    report->setProgress(0.25);
+    EXPECT_EQ(panel.progressBar()->value(), 250);
+    report->setProgress(0.5);
+    EXPECT_EQ(panel.progressBar()->value(), 500);
+
+    // Half-way, as a person sees it: the bar filled up to its middle.
+    const QImage shot = panel.grab().toImage();
+    const QString artefacts
+        = qEnvironmentVariable("VELMORA_BINARY_DIR") + QStringLiteral("/artefacts");
+    QDir().mkpath(artefacts);
+    EXPECT_TRUE(shot.save(artefacts + QStringLiteral("/import-panel-progress.png")));
+    const QRect bar(panel.progressBar()->mapTo(&panel, QPoint(0, 0)) * shot.devicePixelRatio(),
+        panel.progressBar()->size() * shot.devicePixelRatio());
+    const QColor filled = shot.pixelColor(bar.left() + bar.width() / 5, bar.center().y());
+    const QColor empty = shot.pixelColor(bar.left() + bar.width() * 4 / 5, bar.center().y());
+    const QColor highlight = panel.palette().color(QPalette::Highlight);
+    auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green())
+            + std::abs(a.blue() - b.blue())
+            < 90;
+    };
+    EXPECT_TRUE(near(filled, highlight)) << filled.name().toStdString();
+    EXPECT_FALSE(near(empty, highlight)) << empty.name().toStdString();
+
+    QTest::mouseClick(panel.cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(cancels, 1);
+    EXPECT_FALSE(panel.isVisible()) << "a cancelled import leaves nothing to show";
+    EXPECT_TRUE(report->wasCancelled());
+}
+
+TEST(ImportPanel, TheOutcomeTakesTheBarAndCancelAway)
+{
+    auto report = running();
+    report->setCancelHandler([] {});
+    ImportPanel panel(report);
+    panel.show();
+    report->setProgress(0.9);
+    report->finish(ImportReport::Style::Informational, QStringLiteral("Import complete."),
+        QStringLiteral("1 task(s) processed."));
+    EXPECT_FALSE(panel.progressBar()->isVisible());
+    EXPECT_FALSE(panel.cancelButton()->isVisible());
+    EXPECT_TRUE(panel.okButton()->isEnabled());
+    EXPECT_TRUE(panel.okButton()->isDefault());
+    EXPECT_FALSE(report->canCancel());
 }
 
 TEST(ImportPanel, ShowsACompleteImport)

@@ -1,5 +1,7 @@
 #include "desktop/SingleInstance.h"
 
+#include "TestSupport.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -10,8 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <future>
 
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -150,9 +159,210 @@ TEST(SingleInstanceName, IsPerFolderAndPerUser)
     EXPECT_TRUE(
         SingleInstance::defaultServerName(b.path()).startsWith(a.path() + QLatin1Char('/')));
     qunsetenv("XDG_RUNTIME_DIR");
+    // Not a name in the shared temporary folder that anyone could take first.
     EXPECT_TRUE(SingleInstance::defaultServerName(b.path()).startsWith(
-        QStringLiteral("velmora-%1-").arg(::getuid())));
+        QDir::tempPath() + QStringLiteral("/velmora-%1/").arg(::geteuid())));
     if (!saved.isEmpty())
         qputenv("XDG_RUNTIME_DIR", saved);
 }
 } // namespace
+
+namespace {
+// A peer of the first instance's socket that connects and says nothing.
+int idlePeer(const QString& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether the other end closed `fd` (without waiting).
+bool closedByPeer(int fd)
+{
+    char byte = 0;
+    return ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat status { };
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777
+                                                                     : mode_t(-1);
+}
+
+// Sets an environment variable for the life of the object (unset with nullptr).
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const QByteArray* value)
+        : m_name(name)
+        , m_had(qEnvironmentVariableIsSet(name))
+        , m_old(qgetenv(name))
+    {
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    }
+    ~ScopedVariable()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+} // namespace
+
+TEST_F(SingleInstanceTest, AFloodOfIdlePeersNeverKeepsALaterLaunchOut)
+{
+    auto first = SingleInstance::tryAcquire(folder());
+    ASSERT_TRUE(first->isListening());
+    int requests = 0;
+    first->onActivateRequested([&](const QString&) { ++requests; });
+    std::vector<int> peers;
+    for (int i = 0; i < 40; ++i) {
+        const int fd = idlePeer(first->serverName());
+        if (fd >= 0)
+            peers.push_back(fd);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_GE(peers.size(), 20u);
+    spinUntil([] { return false; }, 200);
+    EXPECT_LE(first->openConnections(), SingleInstance::maxConnections);
+
+    auto second = launchAgain(folder());
+    EXPECT_TRUE(second->activationDelivered()) << second->errorMessage().toStdString();
+    EXPECT_TRUE(spinUntil([&] { return requests == 1; }));
+
+    // Within a second of saying nothing, every idle peer has been let go.
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            return std::all_of(peers.begin(), peers.end(), [](int fd) { return closedByPeer(fd); });
+        },
+        3000));
+    EXPECT_EQ(first->openConnections(), 0);
+    for (int fd : peers)
+        ::close(fd);
+}
+
+TEST_F(SingleInstanceTest, RunningOutOfFileDescriptorsPausesTheListenerButNeverEndsIt)
+{
+    auto first = SingleInstance::tryAcquire(folder());
+    ASSERT_TRUE(first->isListening());
+    int requests = 0;
+    first->onActivateRequested([&](const QString&) { ++requests; });
+
+    // The peer's socket is made first; then every descriptor this process may have is taken.
+    const int peer = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(peer, 0);
+    rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 256);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &small), 0);
+    std::vector<int> taken;
+    for (int fd; (fd = ::dup(peer)) >= 0;)
+        taken.push_back(fd);
+    ASSERT_EQ(errno, EMFILE);
+
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(first->serverName());
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    ASSERT_EQ(::connect(peer, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ScopedLogCapture log;
+    spinUntil([] { return false; }, 300);
+    EXPECT_TRUE(log.contains(QStringLiteral("Cannot take a later launch's request for now")));
+    EXPECT_TRUE(first->isListening());
+
+    for (int fd : taken)
+        ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    ASSERT_EQ(::send(peer, "activate\n", 9, 0), 9);
+    EXPECT_TRUE(spinUntil([&] { return requests == 1; }));
+    ::close(peer);
+
+    // And later launches still get through.
+    auto second = launchAgain(folder());
+    EXPECT_TRUE(second->activationDelivered()) << second->errorMessage().toStdString();
+}
+
+TEST_F(SingleInstanceTest, WithoutARuntimeFolderTheSocketIsInAFolderOfTheUsersOwn)
+{
+    const QByteArray temporary = QFile::encodeName(dir.filePath(QStringLiteral("tmp")));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("tmp"))));
+    const ScopedVariable noRuntime("XDG_RUNTIME_DIR", nullptr);
+    const ScopedVariable tmp("TMPDIR", &temporary);
+    const QString own = SingleInstance::privateSocketFolder();
+    EXPECT_EQ(own, QFile::decodeName(temporary) + QStringLiteral("/velmora-%1").arg(::geteuid()));
+
+    auto first = SingleInstance::tryAcquire(folder());
+    ASSERT_TRUE(first->isListening());
+    EXPECT_TRUE(first->serverName().startsWith(own + QLatin1Char('/')));
+    EXPECT_EQ(modeOf(own), mode_t(0700));
+    EXPECT_EQ(modeOf(first->serverName()), mode_t(0600));
+    auto second = launchAgain(folder());
+    EXPECT_TRUE(second->activationDelivered()) << second->errorMessage().toStdString();
+}
+
+TEST_F(SingleInstanceTest, AFolderOrSocketOfSomeoneElseIsNeverUsed)
+{
+    const QByteArray temporary = QFile::encodeName(dir.filePath(QStringLiteral("tmp")));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("tmp"))));
+    const ScopedVariable noRuntime("XDG_RUNTIME_DIR", nullptr);
+    const ScopedVariable tmp("TMPDIR", &temporary);
+    const QString own = SingleInstance::privateSocketFolder();
+
+    // Made first by another user (root can play one), or open to everyone.
+    ASSERT_TRUE(QDir().mkpath(own));
+    const bool root = ::geteuid() == 0;
+    if (root)
+        ASSERT_EQ(::chown(QFile::encodeName(own).constData(), 65534, 65534), 0);
+    else
+        ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0777), 0);
+    {
+        ScopedLogCapture log;
+        auto first = SingleInstance::tryAcquire(folder());
+        EXPECT_TRUE(first->isPrimary());
+        EXPECT_FALSE(first->isListening());
+        EXPECT_TRUE(log.contains(QStringLiteral("is not this user's own")));
+        auto second = launchAgain(folder(), 300);
+        EXPECT_FALSE(second->activationDelivered());
+        EXPECT_TRUE(second->errorMessage().contains(own)) << second->errorMessage().toStdString();
+    }
+    if (!root)
+        return;
+
+    // The folder is the user's, but the socket in it is someone else's: left alone.
+    ASSERT_EQ(::chown(QFile::encodeName(own).constData(), ::geteuid(), ::getegid()), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0700), 0);
+    const QString socket = SingleInstance::defaultServerName(folder());
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(socket);
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+        ASSERT_EQ(::chown(name.constData(), 65534, 65534), 0);
+    }
+    auto first = SingleInstance::tryAcquire(folder());
+    EXPECT_FALSE(first->isListening());
+    EXPECT_TRUE(QFileInfo::exists(socket));
+    auto second = launchAgain(folder(), 300);
+    EXPECT_FALSE(second->activationDelivered());
+    EXPECT_TRUE(second->errorMessage().contains(QStringLiteral("another user")));
+}

@@ -143,4 +143,39 @@ TEST(Popover, APressOnItsOwnControlClosesItWithoutReachingTheControlAgain)
     EXPECT_FALSE(popover.testAttribute(Qt::WA_NoMouseReplay));
 }
 
+TEST(Popover, ADragOnADetachablePopoverMakesItAWindowOfItsOwnWithoutClosingIt)
+{
+    std::vector<std::string> log;
+    Popover popover;
+    popover.setContentViewController(
+        std::make_unique<QObject>(), [] { return new QLabel(QStringLiteral("range")); });
+    popover.resize(200, 120);
+    popover.setWillClose([&log] { log.push_back("closing"); });
+    QObject::connect(&popover, &Popover::detached, [&log] { log.push_back("detached"); });
+
+    // Not detachable: a drag does nothing.
+    popover.showRelativeTo(QRect(300, 100, 20, 20));
+    QTest::mousePress(&popover, Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::mouseMove(&popover, QPoint(80, 60));
+    QTest::mouseRelease(&popover, Qt::LeftButton, {}, QPoint(80, 60));
+    EXPECT_FALSE(popover.isDetached());
+    EXPECT_EQ(popover.windowType(), Qt::Popup);
+
+    popover.setDetachable(true);
+    const QRect frame = popover.geometry();
+    QTest::mousePress(&popover, Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::mouseMove(&popover, QPoint(80, 60));
+    QTest::mouseRelease(&popover, Qt::LeftButton, {}, QPoint(80, 60));
+    EXPECT_TRUE(popover.isDetached());
+    EXPECT_TRUE(popover.isShown());
+    EXPECT_EQ(popover.windowType(), Qt::Tool);
+    EXPECT_FALSE(popover.windowFlags() & Qt::FramelessWindowHint) << "it has a title bar now";
+    EXPECT_EQ(popover.behavior(), Popover::Behavior::stays);
+    EXPECT_EQ(popover.geometry().size(), frame.size());
+    EXPECT_EQ(log, (std::vector<std::string> { "detached" })) << "detaching is no closing";
+
+    popover.close();
+    EXPECT_EQ(log, (std::vector<std::string> { "detached", "closing" }));
+}
+
 } // namespace

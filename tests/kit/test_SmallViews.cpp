@@ -1,5 +1,6 @@
 #include "kit/CheckmarkSeal.h"
 #include "kit/ColorButtonCell.h"
+#include "kit/DurationLabel.h"
 #include "kit/ScrollingTextView.h"
 #include "kit/TintImageView.h"
 
@@ -324,4 +325,20 @@ TEST(ScrollingTextView, MarkupIsShownLiterally)
     ScrollingTextView view(text, QRect(0, 0, 200, 80));
     EXPECT_EQ(view.toPlainText(), text);
     EXPECT_EQ(view.document()->blockCount(), 1);
+}
+
+TEST(DurationLabel, ShowsSecondsThroughItsFormatter)
+{
+    DurationLabel label;
+    EXPECT_EQ(label.formatter().unitsStyle(), DurationFormatter::UnitsStyle::Abbreviated);
+    label.setSeconds(5400);
+    EXPECT_EQ(label.text(), QStringLiteral("1h 30m"));
+    label.setSeconds(0);
+    EXPECT_EQ(label.text(), QStringLiteral("0 min"));
+    label.formatter().setHideZeroValue(true);
+    label.setSeconds(0);
+    EXPECT_EQ(label.text(), QString());
+    label.setSeconds(std::nullopt);
+    EXPECT_EQ(label.text(), QString());
+    EXPECT_EQ(label.seconds(), std::nullopt);
 }

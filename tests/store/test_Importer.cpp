@@ -3,12 +3,17 @@
 #include "platform/DistantDateFormatter.h"
 #include "store/Importer.h"
 
+#include "StoredRuns.h"
+#include "platform/SqliteDatabase.h"
+
 #include <QDir>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -92,8 +97,10 @@ TEST_F(ImporterTest, IntoAnEmptyStoreEverythingIsAdded)
     ASSERT_EQ(manager->tasks().size(), 2u);
     EXPECT_EQ(manager->tasks()[0], writing) << "highest index first";
 
-    // In the view context, not yet on disk; the observers and the open logs were told.
-    EXPECT_TRUE(context().hasChanges());
+    // In the file before the panel says so; the observers and the open logs were told.
+    EXPECT_FALSE(context().hasChanges());
+    EXPECT_EQ(storedTaskNames(storeFile()).size(), 2);
+    EXPECT_EQ(storedRuns(storeFile()).size(), 2u);
     EXPECT_EQ(events, std::vector<QString> { QStringLiteral("sessionModified") });
     EXPECT_EQ(log.calls,
         (QStringList { QStringLiteral("updateTaskHeader"), QStringLiteral("reloadRuns") }));
@@ -637,6 +644,199 @@ TEST_F(ImporterTest, AFailedFinalSaveIsReportedAndThePanelCanBeClosed)
         QStringLiteral("The imported tasks could not be added to the store: disk on fire"));
     EXPECT_TRUE(tasks().empty());
     EXPECT_FALSE(context().hasChanges());
+}
+
+namespace {
+// A file of `tasks` tasks of `runs` runs each, a minute apart from `start` on, one after the
+// other: big enough that its import takes many slices.
+QByteArray manyRuns(int tasks, int runs, Date start = T)
+{
+    QByteArray children;
+    int n = 0;
+    for (int t = 0; t < tasks; ++t) {
+        QByteArray list;
+        for (int r = 0; r < runs; ++r, ++n)
+            list += xml::run(start + n * 60.0, start + n * 60.0 + 30, "Imported session");
+        children += xml::task("Task " + QByteArray::number(t), list);
+    }
+    return xml::document(children);
+}
+
+// What the file of a store holds, tasks and runs, for comparisons.
+struct Stored {
+    QStringList tasks;
+    std::vector<StoredRun> runs;
+    bool operator==(const Stored& other) const
+    {
+        if (tasks != other.tasks || runs.size() != other.runs.size())
+            return false;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            const StoredRun& a = runs[i];
+            const StoredRun& b = other.runs[i];
+            if (a.id != b.id || a.startDate != b.startDate || a.endDate != b.endDate
+                || a.isRunning != b.isRunning || a.kind != b.kind
+                || a.runDescription != b.runDescription)
+                return false;
+        }
+        return true;
+    }
+};
+Stored stored(const QString& path)
+{
+    return { storedTaskNames(path), storedRuns(path) };
+}
+} // namespace
+
+TEST_F(ImporterTest, ReadsInSlicesAndTouchesTheStoreOnlyAtTheEnd)
+{
+    auto kept = makeTask(QStringLiteral("Kept"));
+    makeRun(kept, T - 1000, T - 900);
+    save();
+    const Stored before = stored(storeFile());
+    const QString path = file(QStringLiteral("many.xml"), manyRuns(20, 600));
+    ASSERT_GT(QFileInfo(path).size(), 10 * Importer::sliceBytes);
+
+    std::vector<double> fractions;
+    bool untouched = true;
+    const Observation watching = NotificationCenter::defaultCenter().addObserver(
+        ImportReport::progressDidChangeNotification(), nullptr, [&](const Notification& n) {
+            const auto* report = static_cast<const ImportReport*>(n.object);
+            fractions.push_back(report->progress());
+            untouched = untouched && report->isRunning() && !report->buttonsEnabled()
+                && report->canCancel() && !context().hasChanges() && stored(storeFile()) == before
+                && tasks().size() == 1;
+        });
+    manager->importFile(path);
+    // Opened and shown, nothing read yet: the work waits for the main loop.
+    ASSERT_TRUE(manager->isImporting());
+    EXPECT_TRUE(manager->importPanel()->isRunning());
+    EXPECT_EQ(manager->importPanel()->progress(), 0);
+    EXPECT_EQ(app.presented.size(), 1u);
+    clock.loop.drain();
+
+    EXPECT_FALSE(manager->isImporting());
+    EXPECT_TRUE(untouched);
+    ASSERT_GE(fractions.size(), 8u);
+    EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+    EXPECT_GT(fractions.front(), 0);
+    EXPECT_LT(fractions.back(), 1);
+    const ImportReport& report = *manager->importPanel();
+    EXPECT_EQ(report.messageText(), QStringLiteral("Import complete."));
+    EXPECT_FALSE(report.isRunning());
+    EXPECT_FALSE(report.canCancel());
+    EXPECT_EQ(storedRuns(storeFile()).size(), 1u + 20 * 600);
+}
+
+TEST_F(ImporterTest, CancelHalfWayLeavesTheStoreAsItWas)
+{
+    auto kept = makeTask(QStringLiteral("Task 3"));
+    makeRun(kept, T - 1000, T - 900, QStringLiteral("break"), QStringLiteral("Kept"));
+    save();
+    // A change not yet saved stays what it is.
+    kept->setTaskDescription(QStringLiteral("pending"));
+    const Stored before = stored(storeFile());
+    const QString path = file(QStringLiteral("many.xml"), manyRuns(20, 200));
+
+    int afterCancel = 0;
+    bool cancelled = false;
+    const Observation watching = NotificationCenter::defaultCenter().addObserver(
+        ImportReport::progressDidChangeNotification(), nullptr, [&](const Notification& n) {
+            auto* report = const_cast<ImportReport*>(static_cast<const ImportReport*>(n.object));
+            if (cancelled) {
+                ++afterCancel;
+            } else if (report->progress() >= 0.5) {
+                cancelled = true;
+                report->cancel();
+            }
+        });
+    manager->importFile(path);
+    clock.loop.drain();
+
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(afterCancel, 0) << "nothing more is read";
+    EXPECT_FALSE(manager->isImporting());
+    const ImportReport& report = *manager->importPanel();
+    EXPECT_TRUE(report.wasCancelled());
+    EXPECT_EQ(report.messageText(), QStringLiteral("Import cancelled."));
+    EXPECT_TRUE(report.buttonsEnabled());
+    EXPECT_FALSE(report.isRunning());
+
+    EXPECT_EQ(stored(storeFile()), before);
+    ASSERT_EQ(tasks().size(), 1u);
+    EXPECT_EQ(kept->taskDescription(), QStringLiteral("pending"));
+    EXPECT_EQ(kept->sessions().size(), 1u);
+    EXPECT_EQ(runs().size(), 1u);
+    EXPECT_EQ(context().insertedObjects().size(), 0u);
+    // Cancelling again does nothing.
+    manager->importPanel()->cancel();
+    EXPECT_EQ(report.messageText(), QStringLiteral("Import cancelled."));
+}
+
+TEST_F(ImporterTest, ANewImportCancelsTheRunningOne)
+{
+    manager->importFile(file(QStringLiteral("first.xml"), manyRuns(10, 200)));
+    const auto first = manager->importPanel();
+    clock.loop.drain();
+    // (Finished already under the virtual loop: start one and replace it before it runs.)
+    manager->importFile(file(QStringLiteral("second.xml"), manyRuns(10, 200, T + 1e6)));
+    const auto second = manager->importPanel();
+    manager->importFile(file(QStringLiteral("third.xml"), xml::document(xml::task("Third"))));
+    clock.loop.drain();
+
+    EXPECT_EQ(first->messageText(), QStringLiteral("Import complete."));
+    EXPECT_TRUE(second->wasCancelled());
+    EXPECT_EQ(manager->importPanel()->messageText(), QStringLiteral("Import complete."));
+    EXPECT_EQ(tasks().size(), 11u) << "the ten of the first and the third";
+    EXPECT_EQ(runs().size(), 2000u);
+}
+
+TEST_F(ImporterTest, AFailedSaveRightAfterTheImportIsItsFailure)
+{
+    auto kept = makeTask(QStringLiteral("Kept"));
+    makeRun(kept, T - 1000, T - 900);
+    save();
+    // A change of the user's from before the import, then a store that refuses new runs.
+    kept->setTaskDescription(QStringLiteral("before the import"));
+    {
+        SqliteDatabase db;
+        ASSERT_TRUE(db.open(storeFile(), false).ok);
+        ASSERT_TRUE(db.executeScript(
+                          QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON TavrinRun "
+                                         "BEGIN SELECT RAISE(ABORT, 'refused for the test'); END"))
+                        .ok);
+    }
+    const Stored refusedBefore = stored(storeFile());
+
+    ImportReport& report = importBytes(xml::document(
+        xml::task("Kept", xml::run(T, T + 60)) + xml::task("New", xml::run(T + 100, T + 160))));
+
+    EXPECT_EQ(report.style(), ImportReport::Style::Warning);
+    EXPECT_TRUE(report.messageText().startsWith(
+        QStringLiteral("The imported tasks could not be added to the store: ")))
+        << report.messageText().toStdString();
+    EXPECT_TRUE(report.messageText().contains(QStringLiteral("refused for the test")));
+    EXPECT_EQ(report.informativeText(), report.messageText());
+    EXPECT_TRUE(report.buttonsEnabled());
+    // Nothing of the import, in memory or in the file; the user's own change was saved first.
+    EXPECT_FALSE(context().hasChanges());
+    EXPECT_FALSE(task(QStringLiteral("New")));
+    EXPECT_EQ(kept->sessions().size(), 1u);
+    EXPECT_EQ(runs().size(), 1u);
+    EXPECT_EQ(manager->tasks().size(), 1u);
+    EXPECT_EQ(storedTaskNames(storeFile()), QStringList { QStringLiteral("Kept") });
+    EXPECT_EQ(storedRuns(storeFile()).size(), refusedBefore.runs.size());
+    {
+        SqliteDatabase db;
+        ASSERT_TRUE(db.open(storeFile(), false).ok);
+        EXPECT_EQ(db.queryValue(QStringLiteral("SELECT taskDescription FROM TavrinTask")),
+            QStringLiteral("before the import"));
+        ASSERT_TRUE(db.executeScript(QStringLiteral("DROP TRIGGER refuse")).ok);
+    }
+    // The next save has nothing of the import to write, and the import can be done again.
+    EXPECT_TRUE(context().save().ok);
+    EXPECT_EQ(storedRuns(storeFile()).size(), 1u);
+    importBytes(xml::document(xml::task("New", xml::run(T + 100, T + 160))));
+    EXPECT_EQ(storedRuns(storeFile()).size(), 2u);
 }
 
 TEST_F(ImporterTest, ANewImportReplacesThePanel)

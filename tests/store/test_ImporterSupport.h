@@ -9,6 +9,7 @@
 #include "ModelBuilders.h"
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -88,6 +89,10 @@ protected:
     }
 
     ObjectContext& context() { return app.persistentContainer().viewContext(); }
+    QString storeFile() const
+    {
+        return QDir(dir.path()).filePath(QStringLiteral("Velmora.sqlite"));
+    }
     void save()
     {
         const StoreResult r = context().save();
@@ -111,11 +116,22 @@ protected:
         f.write(bytes);
         return path;
     }
-    // Imports into the application's store and returns the panel of that import.
+    // Imports into the application's store, letting the main loop run the import's slices to
+    // its end, and returns the panel of that import.
     ImportReport& importFile(const QString& path)
     {
         manager->importFile(path);
+        clock.loop.drain();
         EXPECT_TRUE(manager->importPanel());
+        EXPECT_FALSE(manager->isImporting());
+        return *manager->importPanel();
+    }
+    // The same into another context.
+    ImportReport& importFile(const QString& path, ObjectContext& into)
+    {
+        manager->importFile(path, into);
+        clock.loop.drain();
+        EXPECT_FALSE(manager->isImporting());
         return *manager->importPanel();
     }
     ImportReport& importBytes(const QByteArray& bytes)

@@ -173,7 +173,7 @@ TEST_F(TasksXMLExport, WorkedExampleRoundTripsValueByValue)
     QTemporaryDir otherDir;
     PersistentContainer other(QStringLiteral("Velmora"), TavrinModel::shared());
     ASSERT_TRUE(other.loadPersistentStore(otherDir.path()).ok);
-    manager->importFile(path, other.viewContext());
+    importFile(path, other.viewContext());
     EXPECT_EQ(manager->importPanel()->messageText(), QStringLiteral("Import complete."));
     const auto back = TavrinTask::fetchAll(other.viewContext());
     ASSERT_EQ(back.size(), 1u);
@@ -229,7 +229,7 @@ TEST_F(TasksXMLExport, CharactersXmlCannotCarryAreLeftOut)
     QTemporaryDir otherDir;
     PersistentContainer other(QStringLiteral("Velmora"), TavrinModel::shared());
     ASSERT_TRUE(other.loadPersistentStore(otherDir.path()).ok);
-    manager->importFile(path, other.viewContext());
+    importFile(path, other.viewContext());
     EXPECT_EQ(manager->importPanel()->messageText(), QStringLiteral("Import complete."));
     const auto back = TavrinTask::fetchAll(other.viewContext());
     ASSERT_EQ(back.size(), 1u);
@@ -296,7 +296,7 @@ TEST_F(TasksXMLExport, AGeneratedStoreExportsAndReimportsCleanly)
     QTemporaryDir otherDir;
     PersistentContainer other(QStringLiteral("Velmora"), TavrinModel::shared());
     ASSERT_TRUE(other.loadPersistentStore(otherDir.path()).ok);
-    manager->importFile(path, other.viewContext());
+    importFile(path, other.viewContext());
     EXPECT_EQ(manager->importPanel()->informativeText(), QStringLiteral("30 task(s) processed."));
     EXPECT_EQ(TavrinRun::fetchAll(other.viewContext()).size(), 600u);
     const auto back = TavrinTask::fetchNamed(other.viewContext(), QStringLiteral("Task 7"));
