@@ -6,6 +6,7 @@
 #include "editors/RunSliceEditorBackground.h"
 #include "editors/RunSlices.h"
 #include "editors/SessionColors.h"
+#include "editors/SummaryPopoverController.h"
 #include "kit/ImageAssets.h"
 #include "kit/MenuItem.h"
 #include "kit/PopUpButton.h"
@@ -384,6 +385,7 @@ TintImageView* RunSliceEditor::totalsIcon()
             "Totals icon", "Accessibility description of the icon beside the day dial's totals"));
         m_totalsIcon->setTint(SliceColors::secondaryLabelColor());
         m_totalsIcon->setFixedSize(20, 20);
+        SummaryPopoverController::attachToTotalsIcon(*this, m_totalsIcon);
     }
     return m_totalsIcon;
 }

@@ -1,0 +1,6 @@
+#include "editors/RunEditor.h"
+
+RunEditor::RunEditor(QObject* parent)
+    : QObject(parent)
+{
+}
