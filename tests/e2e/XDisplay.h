@@ -46,12 +46,13 @@ public:
         m_flush = reinterpret_cast<Flush>(m_x11.resolve("XFlush"));
         m_keycode = reinterpret_cast<Keycode>(m_x11.resolve("XKeysymToKeycode"));
         m_setFocus = reinterpret_cast<SetFocus>(m_x11.resolve("XSetInputFocus"));
+        m_raise = reinterpret_cast<Raise>(m_x11.resolve("XRaiseWindow"));
         m_motion = reinterpret_cast<Motion>(m_xtst.resolve("XTestFakeMotionEvent"));
         m_button = reinterpret_cast<Button>(m_xtst.resolve("XTestFakeButtonEvent"));
         m_key = reinterpret_cast<Key>(m_xtst.resolve("XTestFakeKeyEvent"));
         auto setErrorHandler = reinterpret_cast<SetErrorHandler>(m_x11.resolve("XSetErrorHandler"));
-        if (m_open && m_close && m_flush && m_keycode && m_setFocus && m_motion && m_button && m_key
-            && setErrorHandler) {
+        if (m_open && m_close && m_flush && m_keycode && m_setFocus && m_raise && m_motion
+            && m_button && m_key && setErrorHandler) {
             // Xlib's own handler ends the process; a window that went away meanwhile (a
             // focus asked for a window just unmapped) is no reason to.
             setErrorHandler([](Display*, void*) { return 0; });
@@ -88,19 +89,47 @@ public:
         m_button(m_display, 3, 0, 0);
         m_flush(m_display);
     }
-    void doubleClick(int x, int y)
+    // Two clicks at (x, y) while the `modifiers` (keysyms) are held.
+    void doubleClick(int x, int y, std::initializer_list<unsigned long> modifiers = {})
     {
         moveTo(x, y);
+        for (unsigned long m : modifiers)
+            m_key(m_display, m_keycode(m_display, m), 1, 0);
         for (int i = 0; i < 2; ++i) {
             m_button(m_display, 1, 1, 0);
             m_button(m_display, 1, 0, 30);
         }
+        for (auto m = std::rbegin(modifiers); m != std::rend(modifiers); ++m)
+            m_key(m_display, m_keycode(m_display, *m), 0, 30);
+        m_flush(m_display);
+    }
+    // The left button held down at `from`, moved to `to` in `steps` moves with a pause
+    // between them (so that the program sees each one), and let go there.
+    void drag(QPoint from, QPoint to, int steps = 8)
+    {
+        moveTo(from.x(), from.y());
+        QThread::msleep(80);
+        m_button(m_display, 1, 1, 0);
+        m_flush(m_display);
+        for (int i = 1; i <= steps; ++i) {
+            QThread::msleep(40);
+            const QPoint at = from + (to - from) * i / steps;
+            moveTo(at.x(), at.y());
+        }
+        QThread::msleep(80);
+        m_button(m_display, 1, 0, 0);
         m_flush(m_display);
     }
     // Gives `window` the keyboard, as a window manager would (no window manager runs here).
     void focus(unsigned long window)
     {
         m_setFocus(m_display, window, 2 /* RevertToParent */, 0 /* CurrentTime */);
+        m_flush(m_display);
+    }
+    // Puts `window` above the others, as a window manager would for a new window.
+    void raise(unsigned long window)
+    {
+        m_raise(m_display, window);
         m_flush(m_display);
     }
     // The key of `keysym`, pressed and released while the `modifiers` (keysyms) are held.
@@ -129,6 +158,7 @@ public:
     static constexpr unsigned long shiftL = 0xffe1;
     static constexpr unsigned long space = 0x20;
     static constexpr unsigned long home = 0xff50;
+    static constexpr unsigned long deleteKey = 0xffff;
 
     // Lower-case letters, digits and spaces, one key each, each in its own turn of the
     // program's loop.
@@ -147,6 +177,7 @@ private:
     using Flush = int (*)(Display*);
     using Keycode = unsigned char (*)(Display*, unsigned long);
     using SetFocus = int (*)(Display*, unsigned long, int, unsigned long);
+    using Raise = int (*)(Display*, unsigned long);
     using Motion = int (*)(Display*, int, int, int, unsigned long);
     using Button = int (*)(Display*, unsigned, int, unsigned long);
     using Key = int (*)(Display*, unsigned, int, unsigned long);
@@ -160,6 +191,7 @@ private:
     Flush m_flush = nullptr;
     Keycode m_keycode = nullptr;
     SetFocus m_setFocus = nullptr;
+    Raise m_raise = nullptr;
     Motion m_motion = nullptr;
     Button m_button = nullptr;
     Key m_key = nullptr;
