@@ -46,12 +46,13 @@ public:
         m_flush = reinterpret_cast<Flush>(m_x11.resolve("XFlush"));
         m_keycode = reinterpret_cast<Keycode>(m_x11.resolve("XKeysymToKeycode"));
         m_setFocus = reinterpret_cast<SetFocus>(m_x11.resolve("XSetInputFocus"));
+        m_raise = reinterpret_cast<Raise>(m_x11.resolve("XRaiseWindow"));
         m_motion = reinterpret_cast<Motion>(m_xtst.resolve("XTestFakeMotionEvent"));
         m_button = reinterpret_cast<Button>(m_xtst.resolve("XTestFakeButtonEvent"));
         m_key = reinterpret_cast<Key>(m_xtst.resolve("XTestFakeKeyEvent"));
         auto setErrorHandler = reinterpret_cast<SetErrorHandler>(m_x11.resolve("XSetErrorHandler"));
-        if (m_open && m_close && m_flush && m_keycode && m_setFocus && m_motion && m_button && m_key
-            && setErrorHandler) {
+        if (m_open && m_close && m_flush && m_keycode && m_setFocus && m_raise && m_motion
+            && m_button && m_key && setErrorHandler) {
             // Xlib's own handler ends the process; a window that went away meanwhile (a
             // focus asked for a window just unmapped) is no reason to.
             setErrorHandler([](Display*, void*) { return 0; });
@@ -125,6 +126,12 @@ public:
         m_setFocus(m_display, window, 2 /* RevertToParent */, 0 /* CurrentTime */);
         m_flush(m_display);
     }
+    // Puts `window` above the others, as a window manager would for a new window.
+    void raise(unsigned long window)
+    {
+        m_raise(m_display, window);
+        m_flush(m_display);
+    }
     // The key of `keysym`, pressed and released while the `modifiers` (keysyms) are held.
     void key(unsigned long keysym, std::initializer_list<unsigned long> modifiers = {})
     {
@@ -170,6 +177,7 @@ private:
     using Flush = int (*)(Display*);
     using Keycode = unsigned char (*)(Display*, unsigned long);
     using SetFocus = int (*)(Display*, unsigned long, int, unsigned long);
+    using Raise = int (*)(Display*, unsigned long);
     using Motion = int (*)(Display*, int, int, int, unsigned long);
     using Button = int (*)(Display*, unsigned, int, unsigned long);
     using Key = int (*)(Display*, unsigned, int, unsigned long);
@@ -183,6 +191,7 @@ private:
     Flush m_flush = nullptr;
     Keycode m_keycode = nullptr;
     SetFocus m_setFocus = nullptr;
+    Raise m_raise = nullptr;
     Motion m_motion = nullptr;
     Button m_button = nullptr;
     Key m_key = nullptr;
