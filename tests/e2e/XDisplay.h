@@ -326,7 +326,8 @@ inline std::vector<ShownWindow> viewableWindows(const QByteArray& display, int s
 
 // The picture of one window, dumped on its own: Xvfb leaves a window over another black in a
 // dump of the whole screen, although the window itself holds its picture. Null when the
-// window has not drawn yet (its middle is still black).
+// window has not drawn yet (still black across its middle: a grid of points there, since one
+// point alone may fall on black text).
 inline QImage windowPicture(const QByteArray& display, unsigned long window, const QString& dump)
 {
     runOnDisplay(QStringLiteral("xwd"),
@@ -334,9 +335,13 @@ inline QImage windowPicture(const QByteArray& display, unsigned long window, con
             QStringLiteral("0x") + QString::number(window, 16), QStringLiteral("-out"), dump },
         display);
     const QImage picture = readDump(dump);
-    if (picture.isNull() || picture.pixel(picture.rect().center()) == qRgb(0, 0, 0))
+    if (picture.isNull())
         return {};
-    return picture;
+    for (int j = 1; j <= 3; ++j)
+        for (int i = 1; i <= 3; ++i)
+            if (picture.pixel(picture.width() * i / 4, picture.height() * j / 4) != qRgb(0, 0, 0))
+                return picture;
+    return {};
 }
 
 // A window other than `mainWindow` that is on screen and painted, laid over the screen's
@@ -531,6 +536,31 @@ inline QImage composedScreenshot(
         }
     }
     return screen;
+}
+
+// The top left of the place in `area` of `image` that looks most like `icon` drawn in a dark
+// colour on a light background.
+inline QPoint bestIconMatch(const QImage& image, const QRect& area, const QImage& icon)
+{
+    double best = -1e18;
+    QPoint at;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y + icon.height() <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x + icon.width() <= inside.right(); ++x) {
+            double score = 0;
+            for (int j = 0; j < icon.height(); ++j)
+                for (int i = 0; i < icon.width(); ++i) {
+                    const double ink = (255 - qGray(image.pixel(x + i, y + j))) / 255.0;
+                    const double alpha = qAlpha(icon.pixel(i, j)) / 255.0;
+                    score += alpha > 0.5 ? ink : -ink;
+                }
+            if (score > best) {
+                best = score;
+                at = QPoint(x, y);
+            }
+        }
+    }
+    return at;
 }
 
 // The folder of the pictures kept for a person to look at.

@@ -28,31 +28,6 @@ namespace {
 constexpr unsigned long backspace = 0xff08;
 constexpr unsigned long deleteKey = 0xffff;
 
-// The top left of the place in `area` of `image` that looks most like `icon` drawn in a dark
-// colour on a light background.
-QPoint bestMatch(const QImage& image, const QRect& area, const QImage& icon)
-{
-    double best = -1e18;
-    QPoint at;
-    const QRect inside = area.intersected(image.rect());
-    for (int y = inside.top(); y + icon.height() <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x + icon.width() <= inside.right(); ++x) {
-            double score = 0;
-            for (int j = 0; j < icon.height(); ++j)
-                for (int i = 0; i < icon.width(); ++i) {
-                    const double ink = (255 - qGray(image.pixel(x + i, y + j))) / 255.0;
-                    const double alpha = qAlpha(icon.pixel(i, j)) / 255.0;
-                    score += alpha > 0.5 ? ink : -ink;
-                }
-            if (score > best) {
-                best = score;
-                at = QPoint(x, y);
-            }
-        }
-    }
-    return at;
-}
-
 bool isWorkBlue(const QColor& c)
 {
     return std::abs(c.red() - 40) < 45 && std::abs(c.green() - 130) < 45
@@ -176,7 +151,7 @@ protected:
         const QImage icon = picture.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         const QRect list(
             before.width() / 3, 0, before.width() - before.width() / 3, before.height());
-        const QPoint found = bestMatch(before, list, icon);
+        const QPoint found = bestIconMatch(before, list, icon);
         const QPoint button
             = mainFrame.topLeft() + found + QPoint(icon.width() / 2, icon.height() / 2);
         input->click(button.x(), button.y());
