@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <time.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -517,6 +518,18 @@ TEST_F(ImporterTest, NumbersThatAreNotFiniteAreRefusedAndLaterSavesSucceed)
         EXPECT_FALSE(run->isRunning());
 }
 
+namespace {
+
+// Processor time used by every thread of this process.
+std::chrono::nanoseconds processorTime()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+} // namespace
+
 TEST_F(ImporterTest, LongTextsAreCutInTheReportAndItIsReportedAtOnce)
 {
     // A value whose name is five million characters, and a session description of a million.
@@ -525,10 +538,12 @@ TEST_F(ImporterTest, LongTextsAreCutInTheReportAndItIsReportedAtOnce)
     auto stored = makeTask(QStringLiteral("Stored"));
     makeRun(stored, T, T + 600);
     save();
-    const auto started = std::chrono::steady_clock::now();
+    // The processor time the import spends, not the clock's: a loaded machine stretches the
+    // wall time of a quarter of a second past a second, while full texts took minutes.
+    const auto started = processorTime();
     ImportReport& report = importBytes(xml::document(xml::task("Long",
         xml::run(T + 10, T + 20, longDescription), xml::value(longName.constData(), 700, "x"))));
-    const auto took = std::chrono::steady_clock::now() - started;
+    const auto took = processorTime() - started;
     EXPECT_LT(took, std::chrono::seconds(1));
 
     const QStringList messages = accessoryMessages(report);
