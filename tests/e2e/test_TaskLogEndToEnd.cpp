@@ -5,6 +5,7 @@
 // session less; Undo from the log's Edit menu brings it back and the store holds it again. The
 // log's frame is in the settings when the program has quit. Screens kept as
 // artefacts/e2e-task-log.png (the log) and artefacts/e2e-task-log-edit-menu.png (its Edit menu).
+#include "PictureMatch.h"
 #include "XDisplay.h"
 
 #include "StoredRuns.h"
@@ -23,31 +24,6 @@
 namespace {
 
 constexpr unsigned long backspace = 0xff08;
-
-// The top left of the place in `area` of `image` that looks most like `icon` drawn in a dark
-// colour on a light background.
-QPoint bestMatch(const QImage& image, const QRect& area, const QImage& icon)
-{
-    double best = -1e18;
-    QPoint at;
-    const QRect inside = area.intersected(image.rect());
-    for (int y = inside.top(); y + icon.height() <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x + icon.width() <= inside.right(); ++x) {
-            double score = 0;
-            for (int j = 0; j < icon.height(); ++j)
-                for (int i = 0; i < icon.width(); ++i) {
-                    const double ink = (255 - qGray(image.pixel(x + i, y + j))) / 255.0;
-                    const double alpha = qAlpha(icon.pixel(i, j)) / 255.0;
-                    score += alpha > 0.5 ? ink : -ink;
-                }
-            if (score > best) {
-                best = score;
-                at = QPoint(x, y);
-            }
-        }
-    }
-    return at;
-}
 
 bool isWorkBlue(const QColor& c)
 {
