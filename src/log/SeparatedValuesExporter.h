@@ -61,8 +61,22 @@ public:
     StoreResult write(const QString& path) const;
 
 private:
+    // The title and header lines, each with its line feed.
+    void appendHead(QString& out, QChar separator, const QString& dateText) const;
+    // Rows [first, end), each after a line feed but the very first row.
+    void appendRows(QString& out, QChar separator, std::size_t first, std::size_t end) const;
+
     QString m_title;
     QString m_name;
     QStringList m_headers;
     std::vector<Row> m_rows;
+    // The rows' fields one after another, with where each lies and which of the characters
+    // that call for quotes it holds: the text is made from one block of memory.
+    struct PackedField {
+        qsizetype offset = 0;
+        qsizetype size = 0;
+        quint8 holds = 0;
+    };
+    QString m_packed;
+    std::vector<PackedField> m_fields;
 };

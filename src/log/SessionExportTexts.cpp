@@ -23,7 +23,12 @@ QString SessionExportTexts::date(Date date)
 
 QString SessionExportTexts::duration(double seconds)
 {
-    return m_durations.stringFromTimeInterval(seconds).value_or(QString());
+    const auto found = m_durationTexts.constFind(seconds);
+    if (found != m_durationTexts.cend())
+        return *found;
+    const QString text = m_durations.stringFromTimeInterval(seconds).value_or(QString());
+    m_durationTexts.insert(seconds, text);
+    return text;
 }
 
 QString SessionExportTexts::dateAndTime(Date date)

@@ -4,6 +4,7 @@
 #include "platform/Time.h"
 #include "timer/Mode.h"
 
+#include <QHash>
 #include <QString>
 
 #include <optional>
@@ -12,7 +13,7 @@
 // the separated values, the proposed file names): full dates without a time of day in the
 // user's locale and the current time zone, durations in abbreviated units with no
 // placeholders. One is made per export; it remembers the text of the last day it wrote, which
-// most sessions share with their neighbours.
+// most sessions share with their neighbours, and the text of each duration it wrote.
 class SessionExportTexts {
 public:
     SessionExportTexts();
@@ -36,6 +37,8 @@ public:
 
 private:
     DurationFormatter m_durations;
+    // Sessions of a log mostly last one of a few lengths: each text is made once.
+    QHash<double, QString> m_durationTexts;
     // The calendar day of the last date written, and its text.
     Date m_dayStart = 0;
     Date m_dayEnd = 0;
