@@ -16,7 +16,7 @@ namespace {
 void add(ActionRouter& router, const QString& selector, const QString& title,
     QKeySequence shortcut = {}, bool checkable = false)
 {
-    CommandSpec spec(selector, title, 0, std::move(shortcut));
+    MenuCommand spec(selector, title, 0, std::move(shortcut));
     spec.checkable = checkable;
     router.addCommand(spec);
 }
@@ -25,7 +25,7 @@ void add(ActionRouter& router, const QString& selector, const QString& title,
 MenuEntry addTagged(ActionRouter& router, const QString& selector, int tag, const QString& title,
     QKeySequence shortcut = {})
 {
-    router.addCommand(CommandSpec(selector, title, tag, std::move(shortcut)));
+    router.addCommand(MenuCommand(selector, title, tag, std::move(shortcut)));
     return MenuEntry::command(selector, tag);
 }
 
@@ -75,7 +75,7 @@ void build(ActionRouter& router, MenuBarModel& model)
         QKeySequence(QKeySequence::Find));
     std::vector<MenuEntry> filters;
     for (const TaskFilter filter : TaskFilter::allCases()) {
-        CommandSpec spec(filterMenuAction, filter.title(), filter.tag());
+        MenuCommand spec(filterMenuAction, filter.title(), filter.tag());
         spec.checkable = true;
         router.addCommand(spec);
         filters.push_back(MenuEntry::command(filterMenuAction, filter.tag()));
@@ -155,7 +155,7 @@ bool insertResetCommand(ActionRouter& router, MenuBarModel& model, CommandRespon
     if (model.topLevelCount() < 2 || model.menus()[menu].kind != MenuEntry::Kind::Submenu)
         return false;
     if (!router.action(Command::resetTaskDescriptions)) {
-        CommandSpec spec(Command::resetTaskDescriptions,
+        MenuCommand spec(Command::resetTaskDescriptions,
             localized("menuResetRecentDescriptions", "Menu item to reset recent descriptions"));
         spec.target = target;
         router.addCommand(spec);

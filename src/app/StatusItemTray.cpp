@@ -70,7 +70,7 @@ void StatusItemTray::create()
 
     m_icon = std::make_unique<QSystemTrayIcon>();
     ++g_liveIcons;
-    connect(m_icon.get(), &QObject::destroyed, [] { --g_liveIcons; });
+    connect(m_icon.get(), &QObject::destroyed, m_icon.get(), [] { --g_liveIcons; });
     connect(m_icon.get(), &QSystemTrayIcon::activated, this,
         [this](QSystemTrayIcon::ActivationReason reason) {
             emit activated(reason);

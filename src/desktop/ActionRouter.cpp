@@ -203,7 +203,7 @@ ActionRouter::~ActionRouter()
         targets().remove(action);
 }
 
-QAction* ActionRouter::addCommand(const CommandSpec& spec)
+QAction* ActionRouter::addCommand(const MenuCommand& spec)
 {
     if (action(spec.selector, spec.tag))
         fatal(QStringLiteral("Duplicate command ") + spec.selector);

@@ -14,8 +14,8 @@ class QMenu;
 class QWidget;
 
 // What a menu command is: the selector it sends, its title and tag, and its shortcut.
-struct CommandSpec {
-    CommandSpec(QString selector_, QString title_, int tag_ = 0, QKeySequence shortcut_ = {})
+struct MenuCommand {
+    MenuCommand(QString selector_, QString title_, int tag_ = 0, QKeySequence shortcut_ = {})
         : selector(std::move(selector_))
         , title(std::move(title_))
         , tag(tag_)
@@ -67,7 +67,7 @@ public:
 
     // A new action for the command (owned by the router). A second command with the same
     // selector and tag is a programming error and stops the program.
-    QAction* addCommand(const CommandSpec& spec);
+    QAction* addCommand(const MenuCommand& spec);
     // Null when there is no such command.
     QAction* action(const QString& selector, int tag = 0) const;
     const std::vector<QAction*>& actions() const { return m_actions; }

@@ -48,7 +48,7 @@ void CommandResponder::attach(QObject* object, CommandResponder* responder)
     if (!responder)
         return;
     l.byObject.insert(object, responder);
-    l.watches.insert(object, QObject::connect(object, &QObject::destroyed, [object] {
+    l.watches.insert(object, QObject::connect(object, &QObject::destroyed, object, [object] {
         links().byObject.remove(object);
         links().watches.remove(object);
     }));

@@ -12,8 +12,8 @@ MenuItem::MenuItem(QObject* parent)
 MenuItem::MenuItem(
     const QString& title, const QByteArray& action, const QString& keyEquivalent, QObject* parent)
     : QAction(title, parent)
-    , m_action(action)
 {
+    setAction(action);
     setKeyEquivalent(keyEquivalent);
     wire();
 }
@@ -31,27 +31,6 @@ void MenuItem::wire()
     connect(this, &QAction::triggered, this, [this] { sendAction(); });
 }
 
-void MenuItem::setActionHandler(ActionHandler handler)
-{
-    m_actionHandler = std::move(handler);
-    if (m_actionHandler) {
-        m_target = this;
-        m_action = QByteArrayLiteral("handleAction");
-    } else {
-        m_target = nullptr;
-        m_action.clear();
-    }
-}
-
-void MenuItem::handleAction(QObject*)
-{
-    if (m_actionHandler) {
-        // A handler that replaces itself must not destroy the closure that is running.
-        const ActionHandler handler = m_actionHandler;
-        handler(*this);
-    }
-}
-
 void MenuItem::setKeyEquivalent(const QString& key)
 {
     m_keyEquivalent = key;
@@ -67,10 +46,3 @@ void MenuItem::setKeyEquivalent(const QString& key)
             static_cast<Qt::Key>(base))));
 }
 
-void MenuItem::sendAction()
-{
-    if (m_action.isEmpty() || !m_target)
-        return;
-    QMetaObject::invokeMethod(
-        m_target.data(), m_action.constData(), Qt::DirectConnection, Q_ARG(QObject*, this));
-}

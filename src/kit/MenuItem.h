@@ -26,13 +26,7 @@ public:
         const QVariant& representedObject = {}, ActionHandler handler = {},
         QObject* parent = nullptr);
 
-    QObject* target() const override { return m_target; }
-    void setTarget(QObject* target) override { m_target = target; }
-    QByteArray action() const override { return m_action; }
-    void setAction(const QByteArray& action) override { m_action = action; }
-    const ActionHandler& actionHandler() const override { return m_actionHandler; }
-    void setActionHandler(ActionHandler handler) override;
-    Q_INVOKABLE void handleAction(QObject* sender) override;
+    Q_INVOKABLE void handleAction(QObject* sender) override { Actionable::handleAction(sender); }
 
     int tag() const override { return data().toInt(); }
     void setTag(int tag) override { setData(tag); }
@@ -41,15 +35,11 @@ public:
     QString keyEquivalent() const { return m_keyEquivalent; }
     void setKeyEquivalent(const QString& key);
 
-    // Sends the action to the target, as choosing the item does (through QAction::trigger).
-    void sendAction();
+    // Choosing the item (QAction::trigger) sends the action to the target: sendAction().
 
 private:
     void wire();
 
-    QPointer<QObject> m_target;
-    QByteArray m_action;
-    ActionHandler m_actionHandler;
     QVariant m_representedObject;
     QString m_keyEquivalent;
 };

@@ -24,34 +24,6 @@ PopUpButton::~PopUpButton()
         disconnect(item, nullptr, this, nullptr);
 }
 
-void PopUpButton::setActionHandler(ActionHandler handler)
-{
-    m_actionHandler = std::move(handler);
-    if (m_actionHandler) {
-        m_target = this;
-        m_action = QByteArrayLiteral("handleAction");
-    } else {
-        m_target = nullptr;
-        m_action.clear();
-    }
-}
-
-void PopUpButton::handleAction(QObject*)
-{
-    if (m_actionHandler) {
-        const ActionHandler handler = m_actionHandler;
-        handler(*this);
-    }
-}
-
-void PopUpButton::sendAction()
-{
-    if (m_action.isEmpty() || !m_target)
-        return;
-    QMetaObject::invokeMethod(
-        m_target.data(), m_action.constData(), Qt::DirectConnection, Q_ARG(QObject*, this));
-}
-
 void PopUpButton::choose(int index)
 {
     if (index < 0 || index >= count())

@@ -24,13 +24,7 @@ public:
     explicit PopUpButton(QWidget* parent = nullptr);
     ~PopUpButton() override;
 
-    QObject* target() const override { return m_target; }
-    void setTarget(QObject* target) override { m_target = target; }
-    QByteArray action() const override { return m_action; }
-    void setAction(const QByteArray& action) override { m_action = action; }
-    const ActionHandler& actionHandler() const override { return m_actionHandler; }
-    void setActionHandler(ActionHandler handler) override;
-    Q_INVOKABLE void handleAction(QObject* sender) override;
+    Q_INVOKABLE void handleAction(QObject* sender) override { Actionable::handleAction(sender); }
 
     // Appends an entry for `item` titled by its text; the pop-up takes ownership.
     void addMenuItem(MenuItem* item);
@@ -57,11 +51,7 @@ public:
 
     // What choosing the item at `index` does: select it, then send the item's or our action.
     void choose(int index);
-    void sendAction();
 
 private:
-    QPointer<QObject> m_target;
-    QByteArray m_action;
-    ActionHandler m_actionHandler;
     std::function<void(PopUpButton&)> m_menuWillOpen;
 };

@@ -293,17 +293,22 @@ SlicePtr SliceEditor::nextSelectableSlice()
 
 // --- Hover ------------------------------------------------------------------------------------
 
+void SliceEditor::endHover()
+{
+    if (m_frameFocusDegrees) {
+        clearToolTip();
+        if (SliceEditorDelegate* d = delegate())
+            d->frameFocusChanged(*this, std::nullopt);
+    }
+    m_frameFocusDegrees.reset();
+    setFocusedSlice(nullptr);
+}
+
 void SliceEditor::updateFocus(const QPointF& point)
 {
     // Outside the crown and on no handle: the hover ends.
     if (!m_focusedHandle && (!m_crownPath || !m_crownPath->contains(point))) {
-        if (m_frameFocusDegrees) {
-            clearToolTip();
-            if (SliceEditorDelegate* d = delegate())
-                d->frameFocusChanged(*this, std::nullopt);
-        }
-        m_frameFocusDegrees.reset();
-        setFocusedSlice(nullptr);
+        endHover();
         return;
     }
 

@@ -240,6 +240,8 @@ private:
 
     void slicesChanged();
     void clearToolTip();
+    // No slice and no frame hovered any more (the delegate hears of a frame focus that ends).
+    void endHover();
     void eraseSlice(const SlicePtr& slice);
     void buildSortedboundedSlices(const DragDirection& direction);
     void paintBackgroundImage(QPainter& painter, const QPainterPath& disc);

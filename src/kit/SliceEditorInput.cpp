@@ -149,13 +149,7 @@ void SliceEditor::buildSortedboundedSlices(const DragDirection& direction)
 void SliceEditor::updateRubberBand(const QRectF& rect)
 {
     if (!m_mouseDownPoint || !m_crownPath || !m_crownPath->contains(*m_mouseDownPoint)) {
-        if (m_frameFocusDegrees) {
-            clearToolTip();
-            if (SliceEditorDelegate* d = delegate())
-                d->frameFocusChanged(*this, std::nullopt);
-        }
-        m_frameFocusDegrees.reset();
-        setFocusedSlice(nullptr);
+        endHover();
         return;
     }
     const Quadrant q = quadrant(angleOfPoint(*m_mouseDownPoint)).value_or(Quadrant::upperHalf);

@@ -46,8 +46,9 @@ void SqliteStatement::bind(int position, const QVariant& value)
         break;
     case QMetaType::QByteArray: {
         const QByteArray bytes = value.toByteArray();
-        sqlite3_bind_blob64(m_statement, position, bytes.constData(),
-            static_cast<sqlite3_uint64>(bytes.size()), SQLITE_TRANSIENT);
+        checkBinding(sqlite3_bind_blob64(m_statement, position, bytes.constData(),
+                         static_cast<sqlite3_uint64>(bytes.size()), SQLITE_TRANSIENT),
+            position);
         break;
     }
     default:
@@ -56,14 +57,22 @@ void SqliteStatement::bind(int position, const QVariant& value)
     }
 }
 
+void SqliteStatement::checkBinding(int rc, int position)
+{
+    if (rc == SQLITE_OK || !m_bindError)
+        return;
+    m_bindError = StoreResult::failure(QStringLiteral("Cannot bind parameter ")
+        + QString::number(position) + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errstr(rc)));
+}
+
 void SqliteStatement::bindNull(int position)
 {
-    sqlite3_bind_null(m_statement, position);
+    checkBinding(sqlite3_bind_null(m_statement, position), position);
 }
 
 void SqliteStatement::bindInt64(int position, int64_t value)
 {
-    sqlite3_bind_int64(m_statement, position, value);
+    checkBinding(sqlite3_bind_int64(m_statement, position, value), position);
 }
 
 void SqliteStatement::bindDouble(int position, double value)
@@ -73,17 +82,18 @@ void SqliteStatement::bindDouble(int position, double value)
             m_bindError = StoreResult::failure(
                 QStringLiteral("A number that is not finite cannot be stored (parameter ")
                 + QString::number(position) + QLatin1Char(')'));
-        sqlite3_bind_null(m_statement, position);
+        checkBinding(sqlite3_bind_null(m_statement, position), position);
         return;
     }
-    sqlite3_bind_double(m_statement, position, value);
+    checkBinding(sqlite3_bind_double(m_statement, position, value), position);
 }
 
 void SqliteStatement::bindText(int position, const QString& value)
 {
     const QByteArray utf8 = value.toUtf8();
-    sqlite3_bind_text64(m_statement, position, utf8.constData(),
-        static_cast<sqlite3_uint64>(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+    checkBinding(sqlite3_bind_text64(m_statement, position, utf8.constData(),
+                     static_cast<sqlite3_uint64>(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8),
+        position);
 }
 
 void SqliteStatement::bindAll(const QVariantList& values)

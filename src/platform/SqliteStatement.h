@@ -19,7 +19,9 @@ public:
     SqliteStatement(const SqliteStatement&) = delete;
     SqliteStatement& operator=(const SqliteStatement&) = delete;
 
-    // Binds by 1-based position: null, bool, integers, double, QString and QByteArray.
+    // Binds by 1-based position: null, bool, integers, double, QString and QByteArray. A binding
+    // SQLite refuses (no such parameter, a value too big) is kept as an error: the next step
+    // fails with it without running.
     void bind(int position, const QVariant& value);
     void bindNull(int position);
     void bindInt64(int position, int64_t value);
@@ -47,6 +49,9 @@ public:
     QVariant value(int column) const;
 
 private:
+    // Keeps the first refused binding as m_bindError.
+    void checkBinding(int rc, int position);
+
     sqlite3* m_db;
     sqlite3_stmt* m_statement;
     StoreResult m_result;

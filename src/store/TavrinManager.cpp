@@ -4,6 +4,7 @@
 #include "platform/UserDefaults.h"
 #include "store/AppDelegate.h"
 #include "store/TasksController.h"
+#include "store/TavrinLifecycle.h"
 #include "store/TavrinSessionControl.h"
 #include "timer/TavrinSet.h"
 #include "timer/TavrinWork.h"
@@ -67,6 +68,7 @@ TavrinManager::TavrinManager(std::shared_ptr<TavrinSet> tavrinSet)
     : m_tavrinSet(std::move(tavrinSet))
 {
     m_sessionControl = std::make_shared<TavrinSessionControl>(*this);
+    m_lifecycle = std::make_shared<TavrinLifecycle>(*this);
 }
 
 TavrinManager::~TavrinManager() = default;
@@ -128,6 +130,93 @@ std::optional<int> TavrinManager::indexOfTask(const std::shared_ptr<TavrinTask>&
     if (!task || (!m_tasksController && !AppDelegate::isRegistered()))
         return std::nullopt;
     return tasksController().indexOf(task.get());
+}
+
+// ---- Lifecycle ----------------------------------------------------------------------------
+
+void TavrinManager::launch()
+{
+    m_lifecycle->launch();
+}
+
+bool TavrinManager::isLaunched() const
+{
+    return m_lifecycle->isLaunched();
+}
+
+int TavrinManager::closeInterruptedRuns()
+{
+    return m_lifecycle->closeInterruptedRuns();
+}
+
+void TavrinManager::installTerminationHandlers()
+{
+    m_lifecycle->installTerminationHandlers();
+}
+
+bool TavrinManager::catchesTerminationSignals() const
+{
+    return m_lifecycle->catchesTerminationSignals();
+}
+
+void TavrinManager::handleAppTermination()
+{
+    m_lifecycle->handleAppTermination();
+}
+
+void TavrinManager::saveBeforeExit()
+{
+    TavrinLifecycle::saveBeforeExit();
+}
+
+void TavrinManager::startAutoSave()
+{
+    m_lifecycle->startAutoSave();
+}
+
+const std::shared_ptr<Timer>& TavrinManager::autoSaveTimer() const
+{
+    return m_lifecycle->autoSaveTimer();
+}
+
+void TavrinManager::autoSave()
+{
+    m_lifecycle->autoSave();
+}
+
+void TavrinManager::restoreActiveTask()
+{
+    m_lifecycle->restoreActiveTask();
+}
+
+const RequiredBinder<Mode>& TavrinManager::modeBinder()
+{
+    return m_lifecycle->modeBinder();
+}
+
+void TavrinManager::requestNotificationAuthorization()
+{
+    m_lifecycle->requestNotificationAuthorization();
+}
+
+bool TavrinManager::notificationsAuthorized() const
+{
+    return m_lifecycle->notificationsAuthorized();
+}
+
+void TavrinManager::observeSystemEvents()
+{
+    m_lifecycle->observeSystemEvents();
+}
+
+void TavrinManager::removeSystemObservers()
+{
+    m_lifecycle->removeSystemObservers();
+}
+
+bool TavrinManager::observesSystemEvents() const
+{
+    return m_lifecycle->observesSystemEvents();
 }
 
 // ---- Session control ----------------------------------------------------------------------

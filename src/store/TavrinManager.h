@@ -29,6 +29,7 @@ class TasksController;
 class TasksXMLDocument;
 class TasksXMLElement;
 class TavrinRun;
+class TavrinLifecycle;
 class TavrinSessionControl;
 class TavrinSet;
 class TavrinTask;
@@ -256,8 +257,9 @@ private:
     std::shared_ptr<TavrinTask> m_activeTask;
     std::shared_ptr<TavrinWork> m_tavrinWork;
 
-    // ---- Lifecycle: launch, autosave, termination and the last save before a crash ----
-    // (TavrinManagerLifecycle.cpp; the system-event reactions in TavrinManagerSystemHooks.cpp)
+    // ---- Lifecycle: launch, autosave, termination and the last save before a crash, and the
+    // system hooks (each passed on to TavrinLifecycle; the reactions to the system events are
+    // the session control's) ----
 public:
     static constexpr double autoSaveInterval = 60;
 
@@ -305,32 +307,21 @@ public:
 
     // On Linux there is no permission to ask for: the request succeeds at once.
     void requestNotificationAuthorization();
-    bool notificationsAuthorized() const { return m_notificationsAuthorized; }
+    bool notificationsAuthorized() const;
 
     // The sleep, wake and time-zone observers on the default notification centre; each calls
     // its hook below. removeSystemObservers() drops them.
     void observeSystemEvents();
     void removeSystemObservers();
-    bool observesSystemEvents() const { return static_cast<bool>(m_sleepObserver); }
+    bool observesSystemEvents() const;
     // The session control's reactions (TavrinSessionControl).
     void systemWillSleep(const Notification& notification);
     void systemDidWake(const Notification& notification);
     void systemTimeZoneDidChange(const Notification& notification);
 
 private:
-    struct Lifecycle;
-    Lifecycle& lifecycle();
-    // Sets the recording run's end to now while it runs.
-    void stampRecordingRun();
-    // The store save of the autosave and the termination.
-    void saveForLifecycle();
-
-    std::shared_ptr<Lifecycle> m_lifecycle;
-    std::optional<RequiredBinder<Mode>> m_modeBinder;
-    bool m_notificationsAuthorized = false;
-    Observation m_sleepObserver;
-    Observation m_wakeObserver;
-    Observation m_timeZoneObserver;
+    friend class TavrinLifecycle;
+    std::shared_ptr<TavrinLifecycle> m_lifecycle;
 
     // ---- Session control: starting, pausing, resuming and moving a session, switching the
     // mode, the end of a session, and the reactions to sleep, wake and time-zone changes

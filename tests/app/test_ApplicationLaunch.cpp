@@ -144,7 +144,7 @@ TEST(ResetCommandInsertion, FiveItemsGetTheSeparatorsAroundTheReset)
     ActionRouter router;
     MenuBarModel model(router);
     for (const char* s : { "a", "b", "c", "d", "e", "x" })
-        router.addCommand(CommandSpec(QString::fromLatin1(s), QString::fromLatin1(s)));
+        router.addCommand(MenuCommand(QString::fromLatin1(s), QString::fromLatin1(s)));
     auto cmd = [](const char* s) { return MenuEntry::command(QString::fromLatin1(s)); };
     model.setMenus({ MenuEntry::submenu(QStringLiteral("One"), { cmd("x") }),
         MenuEntry::submenu(
@@ -161,7 +161,7 @@ TEST(ResetCommandInsertion, WithoutASecondMenuNothingIsInserted)
 {
     ActionRouter router;
     MenuBarModel model(router);
-    router.addCommand(CommandSpec(QStringLiteral("x"), QStringLiteral("x")));
+    router.addCommand(MenuCommand(QStringLiteral("x"), QStringLiteral("x")));
     EXPECT_FALSE(MainMenu::insertResetCommand(router, model, nullptr));
     model.setMenus(
         { MenuEntry::submenu(QStringLiteral("One"), { MenuEntry::command(QStringLiteral("x")) }) });

@@ -3,6 +3,7 @@
 // toolbar's filter pop-up. The last test photographs the whole window on a real X server.
 #include "test_ApplicationLaunchSupport.h"
 
+#include "PictureChecks.h"
 #include "XvfbRerun.h"
 #include "app/MainViewController.h"
 #include "app/MainViewSplitViewController.h"
@@ -289,8 +290,7 @@ const char* childVariable = "VELMORA_PHOTOGRAPH_MAIN_WINDOW";
 
 QString artefactPath()
 {
-    return qEnvironmentVariable("VELMORA_BINARY_DIR")
-        + QStringLiteral("/artefacts/main-window-frame.png");
+    return ::artefactPath(QStringLiteral("main-window-frame.png"));
 }
 
 TEST_F(MainWindowFrameTest, Screenshot)
@@ -327,8 +327,12 @@ TEST_F(MainWindowFrameTest, Screenshot)
     ASSERT_FALSE(shot.isNull());
     ASSERT_TRUE(QDir().mkpath(QFileInfo(artefactPath()).path()));
     EXPECT_TRUE(shot.save(artefactPath()));
-    QDir().mkpath(QStringLiteral("/tmp/shots"));
-    shot.save(QStringLiteral("/tmp/shots/main-window.png"));
+    // What the picture shows: the active task's name in the header, a task's name in its row.
+    const QImage picture = shot.toImage();
+    EXPECT_GT(inkShare(picture, screenRect(*list->taskNameLabel())), 0.0);
+    TaskTableCellView* row = list->tasksTableView()->viewAtRow(0, false);
+    ASSERT_NE(row, nullptr);
+    EXPECT_GT(inkShare(picture, screenRect(*row->textField())), 0.0);
 }
 
 } // namespace

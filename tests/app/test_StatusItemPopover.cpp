@@ -5,6 +5,7 @@
 // real X server.
 #include "test_ApplicationLaunchSupport.h"
 
+#include "PictureChecks.h"
 #include "XvfbRerun.h"
 #include "app/MainViewController.h"
 #include "app/MainWindow.h"
@@ -325,7 +326,7 @@ const char* childVariable = "VELMORA_PHOTOGRAPH_POPOVER";
 
 QString artefactPath()
 {
-    return qEnvironmentVariable("VELMORA_BINARY_DIR") + QStringLiteral("/artefacts/popover.png");
+    return ::artefactPath(QStringLiteral("popover.png"));
 }
 
 TEST_F(StatusItemPopoverTest, Screenshot)
@@ -361,8 +362,12 @@ TEST_F(StatusItemPopoverTest, Screenshot)
     ASSERT_FALSE(shot.isNull());
     ASSERT_TRUE(QDir().mkpath(QFileInfo(artefactPath()).path()));
     EXPECT_TRUE(shot.save(artefactPath()));
-    QDir().mkpath(QStringLiteral("/tmp/shots"));
-    shot.save(QStringLiteral("/tmp/shots/popover.png"));
+    // What the picture shows: the active task's name in the header, a task's name in its row.
+    const QImage picture = shot.toImage();
+    EXPECT_GT(inkShare(picture, screenRect(*list()->taskNameLabel())), 0.0);
+    TaskTableCellView* row = list()->tasksTableView()->viewAtRow(0, false);
+    ASSERT_NE(row, nullptr);
+    EXPECT_GT(inkShare(picture, screenRect(*row->textField())), 0.0);
     // The popover sits under its anchor, inside the screen.
     EXPECT_GT(popover()->y(), 24);
 }

@@ -2,6 +2,7 @@
 // looks, the active one highlighted, a completed one with its badge. The test runs itself again
 // under xvfb-run; that run photographs the screen into artefacts/task-list.png in the build
 // folder for a person to look at.
+#include "PictureChecks.h"
 #include "TaskListTestSupport.h"
 #include "XvfbRerun.h"
 
@@ -19,7 +20,7 @@ const char* childVariable = "VELMORA_PHOTOGRAPH_TASK_LIST";
 
 QString artefactPath()
 {
-    return qEnvironmentVariable("VELMORA_BINARY_DIR") + QStringLiteral("/artefacts/task-list.png");
+    return ::artefactPath(QStringLiteral("task-list.png"));
 }
 
 class TaskListScreenshot : public TaskListTest { };
@@ -67,6 +68,12 @@ TEST_F(TaskListScreenshot, AFewTasksInBothLooks)
     ASSERT_FALSE(shot.isNull());
     ASSERT_TRUE(QDir().mkpath(QFileInfo(artefactPath()).path()));
     ASSERT_TRUE(shot.save(artefactPath())) << artefactPath().toStdString();
+    // What the picture shows: the active task's name in the header, a task's name in its row.
+    const QImage picture = shot.toImage();
+    EXPECT_GT(inkShare(picture, screenRect(*controller->taskNameLabel())), 0.0);
+    TaskTableCellView* row = controller->tasksTableView()->viewAtRow(0, false);
+    ASSERT_NE(row, nullptr);
+    EXPECT_GT(inkShare(picture, screenRect(*row->textField())), 0.0);
 }
 
 } // namespace

@@ -134,7 +134,7 @@ TEST_F(ActionRouterTest, ValidatorDisablesChecksAndBlocksThePerform)
         });
     QAction* pause
         = router.addCommand({ QStringLiteral("pauseSession:"), QStringLiteral("Pause") });
-    CommandSpec toggleSpec { QStringLiteral("toggleStatusItem:"), QStringLiteral("Status Item") };
+    MenuCommand toggleSpec { QStringLiteral("toggleStatusItem:"), QStringLiteral("Status Item") };
     toggleSpec.checkable = true;
     QAction* toggle = router.addCommand(toggleSpec);
 
@@ -162,8 +162,8 @@ TEST_F(ActionRouterTest, TagsAreTheActionDataAndTellCommandsOfOneSelectorApart)
     int shownPane = -1;
     delegate.on(QStringLiteral("showPreferences:"),
         [&](QObject* sender) { shownPane = ActionRouter::tagOf(qobject_cast<QAction*>(sender)); });
-    CommandSpec general { QStringLiteral("showPreferences:"), QStringLiteral("General") };
-    CommandSpec timer { QStringLiteral("showPreferences:"), QStringLiteral("Timer") };
+    MenuCommand general { QStringLiteral("showPreferences:"), QStringLiteral("General") };
+    MenuCommand timer { QStringLiteral("showPreferences:"), QStringLiteral("Timer") };
     timer.tag = 2;
     QAction* a0 = router.addCommand(general);
     QAction* a2 = router.addCommand(timer);
@@ -197,7 +197,7 @@ TEST_F(ActionRouterTest, StandardCommandsGetThePlatformShortcuts)
                     .contains(QKeySequence(QStringLiteral("Ctrl+Q"))));
     EXPECT_EQ(router.action(ActionRouter::saveCommand())->shortcut(),
         QKeySequence(QStringLiteral("Ctrl+S")));
-    CommandSpec own { QStringLiteral("addTask:"), QStringLiteral("Add"), 0,
+    MenuCommand own { QStringLiteral("addTask:"), QStringLiteral("Add"), 0,
         QKeySequence(QStringLiteral("Ctrl+N")) };
     EXPECT_EQ(router.addCommand(own)->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
     EXPECT_TRUE(router.addCommand({ QStringLiteral("other:"), QStringLiteral("Other") })
@@ -219,7 +219,7 @@ TEST_F(ActionRouterTest, OneActionServesTheMenuBarsOfEveryWindow)
 TEST_F(ActionRouterTest, TargetedCommandSkipsTheChain)
 {
     panelController.on(QStringLiteral("resetTaskDescriptions"), log.note(QStringLiteral("panel")));
-    CommandSpec spec { QStringLiteral("resetTaskDescriptions"), QStringLiteral("Reset") };
+    MenuCommand spec { QStringLiteral("resetTaskDescriptions"), QStringLiteral("Reset") };
     spec.target = &delegate;
     QAction* action = router.addCommand(spec);
     EXPECT_FALSE(action->isEnabled());

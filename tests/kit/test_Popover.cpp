@@ -72,8 +72,8 @@ TEST(Popover, ClosingTellsTheContentThenTheObserversThenTheSignalOnce)
         Popover::willCloseNotification(), nullptr, [&](const Notification& n) {
             log.push_back(n.object == &popover ? "notification" : "foreign notification");
         });
-    QObject::connect(&popover, &Popover::willClose, [&log] { log.push_back("signal"); });
-    QObject::connect(&popover, &Popover::didClose, [&log] { log.push_back("closed"); });
+    QObject::connect(&popover, &Popover::willClose, &popover, [&log] { log.push_back("signal"); });
+    QObject::connect(&popover, &Popover::didClose, &popover, [&log] { log.push_back("closed"); });
 
     EXPECT_FALSE(popover.isContentLoaded());
     popover.showRelativeTo(QRect(100, 100, 20, 20));

@@ -58,11 +58,12 @@ protected:
             EXPECT_EQ(&s, &slider);
             order.emplace_back("changed");
         });
+        QObject::connect(&slider, &RangeSlider::startChanged, &slider,
+            [this] { order.emplace_back("start"); });
         QObject::connect(
-            &slider, &RangeSlider::startChanged, [this] { order.emplace_back("start"); });
-        QObject::connect(&slider, &RangeSlider::endChanged, [this] { order.emplace_back("end"); });
-        QObject::connect(
-            &slider, &RangeSlider::lengthChanged, [this] { order.emplace_back("length"); });
+            &slider, &RangeSlider::endChanged, &slider, [this] { order.emplace_back("end"); });
+        QObject::connect(&slider, &RangeSlider::lengthChanged, &slider,
+            [this] { order.emplace_back("length"); });
     }
     RangeSlider slider;
     DelegateRecorder delegate;

@@ -409,8 +409,9 @@ TEST(UserDefaultsStandard, LivesUnderTheXdgConfigFolder)
         UserDefaults::standard().filePath(), defaults.dir.path() + QStringLiteral("/Velmora.json"));
 }
 
-// Run by KilledWriterLeavesAReadableFile in a child process: writes until killed.
-TEST(UserDefaultsChild, WriteForever)
+// Run by KilledWriterLeavesAReadableFile in a child process: writes until killed. Disabled, so
+// that a run of the suite neither runs nor reports it.
+TEST(UserDefaultsChild, DISABLED_WriteForever)
 {
     const QByteArray target = qgetenv("VELMORA_DEFAULTS_WRITER");
     if (target.isEmpty())
@@ -432,7 +433,8 @@ TEST_F(UserDefaultsTest, AKilledWriterLeavesTheLastCompleteFile)
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(round);
         QProcess child;
-        QStringList args { QStringLiteral("--gtest_filter=UserDefaultsChild.WriteForever") };
+        QStringList args { QStringLiteral("--gtest_also_run_disabled_tests"),
+            QStringLiteral("--gtest_filter=UserDefaultsChild.DISABLED_WriteForever") };
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("VELMORA_DEFAULTS_WRITER"), path());
         child.setProcessEnvironment(env);

@@ -68,7 +68,8 @@ public:
         envp.push_back(nullptr);
         std::string exe = "/proc/self/exe";
         std::string filter = "--gtest_filter=" + gtestFilter;
-        char* argv[] = { exe.data(), filter.data(), nullptr };
+        std::string disabled = "--gtest_also_run_disabled_tests";
+        char* argv[] = { exe.data(), disabled.data(), filter.data(), nullptr };
 
         m_pid = ::fork();
         if (m_pid == 0) {

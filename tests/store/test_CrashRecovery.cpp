@@ -21,7 +21,7 @@
 namespace {
 
 constexpr Date childStart = 1'700'000'000.0;
-const std::string childTest = "LifecycleChild.Run";
+const std::string childTest = "LifecycleChild.DISABLED_Run";
 
 [[noreturn]] void waitForTheEnd()
 {
@@ -31,7 +31,8 @@ const std::string childTest = "LifecycleChild.Run";
 
 // --- the child's side -------------------------------------------------------------------------
 
-TEST(LifecycleChild, Run)
+// Disabled, so that a run of the suite neither runs nor reports it; the parent asks for it.
+TEST(LifecycleChild, DISABLED_Run)
 {
     const QString scenario = childScenario();
     if (scenario.isEmpty())

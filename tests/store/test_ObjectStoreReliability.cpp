@@ -208,14 +208,16 @@ TEST(StoreReliability, ASaveOntoAFullDiskFailsAndKeepsEverything)
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(fiuRun,
         { QStringLiteral("-x"), QCoreApplication::applicationFilePath(),
-            QStringLiteral("--gtest_filter=StoreReliability.FullDiskUnderFiu") });
+            QStringLiteral("--gtest_also_run_disabled_tests"),
+            QStringLiteral("--gtest_filter=StoreReliability.DISABLED_FullDiskUnderFiu") });
     ASSERT_TRUE(child.waitForFinished(120000));
     const QByteArray output = child.readAll();
     EXPECT_EQ(child.exitCode(), 0) << output.constData();
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
 }
 
-TEST(StoreReliability, FullDiskUnderFiu)
+// The child's side; disabled, so that a run of the suite neither runs nor reports it.
+TEST(StoreReliability, DISABLED_FullDiskUnderFiu)
 {
     const QString folder = qEnvironmentVariable("VELMORA_FIU_FOLDER");
     if (folder.isEmpty())

@@ -1,6 +1,7 @@
 // The session-ended panel: its three set-ups, its hints, its buttons and how it is shown.
 #include "timerui/SessionEndedViewController.h"
 
+#include "PictureChecks.h"
 #include "test_SessionSupport.h"
 
 #include "platform/Localization.h"
@@ -419,13 +420,13 @@ TEST_F(SessionEndedPanelTest, AHintFileWithoutLinesStopsThePanel)
 
 namespace {
 
+// Keeps the picture and checks that it shows every text of the panel where its label sits.
 void saveArtefact(QWidget& widget, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("VELMORA_BINARY_DIR", QStringLiteral("."))
-        + QStringLiteral("/artefacts");
-    ASSERT_TRUE(QDir().mkpath(dir));
-    const QString path = dir + QLatin1Char('/') + name;
-    ASSERT_TRUE(widget.grab().save(path)) << path.toStdString();
+    const QString path = artefactPath(name);
+    const QImage picture = widget.grab().toImage();
+    ASSERT_TRUE(picture.save(path)) << path.toStdString();
+    EXPECT_EQ(blankLabels(widget, picture), QStringList()) << name.toStdString();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // defaults, and the write when the panel goes away.
 #include "timerui/SessionSettingsViewController.h"
 
+#include "PictureChecks.h"
 #include "kit/PopUpButton.h"
 #include "platform/Localization.h"
 #include "store/Settings.h"
@@ -326,8 +327,8 @@ TEST_F(SessionSettingsPanelTest, InvalidMenusStopTheProgram)
 TEST_F(SessionSettingsPanelTest, Screenshot)
 {
     auto& p = open();
-    const QString dir = qEnvironmentVariable("VELMORA_BINARY_DIR", QStringLiteral("."))
-        + QStringLiteral("/artefacts");
-    ASSERT_TRUE(QDir().mkpath(dir));
-    ASSERT_TRUE(p.grab().save(dir + QStringLiteral("/session_settings.png")));
+    const QImage picture = p.grab().toImage();
+    ASSERT_TRUE(picture.save(artefactPath(QStringLiteral("session_settings.png"))));
+    // Every text of the panel is drawn where its label sits.
+    EXPECT_EQ(blankLabels(p, picture), QStringList());
 }

@@ -1,6 +1,7 @@
 // The work and break buttons: their ring and time display, and what real clicks do.
 #include "timerui/TavrinButton.h"
 
+#include "PictureChecks.h"
 #include "test_SessionSupport.h"
 
 #include "kit/SliceEditorView.h"
@@ -487,10 +488,7 @@ namespace {
 
 void saveArtefact(QWidget& widget, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("VELMORA_BINARY_DIR", QStringLiteral("."))
-        + QStringLiteral("/artefacts");
-    ASSERT_TRUE(QDir().mkpath(dir));
-    const QString path = dir + QLatin1Char('/') + name;
+    const QString path = artefactPath(name);
     ASSERT_TRUE(widget.grab().save(path)) << path.toStdString();
 }
 

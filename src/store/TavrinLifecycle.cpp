@@ -1,4 +1,4 @@
-#include "store/TavrinManager.h"
+#include "store/TavrinLifecycle.h"
 
 #include "platform/ObjectContext.h"
 #include "platform/PersistentContainer.h"
@@ -25,7 +25,7 @@ namespace {
 
 // What the fatal-signal handler may touch: the launched manager, and the container of the
 // delegate it was taken from (the handler never makes one, nor reaches a delegate that went).
-std::atomic<TavrinManager*> g_signalManager { nullptr };
+std::atomic<TavrinLifecycle*> g_signalManager { nullptr };
 std::atomic<AppDelegate*> g_signalDelegate { nullptr };
 std::atomic<PersistentContainer*> g_signalContainer { nullptr };
 
@@ -78,25 +78,31 @@ bool storeIsInsideCall()
 
 void fatalSignalSave()
 {
-    TavrinManager::saveBeforeExit();
+    TavrinLifecycle::saveBeforeExit();
 }
 
 } // namespace
 
-struct TavrinManager::Lifecycle {
+TavrinLifecycle::TavrinLifecycle(TavrinManager& manager)
+    : m_manager(manager)
+    , m_tavrinSet(manager.m_tavrinSet)
+{
+}
+
+struct TavrinLifecycle::Lifecycle {
     ~Lifecycle()
     {
         if (autoSaveTimer)
             autoSaveTimer->invalidate();
         if (fatalSignals) {
-            TavrinManager* expected = owner;
+            TavrinLifecycle* expected = owner;
             g_signalManager.compare_exchange_strong(expected, nullptr);
             if (!g_signalManager.load())
                 FatalSignals::uninstall();
         }
     }
 
-    TavrinManager* owner = nullptr;
+    TavrinLifecycle* owner = nullptr;
     bool launched = false;
     bool fatalSignals = false;
     std::shared_ptr<Timer> autoSaveTimer;
@@ -106,7 +112,7 @@ struct TavrinManager::Lifecycle {
     bool terminationSignals = false;
 };
 
-TavrinManager::Lifecycle& TavrinManager::lifecycle()
+TavrinLifecycle::Lifecycle& TavrinLifecycle::lifecycle()
 {
     if (!m_lifecycle) {
         m_lifecycle = std::make_shared<Lifecycle>();
@@ -115,7 +121,7 @@ TavrinManager::Lifecycle& TavrinManager::lifecycle()
     return *m_lifecycle;
 }
 
-void TavrinManager::launch()
+void TavrinLifecycle::launch()
 {
     if (lifecycle().launched)
         return;
@@ -130,12 +136,12 @@ void TavrinManager::launch()
     FatalSignals::setReady(true);
 }
 
-bool TavrinManager::isLaunched() const
+bool TavrinLifecycle::isLaunched() const
 {
     return m_lifecycle && m_lifecycle->launched;
 }
 
-int TavrinManager::closeInterruptedRuns()
+int TavrinLifecycle::closeInterruptedRuns()
 {
     PersistentContainer* container = applicationContainer();
     if (!container)
@@ -171,10 +177,10 @@ int TavrinManager::closeInterruptedRuns()
     return closed;
 }
 
-void TavrinManager::installTerminationHandlers()
+void TavrinLifecycle::installTerminationHandlers()
 {
     Lifecycle& life = lifecycle();
-    std::weak_ptr<TavrinManager> self = weak_from_this();
+    std::weak_ptr<TavrinLifecycle> self = weak_from_this();
 
     life.powerOffObserver = NotificationCenter::defaultCenter().addObserver(
         SystemEvents::willPowerOffNotification(), nullptr, [self](const Notification&) {
@@ -198,20 +204,20 @@ void TavrinManager::installTerminationHandlers()
         life.terminationSignals = QuitRouter::shared().installTerminationSignals();
 }
 
-bool TavrinManager::catchesTerminationSignals() const
+bool TavrinLifecycle::catchesTerminationSignals() const
 {
     return m_lifecycle && m_lifecycle->terminationSignals;
 }
 
-void TavrinManager::handleAppTermination()
+void TavrinLifecycle::handleAppTermination()
 {
     stampRecordingRun();
     saveForLifecycle();
 }
 
-void TavrinManager::saveBeforeExit()
+void TavrinLifecycle::saveBeforeExit()
 {
-    TavrinManager* manager = g_signalManager.load();
+    TavrinLifecycle* manager = g_signalManager.load();
     PersistentContainer* container = signalContainer();
     if (!manager || !container)
         return;
@@ -221,40 +227,40 @@ void TavrinManager::saveBeforeExit()
         (void)context.save();
 }
 
-void TavrinManager::startAutoSave()
+void TavrinLifecycle::startAutoSave()
 {
     Lifecycle& life = lifecycle();
     if (life.autoSaveTimer) {
         life.autoSaveTimer->invalidate();
         life.autoSaveTimer.reset();
     }
-    std::weak_ptr<TavrinManager> self = weak_from_this();
+    std::weak_ptr<TavrinLifecycle> self = weak_from_this();
     life.autoSaveTimer = RunLoop::main().repeating(autoSaveInterval, 0, [self] {
         if (auto manager = self.lock())
             manager->autoSave();
     });
 }
 
-const std::shared_ptr<Timer>& TavrinManager::autoSaveTimer() const
+const std::shared_ptr<Timer>& TavrinLifecycle::autoSaveTimer() const
 {
     static const std::shared_ptr<Timer> none;
     return m_lifecycle ? m_lifecycle->autoSaveTimer : none;
 }
 
-void TavrinManager::autoSave()
+void TavrinLifecycle::autoSave()
 {
     stampRecordingRun();
     saveForLifecycle();
 }
 
-void TavrinManager::stampRecordingRun()
+void TavrinLifecycle::stampRecordingRun()
 {
     const std::shared_ptr<TavrinRun>& run = m_tavrinSet->session->currentRun;
     if (run && run->isRunning() && !run->isDeleted() && run->context())
         run->setEnd(now());
 }
 
-void TavrinManager::saveForLifecycle()
+void TavrinLifecycle::saveForLifecycle()
 {
     applicationContainer();
     FatalSignals::StoreCallScope inStore;
@@ -262,7 +268,7 @@ void TavrinManager::saveForLifecycle()
     (void)saveStore();
 }
 
-void TavrinManager::restoreActiveTask()
+void TavrinLifecycle::restoreActiveTask()
 {
     const QVariant stored = UserDefaults::standard().object(QStringLiteral("lastActiveTaskID"));
     if (stored.typeId() != QMetaType::QString)
@@ -280,7 +286,7 @@ void TavrinManager::restoreActiveTask()
         activate(std::move(task));
 }
 
-const RequiredBinder<Mode>& TavrinManager::modeBinder()
+const RequiredBinder<Mode>& TavrinLifecycle::modeBinder()
 {
     if (!m_modeBinder) {
         m_modeBinder.emplace([this] { return m_tavrinSet->session->mode; },
@@ -290,12 +296,12 @@ const RequiredBinder<Mode>& TavrinManager::modeBinder()
     return *m_modeBinder;
 }
 
-void TavrinManager::requestNotificationAuthorization()
+void TavrinLifecycle::requestNotificationAuthorization()
 {
     m_notificationsAuthorized = true;
 }
 
-void TavrinManager::observeSystemEvents()
+void TavrinLifecycle::observeSystemEvents()
 {
     NotificationCenter& center = NotificationCenter::defaultCenter();
     m_sleepObserver = center.addObserver(SystemEvents::willSleepNotification(), nullptr,
@@ -306,7 +312,7 @@ void TavrinManager::observeSystemEvents()
         [this](const Notification& n) { systemTimeZoneDidChange(n); });
 }
 
-void TavrinManager::removeSystemObservers()
+void TavrinLifecycle::removeSystemObservers()
 {
     m_sleepObserver.reset();
     m_wakeObserver.reset();
