@@ -5,8 +5,11 @@
 #include <QRect>
 
 // The top left of the place in `area` of `image` that looks most like `icon` drawn in a dark
-// colour on a light background.
-inline QPoint bestMatch(const QImage& image, const QRect& area, const QImage& icon)
+// colour on a light background; `score`, when given, receives how well it matches there, as a
+// share of a perfect match (1 when every pixel of the icon is black there and every other one
+// white).
+inline QPoint bestMatch(
+    const QImage& image, const QRect& area, const QImage& icon, double* score = nullptr)
 {
     double best = -1e18;
     QPoint at;
@@ -25,6 +28,13 @@ inline QPoint bestMatch(const QImage& image, const QRect& area, const QImage& ic
                 at = QPoint(x, y);
             }
         }
+    }
+    if (score) {
+        double perfect = 0;
+        for (int j = 0; j < icon.height(); ++j)
+            for (int i = 0; i < icon.width(); ++i)
+                perfect += qAlpha(icon.pixel(i, j)) > 127 ? 1 : 0;
+        *score = perfect > 0 ? best / perfect : 0;
     }
     return at;
 }

@@ -68,21 +68,23 @@ protected:
         return {};
     }
     // A shown window that is none of `known`, with its picture.
-    bool otherWindow(
-        std::initializer_list<unsigned long> known, ShownWindow* found, QImage* picture)
+    bool otherWindow(std::initializer_list<unsigned long> known, ShownWindow* found,
+        QImage* picture, int ms = 15000)
     {
-        return waitUntil([&] {
-            for (const ShownWindow& w : viewableWindows(display)) {
-                if (std::find(known.begin(), known.end(), w.id) != known.end())
-                    continue;
-                *picture = windowPicture(display, w.id, dump());
-                if (picture->isNull())
-                    continue;
-                *found = w;
-                return true;
-            }
-            return false;
-        });
+        return waitUntil(
+            [&] {
+                for (const ShownWindow& w : viewableWindows(display)) {
+                    if (std::find(known.begin(), known.end(), w.id) != known.end())
+                        continue;
+                    *picture = windowPicture(display, w.id, dump());
+                    if (picture->isNull())
+                        continue;
+                    *found = w;
+                    return true;
+                }
+                return false;
+            },
+            ms);
     }
     // The menu of the log's share button, then the item `downs` keys down, chosen.
     void chooseShareItem(
@@ -90,11 +92,15 @@ protected:
     {
         const QImage logBefore = windowPicture(display, logWindow, dump());
         const QRect logFrame = frameOf(logWindow).frame;
-        input->click(share.x(), share.y());
         ShownWindow menu;
         QImage menuPicture;
-        ASSERT_TRUE(otherWindow({ mainWindow, logWindow }, &menu, &menuPicture))
-            << "the share button opened no menu";
+        bool opened = false;
+        // A click that came while the program was busy is tried once more.
+        for (int attempt = 0; attempt < 2 && !opened; ++attempt) {
+            input->click(share.x(), share.y());
+            opened = otherWindow({ mainWindow, logWindow }, &menu, &menuPicture, 7000);
+        }
+        ASSERT_TRUE(opened) << "the share button opened no menu";
         if (!keep.isEmpty() && !logBefore.isNull()) {
             // The log as it was, then the menu over it (a dump of the log leaves the menu's
             // place black).
@@ -174,16 +180,23 @@ TEST_F(LogExportEndToEnd, TheShareMenuWritesTheListedSessionsAsCsvAndXml)
     input->focus(logWindow);
     QThread::msleep(300);
 
-    // The share button: the share picture in the log's toolbar.
-    QImage log;
-    ASSERT_TRUE(waitUntil([&] {
-        log = windowPicture(display, logWindow, dump());
-        return !log.isNull();
-    }));
+    // The share button: the share picture in the log's toolbar, once the toolbar is drawn.
     const QImage shareIcon = pictogram(QStringLiteral("Share.png"));
     ASSERT_FALSE(shareIcon.isNull());
-    const QPoint share = frameOf(logWindow).frame.topLeft()
-        + bestMatch(log, QRect(0, 0, log.width(), 80), shareIcon) + QPoint(10, 10);
+    QImage log;
+    QPoint share;
+    double score = 0;
+    const bool drawn = waitUntil([&] {
+        log = windowPicture(display, logWindow, dump());
+        if (log.isNull())
+            return false;
+        share = frameOf(logWindow).frame.topLeft()
+            + bestMatch(log, QRect(0, 0, log.width(), 80), shareIcon, &score) + QPoint(10, 10);
+        return score > 0.3;
+    });
+    if (!drawn)
+        log.save(artefactsFolder() + QStringLiteral("/e2e-log-no-share.png"));
+    ASSERT_TRUE(drawn) << "no share button in the log's toolbar (best match " << score << ")";
 
     // Export as CSV…: the third item; the panel proposes the task's name in the documents.
     chooseShareItem(logWindow, share, 3, QStringLiteral("e2e-log-share-menu.png"));
