@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QToolButton>
@@ -72,24 +71,17 @@ QToolButton* TaskLogExport::shareButton()
     return m_shareButton;
 }
 
-QString TaskLogExport::fieldText(const char* name) const
+QString TaskLogExport::fieldText(const QLabel* field)
 {
-    QWidget* view = m_log.isViewLoaded() ? m_log.view() : nullptr;
-    if (!view)
-        return {};
-    const QString objectName = QString::fromLatin1(name);
-    if (const auto* label = view->findChild<QLabel*>(objectName))
-        return label->text();
-    if (const auto* field = view->findChild<QLineEdit*>(objectName))
-        return field->text();
-    return {};
+    return field ? field->text() : QString();
 }
 
 QString TaskLogExport::dateRangeDescription() const
 {
-    const QString range = fieldText("dateRangeField");
-    return SessionExportTexts::dateRangeDescription(
-        range.isEmpty() ? std::nullopt : std::optional<QString>(range), now());
+    return SessionExportTexts::dateRangeDescription(m_log.dateRange()
+            ? std::optional<QString>(fieldText(m_log.dateRangeField()))
+            : std::nullopt,
+        now());
 }
 
 QStringList TaskLogExport::columnTitles() const
@@ -113,10 +105,10 @@ QString TaskLogExport::summaryText() const
     header.dateRangeText = dateRangeDescription();
     header.taskName = task ? task->name().value_or(QString()) : QString();
     header.totalLine = SessionExportTexts::totalLabel(m_log.filteredMode()) + QStringLiteral(": ")
-        + fieldText("totalField");
-    header.average = fieldText("averageField");
-    header.min = fieldText("minField");
-    header.max = fieldText("maxField");
+        + fieldText(m_log.totalField());
+    header.average = fieldText(m_log.averageField());
+    header.min = fieldText(m_log.minField());
+    header.max = fieldText(m_log.maxField());
     header.columnTitles = columnTitles();
     SessionExportTexts texts;
     QStringList lines;

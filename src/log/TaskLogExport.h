@@ -13,6 +13,7 @@
 #include <optional>
 
 class QAction;
+class QLabel;
 class QMimeData;
 class QToolButton;
 class TaskLogViewController;
@@ -21,9 +22,8 @@ class TaskLogViewController;
 // clipboard gets the text summary as plain text, the sessions as tab-separated values and the
 // task as a tasks XML document), "Export as XML…" and "Export as CSV…" (a save panel, then the
 // file). Every form is taken from what the log shows when the item is chosen: its filtered
-// sessions, its day groups, and the texts of its date range and totals (the widgets named
-// "dateRangeField", "totalField", "averageField", "minField" and "maxField" in its view, empty
-// while it has none).
+// sessions, its day groups, and the texts of its date-range field (today's date while it has
+// no date range) and of its totals fields.
 //
 // A file that cannot be written is reported in an alert on the log's window with its path and
 // the reason, and an older file of that name stays as it was.
@@ -57,7 +57,7 @@ public:
     void exportSeparatedValues();
 
 private:
-    QString fieldText(const char* name) const;
+    static QString fieldText(const QLabel* field);
     QWidget* window() const;
     void save(const QString& proposedName, const QStringList& types, const QStringList& titles,
         std::function<StoreResult(const QString&)> write);

@@ -35,15 +35,16 @@ bool isWorkBlue(const QColor& c)
         && std::abs(c.blue() - 200) < 45;
 }
 
-// The first row of `image` (from the top) holding work-blue pixels in the leftmost 40 pixels:
-// a work session's dot in the kind column; -1 when none.
+// The first row of `image` (from the top) holding a few work-blue pixels in the leftmost 40
+// pixels: a work session's dot in the kind column (a selected row is blue across); -1 when
+// none.
 int firstWorkDotRow(const QImage& image, int fromY)
 {
     for (int y = fromY; y < image.height(); ++y) {
         int blue = 0;
         for (int x = 0; x < std::min(40, image.width()); ++x)
             blue += isWorkBlue(image.pixelColor(x, y));
-        if (blue >= 3)
+        if (blue >= 3 && blue <= 16)
             return y;
     }
     return -1;
@@ -151,7 +152,7 @@ protected:
         const QImage icon = picture.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         const QRect list(
             before.width() / 3, 0, before.width() - before.width() / 3, before.height());
-        const QPoint found = bestMatch(before, list, icon);
+        const QPoint found = bestIconMatch(before, list, icon);
         const QPoint button
             = mainFrame.topLeft() + found + QPoint(icon.width() / 2, icon.height() / 2);
         input->click(button.x(), button.y());
@@ -164,14 +165,16 @@ protected:
             before.save(artefactsFolder() + QStringLiteral("/e2e-task-log-before.png"));
             FAIL() << "no log opened after a click at " << button.x() << "," << button.y();
         }
+        // Without a window manager the log may open under the main window: it is raised, and
+        // its picture (read from the screen) shows its two work sessions.
         ASSERT_TRUE(waitUntil([&] {
+            input->raise(logWindow);
+            input->focus(logWindow);
+            QThread::msleep(300);
             logFrame = frameOf(logWindow);
             shown = windowPicture(display, logWindow, dump);
-            return !shown.isNull() && firstWorkDotRow(shown, 0) >= 0;
-        })) << "the log shows no work session";
-        input->focus(logWindow);
-        QThread::msleep(300);
-        shown = windowPicture(display, logWindow, dump);
+            return !shown.isNull() && workDotRows(shown).size() == 2;
+        })) << "the log does not show its two work sessions";
     }
     QRect frameOf(unsigned long window) const
     {
@@ -269,6 +272,8 @@ TEST_F(TaskLogOnScreen, TheLogOpensFromTheTaskRowDeletesWithBackspaceAndUndoesFr
 TEST_F(TaskLogOnScreen, DoubleClicksEditASessionOrOpenADayAndTheRowMenuAndDeleteKeyDelete)
 {
     const std::vector<int> dots = workDotRows(shown);
+    if (dots.size() != 2u)
+        shown.save(artefactsFolder() + QStringLiteral("/e2e-task-log-dots.png"));
     ASSERT_EQ(dots.size(), 2u) << "yesterday's and today's work sessions";
 
     // The session editor over yesterday's work session: its description field is at its

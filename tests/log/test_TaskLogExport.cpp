@@ -96,6 +96,40 @@ TEST_F(TaskLogExportTest, CopySummaryPutsTheSummaryTheTableAndTheXmlOnTheClipboa
     EXPECT_EQ(xml.count("<task>"), 1);
 }
 
+TEST_F(TaskLogExportTest, TheSummaryTakesTheTotalsAndTheDateRangeTheLogShows)
+{
+    twoDays();
+    openLog();
+    // Breaks only: the fourth line names the break time, the totals are the footer's.
+    const int index = log().modeFilterPopUp()->findData(2);
+    ASSERT_GE(index, 0);
+    log().modeFilterPopUp()->setCurrentIndex(index);
+    emit log().modeFilterPopUp()->activated(index);
+    settle();
+    ASSERT_EQ(log().filteredMode(), Mode::Break);
+    const QStringList lines = exporter().summaryText().split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 11);
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("Break time: "))) << lines[3].toStdString();
+    EXPECT_EQ(lines[3], QStringLiteral("Break time: ") + log().totalField()->text());
+    EXPECT_FALSE(log().totalField()->text().isEmpty());
+    EXPECT_EQ(lines[4], QStringLiteral("Average: ") + log().averageField()->text());
+    EXPECT_EQ(lines[5], QStringLiteral("Min: ") + log().minField()->text());
+    EXPECT_EQ(lines[6], QStringLiteral("Max: ") + log().maxField()->text());
+    // Only the break is listed, in every form.
+    EXPECT_EQ(exporter().separatedValuesExporter().rows().size(), 1u);
+    EXPECT_EQ(exporter().xmlExporter().xmlData().count("<run>"), 1);
+
+    // With a date range, the "Date:" line and the XML file's name carry its text.
+    log().presetRangeBinder()->set(PresetRange::lastWeek());
+    settle();
+    ASSERT_TRUE(log().dateRange());
+    const QString range = log().dateRangeField()->text();
+    ASSERT_FALSE(range.isEmpty());
+    EXPECT_EQ(
+        exporter().summaryText().split(QLatin1Char('\n'))[1], QStringLiteral("Date: ") + range);
+    EXPECT_EQ(exporter().xmlExporter().name(), QStringLiteral("Report ") + range);
+}
+
 TEST_F(TaskLogExportTest, ExportAsCsvProposesTheTasksNameAndWritesTheListedSessions)
 {
     twoDays();
