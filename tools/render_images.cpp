@@ -263,6 +263,27 @@ void drawTaskLog(QPainter& p)
     }
 }
 
+// Sharing: an open box with an arrow rising out of it.
+void drawShare(QPainter& p)
+{
+    p.setPen(roundPen(Qt::black, 1.5));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath box;
+    box.moveTo(7, 7.5);
+    box.lineTo(4.5, 7.5);
+    box.lineTo(4.5, 18);
+    box.lineTo(15.5, 18);
+    box.lineTo(15.5, 7.5);
+    box.lineTo(13, 7.5);
+    p.drawPath(box);
+    p.drawLine(QPointF(10, 1.75), QPointF(10, 12.5));
+    QPainterPath head;
+    head.moveTo(6.75, 5);
+    head.lineTo(10, 1.75);
+    head.lineTo(13.25, 5);
+    p.drawPath(head);
+}
+
 // The kind of a session in the log's table: a dot of its colour.
 void drawWorkDot(QPainter& p)
 {
@@ -317,6 +338,7 @@ int main(int argc, char** argv)
         { "TotalsBarChart", 20, drawTotalsBarChart },
         { "TodayDial", 20, drawTodayDial },
         { "TaskLog", 20, drawTaskLog },
+        { "Share", 20, drawShare },
         { "Work Dot", 12, drawWorkDot },
         { "Break Dot", 12, drawBreakDot },
     };

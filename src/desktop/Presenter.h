@@ -47,6 +47,11 @@ struct FilePanelRequest {
     QString directory;
     // File name extensions without the dot ("xml"); empty allows every file.
     QStringList allowedTypes;
+    // Save panels: a title for each allowed type ("Comma" for "csv"), offered as a choice
+    // that sets the extension added to a name without one; empty names the types by
+    // themselves. `typeLabel` heads the choice.
+    QStringList typeTitles;
+    QString typeLabel;
     // As for alerts: a sheet on its window while visible, else application-modal.
     QPointer<QWidget> parent;
 };

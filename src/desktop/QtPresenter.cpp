@@ -117,15 +117,30 @@ QFileDialog* QtPresenter::makeFilePanel(const FilePanelRequest& request)
     if (!request.title.isEmpty() && !request.message.isEmpty())
         dialog->setLabelText(QFileDialog::LookIn, request.message);
     QStringList filters;
-    for (const QString& type : request.allowedTypes)
-        filters << type.toUpper() + QStringLiteral(" (*.") + type + QLatin1Char(')');
+    const bool titled = request.typeTitles.size() == request.allowedTypes.size();
+    for (qsizetype i = 0; i < request.allowedTypes.size(); ++i) {
+        const QString& type = request.allowedTypes.at(i);
+        filters << (titled ? request.typeTitles.at(i) : type.toUpper()) + QStringLiteral(" (*.")
+                + type + QLatin1Char(')');
+    }
     if (!filters.isEmpty())
         dialog->setNameFilters(filters);
+    if (!request.typeLabel.isEmpty())
+        dialog->setLabelText(QFileDialog::FileType, request.typeLabel);
     if (request.mode == FilePanelMode::Save) {
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setFileMode(QFileDialog::AnyFile);
         if (!request.allowedTypes.isEmpty())
             dialog->setDefaultSuffix(request.allowedTypes.first());
+        // The chosen type is the extension a bare name gets.
+        const QStringList filterList = filters;
+        const QStringList types = request.allowedTypes;
+        QObject::connect(dialog, &QFileDialog::filterSelected, dialog,
+            [dialog, filterList, types](const QString& filter) {
+                const qsizetype index = filterList.indexOf(filter);
+                if (index >= 0)
+                    dialog->setDefaultSuffix(types.at(index));
+            });
         if (!request.proposedName.isEmpty())
             dialog->selectFile(request.proposedName);
     } else {

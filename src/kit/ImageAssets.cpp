@@ -50,6 +50,7 @@ bool ImageAssets::isTemplate(const QString& name)
         QStringLiteral("TotalsBarChart"),
         QStringLiteral("TodayDial"),
         QStringLiteral("TaskLog"),
+        QStringLiteral("Share"),
     };
     return names.contains(name);
 }

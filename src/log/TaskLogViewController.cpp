@@ -243,6 +243,13 @@ QWidget* TaskLogViewController::loadView()
     m_toolbar->setFloatable(false);
     m_toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
     m_toolbar->addWidget(makeFilterControls());
+    // The share button at the toolbar's far end.
+    auto* spacer = new QWidget;
+    spacer->setObjectName(QStringLiteral("toolbarSpacer"));
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_toolbar->addWidget(spacer);
+    m_sessionsExport = new TaskLogExport(*this);
+    m_toolbar->addWidget(m_sessionsExport->shareButton());
 
     configureRunsTable();
     m_runningLabel->setDoubleClickAction([this] { showMainWindowFromRunningLabel(); });

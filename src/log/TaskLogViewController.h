@@ -15,6 +15,7 @@
 #include "log/LogTotals.h"
 #include "log/PresetRange.h"
 #include "log/RunGroupRowIndex.h"
+#include "log/TaskLogExport.h"
 #include "platform/Binder.h"
 #include "platform/NotificationCenter.h"
 #include "store/RunGroup.h"
@@ -135,6 +136,8 @@ public:
     TaskLogTableModel* tableModel() const { return m_model; }
     // Under the table: the place of the totals.
     QWidget* footerView() const { return m_footerView; }
+    // The share button of the toolbar and what it exports (made with the view).
+    TaskLogExport* sessionsExport() const { return m_sessionsExport; }
 
     // ---- Header ----
     void updateWindowTitle();
@@ -361,6 +364,7 @@ private:
     QPointer<DoubleClickableText> m_runningLabel;
     QPointer<DeleteTableView> m_runsTable;
     QPointer<QWidget> m_footerView;
+    QPointer<TaskLogExport> m_sessionsExport;
     TaskLogTableModel* m_model = nullptr;
     TaskLogItemDelegate* m_itemDelegate = nullptr;
     std::unique_ptr<RunGroupRow> m_groupRowView;

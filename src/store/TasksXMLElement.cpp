@@ -160,14 +160,18 @@ TasksXMLElement runElement(const TavrinRun& run)
     return element;
 }
 
+void appendRun(QByteArray& out, const TavrinRun& run)
+{
+    out.append("<run>", 5);
+    appendValues(out, run);
+    out.append("</run>", 6);
+}
+
 namespace {
 void appendRuns(QByteArray& out, const TavrinTask& task)
 {
-    for (const auto& run : task.sessions()) {
-        out.append("<run>", 5);
-        appendValues(out, *run);
-        out.append("</run>", 6);
-    }
+    for (const auto& run : task.sessions())
+        appendRun(out, *run);
 }
 } // namespace
 

@@ -65,4 +65,6 @@ TasksXMLElement sessionsElement(const TavrinTask& task);
 void appendTask(QByteArray& out, const TavrinTask& task);
 // A "run" element with the run's values (its task is expressed by nesting, not written).
 TasksXMLElement runElement(const TavrinRun& run);
+// The same element written straight into `out`.
+void appendRun(QByteArray& out, const TavrinRun& run);
 } // namespace TasksXML

@@ -154,6 +154,26 @@ TEST(QtPresenter, SavePanelProposesTheNameAndType)
     EXPECT_EQ(panel->windowModality(), Qt::ApplicationModal);
 }
 
+TEST(QtPresenter, SavePanelOffersTitledTypesAndTheChosenOneIsTheExtension)
+{
+    QTemporaryDir dir;
+    FilePanelRequest r;
+    r.mode = FilePanelMode::Save;
+    r.proposedName = QStringLiteral("Report.csv");
+    r.directory = dir.path();
+    r.allowedTypes = { QStringLiteral("csv"), QStringLiteral("tsv") };
+    r.typeTitles = { QStringLiteral("Comma"), QStringLiteral("Tab") };
+    r.typeLabel = QStringLiteral("Separated with:");
+    std::unique_ptr<QFileDialog> panel(QtPresenter::makeFilePanel(r));
+    EXPECT_EQ(panel->nameFilters(),
+        (QStringList { QStringLiteral("Comma (*.csv)"), QStringLiteral("Tab (*.tsv)") }));
+    EXPECT_EQ(panel->labelText(QFileDialog::FileType), QStringLiteral("Separated with:"));
+    EXPECT_EQ(panel->defaultSuffix(), QStringLiteral("csv"));
+    panel->selectNameFilter(QStringLiteral("Tab (*.tsv)"));
+    emit panel->filterSelected(QStringLiteral("Tab (*.tsv)"));
+    EXPECT_EQ(panel->defaultSuffix(), QStringLiteral("tsv"));
+}
+
 TEST(QtPresenter, NonBlockingOpenPanelAnswersThePathOrNothing)
 {
     QTemporaryDir dir;

@@ -8,6 +8,7 @@
 //   store when it closes; a double click on a day opens that day's dial; the row's context
 //   menu "Delete" and the Delete key (the Edit menu's Delete) each delete one session.
 // Screens kept as artefacts/e2e-task-log*.png.
+#include "PictureMatch.h"
 #include "XDisplay.h"
 
 #include "StoredRuns.h"
