@@ -35,9 +35,12 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
 #include <QToolButton>
+
+#include <memory>
 
 namespace {
 
@@ -290,7 +293,8 @@ TEST_F(AccessibilityTest, TheModeLabelsAreClickedWithTheirBoxes)
 
 TEST_F(AccessibilityTest, GreyTextsReachAContrastOfFourAndAHalfInLightAndDark)
 {
-    const QPalette light = QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette();
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    const QPalette light = fusion->standardPalette();
     for (const QPalette& palette : { light, darkPalette() }) {
         QApplication::setPalette(palette);
         QApplication::processEvents();
