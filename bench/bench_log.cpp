@@ -1,21 +1,14 @@
 // The activity log of one task on large stores:
 // - opening the log of a task with 10,000 sessions up to its first painted picture, against the
-//   log of a task without sessions (the window, its menus and header, an empty table): the
+//   log of a task without sessions (the window, its header, an empty table): the
 //   rows are indexed once and only the rows on screen are drawn, so at most three times;
 // - selecting every row, deleting them (one undoable step) and undoing it, on 10,000 sessions
 //   against 1,000: it must grow with the number of sessions, so at most twelve times for ten
 //   times as many.
-#include "BenchAppDelegate.h"
+#include "BenchLogStore.h"
 #include "BenchReport.h"
-#include "BenchTools.h"
-
-#include "../tools/StoreGenerator.h"
-
-#include "VirtualLoop.h"
 
 #include "log/DeleteTableView.h"
-#include "log/TaskLogViewController.h"
-#include "log/TaskLogWindow.h"
 #include "platform/ObjectContext.h"
 #include "platform/PersistentContainer.h"
 #include "platform/UndoManager.h"
@@ -24,6 +17,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -35,50 +29,14 @@ namespace {
 
 constexpr int rounds = 7;
 
-// A store of one task with `sessions` sessions, one an hour, and the program's services on it.
-class LogStore {
+// The two measures on a store of the log's task.
+class LogStore : public BenchLogStore {
 public:
     explicit LogStore(int sessions)
-        : m_sessions(sessions)
+        : BenchLogStore(sessions, "bench_log")
     {
-        checkOrExit(StoreGenerator::generate(dir.path(), 1, sessions), "bench_log");
-        app.setStoreDirectory(dir.path());
-        enter();
-        const auto tasks = manager->fetchTasks();
-        if (tasks.size() != 1) {
-            std::fprintf(stderr, "bench_log: the store holds %zu tasks\n", tasks.size());
-            std::exit(1);
-        }
-        task = tasks.front();
     }
-    ~LogStore()
-    {
-        TavrinManager::replaceShared(nullptr);
-        AppDelegate::setShared(nullptr);
-    }
-    void enter()
-    {
-        AppDelegate::setShared(&app);
-        if (!manager)
-            manager = TavrinManager::create(nullptr);
-        TavrinManager::replaceShared(manager);
-    }
-    void settle()
-    {
-        for (int i = 0; i < 4; ++i) {
-            loop.drain();
-            QApplication::processEvents();
-        }
-    }
-    std::unique_ptr<TaskLogWindow> open()
-    {
-        auto log = std::make_unique<TaskLogViewController>();
-        log->setRepresentedObject(task);
-        auto window = std::make_unique<TaskLogWindow>(std::move(log), nullptr);
-        window->resize(760, 560);
-        window->show();
-        return window;
-    }
+
     // Milliseconds from making the log to its first picture.
     double openToFirstPaint()
     {
@@ -87,13 +45,12 @@ public:
         auto window = open();
         const QImage picture = window->grab().toImage();
         const double ms = seconds(start) * 1000.0;
-        if (picture.isNull() || window->log().numberOfRows() < m_sessions) {
-            std::fprintf(stderr, "bench_log: the log of %d sessions shows %d rows\n", m_sessions,
+        if (picture.isNull() || window->log().numberOfRows() < sessions()) {
+            std::fprintf(stderr, "bench_log: the log of %d sessions shows %d rows\n", sessions(),
                 window->log().numberOfRows());
             std::exit(1);
         }
-        window->close();
-        settle();
+        shut(window);
         return ms;
     }
     // Milliseconds to select all, delete and undo, each followed by its reload.
@@ -111,26 +68,16 @@ public:
         app.persistentContainer().viewContext().undoManager()->undo();
         settle();
         const double ms = seconds(start) * 1000.0;
-        if (left != 0 || int(task->sessions().size()) != m_sessions) {
+        if (left != 0 || int(task->sessions().size()) != sessions()) {
             std::fprintf(stderr,
                 "bench_log: %d rows left after deleting, %zu sessions after undo\n", left,
                 task->sessions().size());
             std::exit(1);
         }
         app.persistentContainer().viewContext().undoManager()->removeAllActions();
-        window->close();
-        settle();
+        shut(window);
         return ms;
     }
-
-    QTemporaryDir dir;
-    BenchAppDelegate app;
-    std::shared_ptr<TavrinManager> manager;
-    std::shared_ptr<TavrinTask> task;
-    VirtualLoop loop;
-
-private:
-    int m_sessions;
 };
 
 } // namespace

@@ -71,8 +71,7 @@ bool checkPrivateFolder(const QString& folder, bool create, QString* error)
         *error = QStringLiteral("Cannot use the folder %1: %2").arg(folder, systemError(errno));
         return false;
     }
-    if (!S_ISDIR(status.st_mode) || status.st_uid != ::geteuid()
-        || (status.st_mode & 077) != 0) {
+    if (!S_ISDIR(status.st_mode) || status.st_uid != ::geteuid() || (status.st_mode & 077) != 0) {
         *error = QStringLiteral("The folder %1 is not this user's own (owner %2, mode %3)")
                      .arg(folder)
                      .arg(status.st_uid)

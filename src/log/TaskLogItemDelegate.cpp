@@ -7,15 +7,24 @@
 #include "log/TaskLogViewController.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStaticText>
 #include <QToolButton>
 
 namespace {
 constexpr int dotSize = 10;
 constexpr int padding = 4;
+
+QPalette::ColorGroup colorGroup(const QStyleOptionViewItem& option)
+{
+    if (!(option.state & QStyle::State_Enabled))
+        return QPalette::Disabled;
+    return option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+}
 } // namespace
 
 TaskLogItemDelegate::TaskLogItemDelegate(TaskLogViewController& log, QObject* parent)
@@ -24,6 +33,8 @@ TaskLogItemDelegate::TaskLogItemDelegate(TaskLogViewController& log, QObject* pa
     , m_kindField(new KindTableTextField(&m_offscreen))
 {
     m_kindField->setObjectName(QStringLiteral("kindTableTextField"));
+    connect(this, &QAbstractItemDelegate::closeEditor, this,
+        [this](QWidget* editor) { m_openEditors.remove(editor); });
 }
 
 TaskLogItemDelegate::~TaskLogItemDelegate() = default;
@@ -39,7 +50,61 @@ void TaskLogItemDelegate::paint(
         paintKind(painter, option, index);
         return;
     }
-    QStyledItemDelegate::paint(painter, option, index);
+    paintSelection(painter, option);
+    paintText(painter, option, option.rect.adjusted(padding, 0, -padding, 0),
+        index.data(Qt::DisplayRole).toString());
+}
+
+void TaskLogItemDelegate::paintSelection(QPainter* painter, const QStyleOptionViewItem& option)
+{
+    if (!(option.state & QStyle::State_Selected))
+        return;
+    painter->fillRect(option.rect, option.palette.brush(colorGroup(option), QPalette::Highlight));
+}
+
+void TaskLogItemDelegate::paintText(
+    QPainter* painter, const QStyleOptionViewItem& option, const QRect& rect, const QString& text)
+{
+    if (text.isEmpty() || rect.width() <= 0)
+        return;
+    const bool selected = option.state & QStyle::State_Selected;
+    painter->save();
+    painter->setFont(option.font);
+    painter->setPen(option.palette.color(
+        colorGroup(option), selected ? QPalette::HighlightedText : QPalette::Text));
+    const QStaticText& laidOut = staticText(text, option.font);
+    if (laidOut.size().width() <= rect.width()) {
+        const qreal top = rect.top() + (rect.height() - laidOut.size().height()) / 2;
+        painter->drawStaticText(QPointF(rect.left(), top), laidOut);
+    } else {
+        painter->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,
+            option.fontMetrics.elidedText(text, Qt::ElideRight, rect.width()));
+    }
+    painter->restore();
+}
+
+const QStaticText& TaskLogItemDelegate::staticText(const QString& text, const QFont& font)
+{
+    // Laying a text out is most of drawing it; the same times, durations, kinds and
+    // descriptions come back row after row and window after window.
+    constexpr qsizetype kept = 4096;
+    static QHash<QString, QStaticText> texts;
+    static QString fontKey;
+    if (font.key() != fontKey) {
+        texts.clear();
+        fontKey = font.key();
+    }
+    auto found = texts.find(text);
+    if (found == texts.end()) {
+        if (texts.size() >= kept)
+            texts.clear();
+        QStaticText laidOut(text);
+        laidOut.setTextFormat(Qt::PlainText);
+        laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
+        laidOut.prepare(QTransform(), font);
+        found = texts.insert(text, laidOut);
+    }
+    return *found;
 }
 
 void TaskLogItemDelegate::paintGroupRow(
@@ -69,14 +134,7 @@ void TaskLogItemDelegate::paintGroupRow(
 void TaskLogItemDelegate::paintKind(
     QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    QStyleOptionViewItem background = option;
-    initStyleOption(&background, index);
-    background.text.clear();
-    background.icon = QIcon();
-    background.features &= ~QStyleOptionViewItem::HasDecoration;
-    const QWidget* widget = option.widget;
-    QStyle* style = widget ? widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
+    paintSelection(painter, option);
 
     const QRect rect = option.rect.adjusted(padding, 0, -padding, 0);
     const QPixmap dot = index.data(Qt::DecorationRole).value<QPixmap>();
@@ -85,17 +143,16 @@ void TaskLogItemDelegate::paintKind(
         painter->drawPixmap(dotRect, dot);
     const QRect textRect(dotRect.right() + 1 + padding, option.rect.top(),
         rect.right() - dotRect.right() - padding, option.rect.height());
-    m_kindField->setFont(option.font);
-    m_kindField->setObjectValue(index.data(Qt::DisplayRole));
+    // One field measures every row's kind: it is told only what changed since the last row.
+    if (m_kindField->font() != option.font)
+        m_kindField->setFont(option.font);
+    const QVariant kind = index.data(Qt::DisplayRole);
+    if (m_kindField->objectValue() != kind)
+        m_kindField->setObjectValue(kind);
     m_kindField->setFrame(textRect);
     if (m_kindField->isHidden())
         return;
-    painter->save();
-    painter->setFont(option.font);
-    const bool selected = option.state & QStyle::State_Selected;
-    painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, m_kindField->text());
-    painter->restore();
+    paintText(painter, option, textRect, m_kindField->text());
 }
 
 QSize TaskLogItemDelegate::sizeHint(
@@ -118,8 +175,11 @@ QWidget* TaskLogItemDelegate::createEditor(
     box->setFieldDelegate(&m_log);
     const QPointer<TaskDescriptionComboBox> editor(box);
     auto* self = const_cast<TaskLogItemDelegate*>(this);
+    self->m_openEditors.insert(box);
+    connect(box, &QObject::destroyed, self, [self, box] { self->m_openEditors.remove(box); });
     connect(box, &TaskDescriptionComboBox::descriptionAction, self, [self, editor] {
-        if (!editor)
+        // An edit ends once: closing the box takes the focus from it, which would end it again.
+        if (!editor || !self->m_openEditors.contains(editor))
             return;
         emit self->commitData(editor);
         emit self->closeEditor(editor, QAbstractItemDelegate::NoHint);

@@ -1,12 +1,14 @@
 #include "log/TaskLogViewController.h"
 
 #include "app/ApplicationDelegate.h"
+#include "app/MainMenu.h"
 #include "app/MainWindow.h"
 #include "app/WindowController.h"
 #include "editors/RunSliceEditor.h"
 #include "editors/TavrinRunEditor.h"
 #include "kit/Popover.h"
 #include "kit/WindowFrameAutosave.h"
+#include "log/DateRangeView.h"
 #include "log/DeleteTableView.h"
 #include "log/DoubleClickableText.h"
 #include "log/RunGroupRow.h"
@@ -45,12 +47,15 @@ RunList arrange(RunList sessions, const TaskLogViewController::RunFilter& filter
     if (filter)
         std::erase_if(sessions,
             [&filter](const std::shared_ptr<TavrinRun>& run) { return !run || !filter(*run); });
-    std::stable_sort(sessions.begin(), sessions.end(),
-        [](const std::shared_ptr<TavrinRun>& a, const std::shared_ptr<TavrinRun>& b) {
-            const auto as = a->startDate();
-            const auto bs = b->startDate();
-            return bs && (!as || *as < *bs);
-        });
+    // Each start is read once: reading it goes through the stored values.
+    std::vector<std::pair<std::optional<Date>, std::shared_ptr<TavrinRun>>> keyed;
+    keyed.reserve(sessions.size());
+    for (auto& run : sessions)
+        keyed.emplace_back(run->startDate(), std::move(run));
+    std::stable_sort(keyed.begin(), keyed.end(),
+        [](const auto& a, const auto& b) { return b.first && (!a.first || *a.first < *b.first); });
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        sessions[i] = std::move(keyed[i].second);
     return sessions;
 }
 
@@ -121,6 +126,7 @@ TaskLogViewController::TaskLogViewController(QObject* parent)
         [this](QAction*) -> std::optional<bool> {
             return m_runsTable && canDeleteSelection(*m_runsTable);
         });
+    on(MainMenu::Command::focusFilter, [this](QObject*) { focusFilter(); });
 }
 
 TaskLogViewController::~TaskLogViewController()
@@ -223,7 +229,12 @@ QWidget* TaskLogViewController::loadView()
     m_footerView = new QWidget(root);
     m_footerView->setObjectName(QStringLiteral("footerView"));
     auto* footer = new QHBoxLayout(m_footerView);
-    footer->setContentsMargins(12, 4, 12, 4);
+    footer->setContentsMargins(2, 0, 12, 0);
+    m_dateRangeView = new DateRangeView(m_footerView);
+    connect(m_dateRangeView->clearDateRangeButton(), &QToolButton::clicked, this,
+        [this] { clearDateRangeAction(); });
+    footer->addWidget(m_dateRangeView, 1);
+    footer->addWidget(makeTotals(m_footerView));
     layout->addWidget(m_footerView);
 
     m_toolbar = new QToolBar;
@@ -231,6 +242,7 @@ QWidget* TaskLogViewController::loadView()
     m_toolbar->setMovable(false);
     m_toolbar->setFloatable(false);
     m_toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
+    m_toolbar->addWidget(makeFilterControls());
 
     configureRunsTable();
     m_runningLabel->setDoubleClickAction([this] { showMainWindowFromRunningLabel(); });
@@ -296,8 +308,13 @@ void TaskLogViewController::viewDidLoad()
 {
     addManagerObserver();
     updateTaskHeader();
+    updateFilterPredicate();
     // At once, so that the first painting shows the sessions.
     performReloadRuns();
+    if (const auto binder = dateRangeBinder())
+        binder->update(std::nullopt);
+    if (const auto binder = presetRangeBinder())
+        binder->update(PresetRange::clear());
 }
 
 void TaskLogViewController::viewWillAppear(QWidget* window)
@@ -305,6 +322,7 @@ void TaskLogViewController::viewWillAppear(QWidget* window)
     if (!window)
         return;
     m_window = window;
+    window->installEventFilter(this);
     if (m_toolbar)
         m_toolbar->setVisible(!m_toolbar->actions().isEmpty());
     auto* frame = new WindowFrameAutosave(window, requireTask()->uri());
@@ -339,7 +357,12 @@ void TaskLogViewController::windowWillClose()
         m_runEditorPopover->close();
     if (m_runSliceEditorPopover)
         m_runSliceEditorPopover->close();
+    if (m_dateRangePopover)
+        m_dateRangePopover->close();
+    if (m_durationRangePopover)
+        m_durationRangePopover->close();
     removeManagerObserver();
+    dropBinders();
     if (m_runningLabel)
         m_runningLabel->setDoubleClickAction({});
 }
@@ -556,9 +579,14 @@ void TaskLogViewController::performReloadRuns()
     m_reloadPending = false;
     const auto& task = requireTask();
     m_arrangedRuns = arrange(task->sessions(), m_runFilter);
-    m_groups = makeRunGroups(task, m_filteredMode, std::nullopt, [this] { return sortedRuns(); });
+    const std::optional<Date> from
+        = m_dateRange ? std::optional<Date>(m_dateRange->start) : std::nullopt;
+    m_groups = makeRunGroups(task, m_filteredMode, from, [this] { return sortedRuns(); });
     m_groupsChanged = true;
     reloadTableAndTotals();
+    // Without a date range the field tells the span of the days listed now.
+    if (!m_dateRange)
+        updateDateRangeField(std::nullopt);
     // After the table: a completion finds the rows as they are now shown, and always runs.
     if (m_reloadDataCompletion) {
         const auto completion = m_reloadDataCompletion;
@@ -583,6 +611,7 @@ void TaskLogViewController::reloadTableAndTotals()
     } else {
         m_model->refreshValues();
     }
+    showTotals();
     if (remembered.empty())
         return;
     QList<int> rows;
@@ -606,10 +635,15 @@ void TaskLogViewController::applyRowHeightsAndSpans()
         return;
     m_runsTable->clearSpans();
     QHeaderView* rows = m_runsTable->verticalHeader();
+    // Without updates a resize does not place its section on screen, which would reckon the
+    // positions of all rows anew for each day.
+    const bool updates = rows->updatesEnabled();
+    rows->setUpdatesEnabled(false);
     for (int row : groupRowIndexes()) {
         m_runsTable->setSpan(row, 0, 1, TaskLogTableModel::ColumnCount);
         rows->resizeSection(row, RunGroupRow::rowHeight);
     }
+    rows->setUpdatesEnabled(updates);
 }
 
 // ---- The rows ---------------------------------------------------------------------------------
@@ -872,6 +906,14 @@ void TaskLogViewController::performSegue(const QString& identifier, const std::a
             fatal(QStringLiteral("Bad sender for TavrinRunEditorSegue"));
         const QRect anchor = takePopoverRect(m_window ? m_window->geometry() : QRect());
         m_runEditorPopover = TavrinRunEditor::presentInPopover(*session, *this, anchor);
+        return;
+    }
+    if (identifier == dateRangePickerSegue()) {
+        presentDateRangePicker();
+        return;
+    }
+    if (identifier == durationRangeSegue()) {
+        presentDurationRange();
         return;
     }
     fatal(QStringLiteral("Unknown segue identifier"));

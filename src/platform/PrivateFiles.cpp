@@ -36,8 +36,8 @@ void tightenFolder(const QString& folder, const QStringList& patterns)
 {
     tighten(folder);
     const QDir dir(folder);
-    const QStringList names = dir.entryList(
-        patterns, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    const QStringList names
+        = dir.entryList(patterns, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     for (const QString& name : names)
         tighten(dir.filePath(name));
 }

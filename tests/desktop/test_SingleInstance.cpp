@@ -194,7 +194,7 @@ mode_t modeOf(const QString& path)
 {
     struct stat status { };
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777
-                                                                     : mode_t(-1);
+                                                                      : mode_t(-1);
 }
 
 // Sets an environment variable for the life of the object (unset with nullptr).

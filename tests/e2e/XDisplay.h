@@ -47,12 +47,13 @@ public:
         m_flush = reinterpret_cast<Flush>(m_x11.resolve("XFlush"));
         m_keycode = reinterpret_cast<Keycode>(m_x11.resolve("XKeysymToKeycode"));
         m_setFocus = reinterpret_cast<SetFocus>(m_x11.resolve("XSetInputFocus"));
+        m_raise = reinterpret_cast<Raise>(m_x11.resolve("XRaiseWindow"));
         m_motion = reinterpret_cast<Motion>(m_xtst.resolve("XTestFakeMotionEvent"));
         m_button = reinterpret_cast<Button>(m_xtst.resolve("XTestFakeButtonEvent"));
         m_key = reinterpret_cast<Key>(m_xtst.resolve("XTestFakeKeyEvent"));
         auto setErrorHandler = reinterpret_cast<SetErrorHandler>(m_x11.resolve("XSetErrorHandler"));
-        if (m_open && m_close && m_flush && m_keycode && m_setFocus && m_motion && m_button && m_key
-            && setErrorHandler) {
+        if (m_open && m_close && m_flush && m_keycode && m_setFocus && m_raise && m_motion
+            && m_button && m_key && setErrorHandler) {
             // Xlib's own handler ends the process; a window that went away meanwhile (a
             // focus asked for a window just unmapped) is no reason to.
             setErrorHandler([](Display*, void*) { return 0; });
@@ -81,19 +82,55 @@ public:
         m_button(m_display, 1, 0, 0);
         m_flush(m_display);
     }
-    void doubleClick(int x, int y)
+    // The secondary button: a context menu.
+    void rightClick(int x, int y)
     {
         moveTo(x, y);
+        m_button(m_display, 3, 1, 0);
+        m_button(m_display, 3, 0, 0);
+        m_flush(m_display);
+    }
+    // Two clicks at (x, y) while the `modifiers` (keysyms) are held.
+    void doubleClick(int x, int y, std::initializer_list<unsigned long> modifiers = {})
+    {
+        moveTo(x, y);
+        for (unsigned long m : modifiers)
+            m_key(m_display, m_keycode(m_display, m), 1, 0);
         for (int i = 0; i < 2; ++i) {
             m_button(m_display, 1, 1, 0);
             m_button(m_display, 1, 0, 30);
         }
+        for (auto m = std::rbegin(modifiers); m != std::rend(modifiers); ++m)
+            m_key(m_display, m_keycode(m_display, *m), 0, 30);
+        m_flush(m_display);
+    }
+    // The left button held down at `from`, moved to `to` in `steps` moves with a pause
+    // between them (so that the program sees each one), and let go there.
+    void drag(QPoint from, QPoint to, int steps = 8)
+    {
+        moveTo(from.x(), from.y());
+        QThread::msleep(80);
+        m_button(m_display, 1, 1, 0);
+        m_flush(m_display);
+        for (int i = 1; i <= steps; ++i) {
+            QThread::msleep(40);
+            const QPoint at = from + (to - from) * i / steps;
+            moveTo(at.x(), at.y());
+        }
+        QThread::msleep(80);
+        m_button(m_display, 1, 0, 0);
         m_flush(m_display);
     }
     // Gives `window` the keyboard, as a window manager would (no window manager runs here).
     void focus(unsigned long window)
     {
         m_setFocus(m_display, window, 2 /* RevertToParent */, 0 /* CurrentTime */);
+        m_flush(m_display);
+    }
+    // Puts `window` above the others, as a window manager would for a new window.
+    void raise(unsigned long window)
+    {
+        m_raise(m_display, window);
         m_flush(m_display);
     }
     // The key of `keysym`, pressed and released while the `modifiers` (keysyms) are held.
@@ -122,6 +159,7 @@ public:
     static constexpr unsigned long shiftL = 0xffe1;
     static constexpr unsigned long space = 0x20;
     static constexpr unsigned long home = 0xff50;
+    static constexpr unsigned long deleteKey = 0xffff;
 
     // Lower-case letters, digits and spaces, one key each, each in its own turn of the
     // program's loop.
@@ -140,6 +178,7 @@ private:
     using Flush = int (*)(Display*);
     using Keycode = unsigned char (*)(Display*, unsigned long);
     using SetFocus = int (*)(Display*, unsigned long, int, unsigned long);
+    using Raise = int (*)(Display*, unsigned long);
     using Motion = int (*)(Display*, int, int, int, unsigned long);
     using Button = int (*)(Display*, unsigned, int, unsigned long);
     using Key = int (*)(Display*, unsigned, int, unsigned long);
@@ -153,6 +192,7 @@ private:
     Flush m_flush = nullptr;
     Keycode m_keycode = nullptr;
     SetFocus m_setFocus = nullptr;
+    Raise m_raise = nullptr;
     Motion m_motion = nullptr;
     Button m_button = nullptr;
     Key m_key = nullptr;
@@ -254,8 +294,9 @@ struct ShownWindow {
     QRect frame;
 };
 
-// The mapped windows larger than 50 x 50 pixels.
-inline std::vector<ShownWindow> viewableWindows(const QByteArray& display)
+// The mapped windows larger than `smallest` x `smallest` pixels (50 unless told: menus of
+// one item are smaller).
+inline std::vector<ShownWindow> viewableWindows(const QByteArray& display, int smallest = 50)
 {
     std::vector<ShownWindow> out;
     const QString tree = runOnDisplay(QStringLiteral("xwininfo"),
@@ -277,8 +318,8 @@ inline std::vector<ShownWindow> viewableWindows(const QByteArray& display)
         };
         const QRect frame(number("Absolute upper-left X:"), number("Absolute upper-left Y:"),
             number("Width:"), number("Height:"));
-        if (info.contains(QLatin1String("Map State: IsViewable")) && frame.width() > 50
-            && frame.height() > 50)
+        if (info.contains(QLatin1String("Map State: IsViewable")) && frame.width() > smallest
+            && frame.height() > smallest)
             out.push_back({ id.toULong(nullptr, 16), frame });
     }
     return out;
@@ -286,7 +327,8 @@ inline std::vector<ShownWindow> viewableWindows(const QByteArray& display)
 
 // The picture of one window, dumped on its own: Xvfb leaves a window over another black in a
 // dump of the whole screen, although the window itself holds its picture. Null when the
-// window has not drawn yet (its middle is still black).
+// window has not drawn yet (still black across its middle: a grid of points there, since one
+// point alone may fall on black text).
 inline QImage windowPicture(const QByteArray& display, unsigned long window, const QString& dump)
 {
     runOnDisplay(QStringLiteral("xwd"),
@@ -294,9 +336,13 @@ inline QImage windowPicture(const QByteArray& display, unsigned long window, con
             QStringLiteral("0x") + QString::number(window, 16), QStringLiteral("-out"), dump },
         display);
     const QImage picture = readDump(dump);
-    if (picture.isNull() || picture.pixel(picture.rect().center()) == qRgb(0, 0, 0))
+    if (picture.isNull())
         return {};
-    return picture;
+    for (int j = 1; j <= 3; ++j)
+        for (int i = 1; i <= 3; ++i)
+            if (picture.pixel(picture.width() * i / 4, picture.height() * j / 4) != qRgb(0, 0, 0))
+                return picture;
+    return {};
 }
 
 // A window other than `mainWindow` that is on screen and painted, laid over the screen's
@@ -448,6 +494,19 @@ inline std::optional<ShownWindow> otherWindow(const QByteArray& display,
     return std::nullopt;
 }
 
+// The pixels of a warning's yellow or a critical alert's red icon in `picture`. A window just
+// mapped shows what lies under it until it has drawn itself: this tells an alert that has.
+inline int alertIconPixels(const QImage& picture)
+{
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb c = picture.pixel(x, y);
+            count += qRed(c) > 180 && qBlue(c) < 90 && (qGreen(c) < 90 || qGreen(c) > 180);
+        }
+    return count;
+}
+
 // Whether the window `id` is still on screen.
 inline bool windowShown(const QByteArray& display, unsigned long id)
 {
@@ -478,6 +537,31 @@ inline QImage composedScreenshot(
         }
     }
     return screen;
+}
+
+// The top left of the place in `area` of `image` that looks most like `icon` drawn in a dark
+// colour on a light background.
+inline QPoint bestIconMatch(const QImage& image, const QRect& area, const QImage& icon)
+{
+    double best = -1e18;
+    QPoint at;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y + icon.height() <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x + icon.width() <= inside.right(); ++x) {
+            double score = 0;
+            for (int j = 0; j < icon.height(); ++j)
+                for (int i = 0; i < icon.width(); ++i) {
+                    const double ink = (255 - qGray(image.pixel(x + i, y + j))) / 255.0;
+                    const double alpha = qAlpha(icon.pixel(i, j)) / 255.0;
+                    score += alpha > 0.5 ? ink : -ink;
+                }
+            if (score > best) {
+                best = score;
+                at = QPoint(x, y);
+            }
+        }
+    }
+    return at;
 }
 
 // Ends the program as the system would (SIGTERM) and waits for it.

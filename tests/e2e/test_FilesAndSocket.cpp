@@ -29,17 +29,7 @@ mode_t modeOf(const QString& path)
 {
     struct stat status { };
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777
-                                                                     : mode_t(-1);
-}
-
-void writeFile(const QString& path, const QByteArray& bytes, mode_t mode)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    file.close();
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+                                                                      : mode_t(-1);
 }
 
 // The socket the running program listens on, in the home's runtime folder.
@@ -47,14 +37,16 @@ QString socketOf(const VelmoraHome& home)
 {
     const QStringList found = QDir(home.path(QStringLiteral("runtime")))
                                   .entryList({ QStringLiteral("velmora-*.socket") }, QDir::System);
-    return found.isEmpty() ? QString()
-                           : home.path(QStringLiteral("runtime/")) + found.front();
+    return found.isEmpty() ? QString() : home.path(QStringLiteral("runtime/")) + found.front();
 }
 
+// Launched: the store is open, the socket listens and the settings of the launch are written
+// (read as text, so that the test itself changes nothing of the folder).
 bool launched(const VelmoraHome& home)
 {
     return QFileInfo::exists(home.dataFolder() + QStringLiteral("/Velmora.sqlite"))
-        && !socketOf(home).isEmpty();
+        && !socketOf(home).isEmpty()
+        && home.readJson(home.settingsFile()).contains(QStringLiteral("minimumRunTime"));
 }
 
 // The umask of the test, for the program it starts, while the object lives.
@@ -88,13 +80,15 @@ TEST(FilesAndSocket, UnderUmask022EverythingOfTheProgramIsTheUsersAlone)
     }
     ASSERT_TRUE(StoreBackup::makeTimeStampedCopy(store, backups, 1'700'000'000.0).ok);
     ASSERT_TRUE(QFile::copy(store, data + QStringLiteral("/Velmora.backup.sqlite")));
-    writeFile(home.settingsFile(), "{}", 0644);
+    // The settings VelmoraHome wrote (they keep the update check off the network).
+    ASSERT_EQ(::chmod(QFile::encodeName(home.settingsFile()).constData(), 0644), 0);
     for (const QString& folder : { data, backups, QFileInfo(home.settingsFile()).absolutePath() })
         ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
     for (const QString& file : QDir(data).entryList(QDir::Files))
         ASSERT_EQ(::chmod(QFile::encodeName(data + QLatin1Char('/') + file).constData(), 0644), 0);
     for (const QString& file : QDir(backups).entryList(QDir::Files))
-        ASSERT_EQ(::chmod(QFile::encodeName(backups + QLatin1Char('/') + file).constData(), 0644), 0);
+        ASSERT_EQ(
+            ::chmod(QFile::encodeName(backups + QLatin1Char('/') + file).constData(), 0644), 0);
 
     QProcess process;
     ASSERT_TRUE(home.start(process));

@@ -144,6 +144,10 @@ TEST(SaveFailureEndToEnd, AFullDiskIsToldOnceMarkedInTheTitleAndTheWorkSavedWhen
     }
     QThread::msleep(500);
 
+    // Whatever is on screen before the save fails is not its alert.
+    std::vector<unsigned long> before { mainWindow };
+    for (const ShownWindow& w : viewableWindows(display))
+        before.push_back(w.id);
     disk.fill(velmora.processId());
     input.focus(mainWindow);
     input.controlKey('n');
@@ -153,19 +157,14 @@ TEST(SaveFailureEndToEnd, AFullDiskIsToldOnceMarkedInTheTitleAndTheWorkSavedWhen
     unsigned long alert = 0;
     QImage picture;
     const bool alerted = waitUntil([&] {
-        for (const ShownWindow& w : viewableWindows(display)) {
-            if (w.id == mainWindow)
-                continue;
-            picture = windowPicture(display, w.id, dump);
-            if (picture.isNull())
-                continue;
-            QImage whole = screenshot(display, dump);
-            QPainter(&whole).drawImage(w.frame.topLeft(), picture);
-            whole.save(artefactsFolder() + QStringLiteral("/save-failed.png"));
-            alert = w.id;
-            return true;
-        }
-        return false;
+        const std::optional<ShownWindow> shown = otherWindow(display, before, dump, &picture);
+        if (!shown || alertIconPixels(picture) < 50)
+            return false;
+        QImage whole = screenshot(display, dump);
+        QPainter(&whole).drawImage(shown->frame.topLeft(), picture);
+        whole.save(artefactsFolder() + QStringLiteral("/save-failed.png"));
+        alert = shown->id;
+        return true;
     });
     if (!alerted) {
         finish();

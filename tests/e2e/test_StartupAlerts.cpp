@@ -1,7 +1,8 @@
 // What the real program tells at start-up about its store, on a real X server (Xvfb): a store
 // emptied by accident is restored from its copy and the alert says so; a store of a newer
-// version is left as it is, and the user opens it read-only or quits. Each alert is kept as
-// artefacts/startup-*.png in the build folder.
+// version, or one that cannot be written, is left as it is, and the user opens it read-only or
+// quits. Each alert is kept as artefacts/startup-*.png in the build folder.
+#include "ReadOnlyFile.h"
 #include "XDisplay.h"
 
 #include "platform/ObjectContext.h"
@@ -120,7 +121,7 @@ protected:
                 if (w.id == mainWindow)
                     continue;
                 const QImage picture = windowPicture(screen->display(), w.id, dump);
-                if (picture.isNull())
+                if (picture.isNull() || alertIconPixels(picture) < 50)
                     continue;
                 QImage whole = screenshot(screen->display(), dump);
                 QPainter(&whole).drawImage(w.frame.topLeft(), picture);
@@ -278,4 +279,32 @@ TEST_F(StartupAlertTest, ANewerStoreOpenedReadOnlyIsMarkedAndNeverWritten)
     EXPECT_EQ(window[QStringLiteral("title")].toString(),
         QStringLiteral("Velmora (Read-Only, Not Saved)"));
     EXPECT_EQ(alertsInReport().size(), 1);
+}
+
+TEST_F(StartupAlertTest, AStoreThatCannotBeWrittenSaysSoAndIsNeverWritten)
+{
+    makeStore(home, 2);
+    const QByteArray before = readAll(storeFile(home));
+    ScopedReadOnlyFile readOnly(storeFile(home));
+    if (!readOnly.ok())
+        GTEST_SKIP() << "cannot make a file read-only here";
+
+    start();
+    const QImage alert = waitForAlert(QStringLiteral("startup-cannot-write.png"));
+    EXPECT_GT(colours(alert), 8) << "the alert has not drawn its contents";
+    // The default answer, "Open Read-Only".
+    input->key(XInput::returnKey);
+    EXPECT_TRUE(alertGone()) << "the alert did not close";
+    terminate();
+
+    EXPECT_EQ(readAll(storeFile(home)), before);
+    const QStringList alerts = alertsInReport();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts[0].startsWith(QStringLiteral("The store cannot be written.")))
+        << alerts[0].toStdString();
+    EXPECT_TRUE(alerts[0].contains(storeFile(home))) << alerts[0].toStdString();
+    EXPECT_EQ(home.readJson(home.stateReport())[QStringLiteral("mainWindow")]
+                  .toObject()[QStringLiteral("title")]
+                  .toString(),
+        QStringLiteral("Velmora (Read-Only)"));
 }

@@ -4,6 +4,7 @@
 #include "LogTestSupport.h"
 
 #include "app/TaskDescriptionComboBox.h"
+#include "editors/DayDialTexts.h"
 #include "editors/TavrinRunEditor.h"
 #include "kit/Popover.h"
 #include "kit/WindowFrameAutosave.h"
@@ -14,6 +15,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 
 #include <gtest/gtest.h>
 
@@ -475,6 +477,62 @@ TEST_F(TaskLogTest, ASessionTheFilterHidesStillReachesTheDial)
     EXPECT_FALSE(log().hasReloadDataCompletion());
 }
 
+TEST_F(TaskLogTest, TheDialInTheLogAddsAndDeletesThroughItEachInOneUndoStep)
+{
+    twoDays();
+    task->setTaskDescription(QStringLiteral("Budget"));
+    openLog();
+    log().openDayEditor(3);
+    settle();
+    RunSliceEditor* dial = log().dayEditor();
+    ASSERT_NE(dial, nullptr);
+    const auto animate = [&] {
+        clock.loop.advanceInSteps(1.5, 0.005);
+        settle();
+    };
+
+    // The dial's menu adds a work session at noon: the log inserts it and selects its row.
+    const auto menu = dial->sliceContextMenu(nullptr, QPointF(), dial->angles().degrees(at(12)));
+    ASSERT_NE(menu, nullptr);
+    QAction* add = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == DayDialTexts::addSessionItemTitle(Mode::Work))
+            add = action;
+    ASSERT_NE(add, nullptr);
+    add->trigger();
+    animate();
+    ASSERT_EQ(task->sessions().size(), 4u);
+    const auto added = dial->selectedRun();
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->runDescription(), QStringLiteral("Budget"));
+    EXPECT_EQ(log().numberOfRows(), 6);
+    EXPECT_EQ(selected(), (QList<int> { *log().row(*added) }));
+    EXPECT_EQ(undoName(), QStringLiteral("1 Add Session(s)"));
+
+    // Backspace on the dial deletes the selected session through the log.
+    QTest::keyClick(dial->sliceEditorView(), Qt::Key_Backspace);
+    animate();
+    EXPECT_TRUE(added->isDeleted());
+    EXPECT_EQ(log().numberOfRows(), 5);
+    EXPECT_TRUE(selected().isEmpty());
+    EXPECT_EQ(undoName(), QStringLiteral("1 Delete Session(s)"));
+
+    // Each step undoes on its own, and the log follows.
+    undo().undo();
+    settle();
+    EXPECT_FALSE(added->isDeleted());
+    EXPECT_EQ(log().numberOfRows(), 6);
+    undo().undo();
+    settle();
+    EXPECT_TRUE(added->isDeleted());
+    EXPECT_EQ(log().numberOfRows(), 5);
+
+    clearEvents();
+    log().runSliceEditorPopover()->close();
+    settle();
+    EXPECT_EQ(eventsOf("runsEdited").size(), 1u);
+}
+
 TEST_F(TaskLogTest, DeletingFromTheDialClearsTheSelection)
 {
     twoDays();
@@ -561,6 +619,48 @@ TEST_F(TaskLogTest, WithADurationRangeOnlyCrossingItsBoundsRefreshes)
     settle();
     ASSERT_TRUE(log().row(*second).has_value());
     EXPECT_EQ(selected(), (QList<int> { *log().row(*second) }));
+}
+
+TEST_F(TaskLogTest, TheDescriptionCellOffersTheRecentDescriptionsAndAnOpenDialRedraws)
+{
+    twoDays();
+    second->setRunDescription(QStringLiteral("Design review"));
+    for (const char* text : { "Budget", "Mail" })
+        RecentTaskDescriptions::shared().add(QString::fromLatin1(text));
+    openLog();
+    log().openDayEditor(0);
+    settle();
+    RunSliceEditor* dial = log().dayEditor();
+    ASSERT_NE(dial, nullptr);
+    log().setSelectedRun(first);
+    ASSERT_EQ(log().popoverRow(), 1);
+
+    // Row 2's cell: the dial points at row 1, so it does not redraw.
+    const auto editRow = [&](int row, const QString& text) {
+        const QModelIndex cell = table().model()->index(row, TaskLogTableModel::DescriptionColumn);
+        table().edit(cell);
+        auto* box = qobject_cast<TaskDescriptionComboBox*>(table().indexWidget(cell));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->source(), static_cast<DescriptionComboSource*>(&log()));
+        EXPECT_EQ(box->count(), RecentTaskDescriptions::shared().descriptions().size());
+        box->setText(text);
+        QTest::keyClick(box, Qt::Key_Return);
+        settle();
+    };
+    const int rebuilds = dial->rebuildCount();
+    editRow(2, QStringLiteral("Coffee"));
+    EXPECT_EQ(second->runDescription(), QStringLiteral("Coffee"));
+    EXPECT_EQ(dial->rebuildCount(), rebuilds);
+    editRow(1, QStringLiteral("Figures"));
+    EXPECT_EQ(first->runDescription(), QStringLiteral("Figures"));
+    EXPECT_EQ(table().model()->index(1, TaskLogTableModel::DescriptionColumn).data().toString(),
+        QStringLiteral("Figures"));
+    EXPECT_EQ(dial->rebuildCount(), rebuilds + 1) << "the dial's row was edited";
+
+    // Completions come from the task's own descriptions; a range outside the text gives none.
+    EXPECT_EQ(
+        log().completions(QStringLiteral("Fig"), 0, 3), QStringList { QStringLiteral("Figures") });
+    EXPECT_EQ(log().completions(QStringLiteral("Fig"), 2, 5), QStringList {});
 }
 
 TEST_F(TaskLogTest, TheSessionEditorsEditMovesTheSessionInTheLog)

@@ -14,7 +14,7 @@ mode_t modeOf(const QString& path)
 {
     struct stat status { };
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777
-                                                                     : mode_t(-1);
+                                                                      : mode_t(-1);
 }
 
 void makeFile(const QString& path, mode_t mode)
@@ -84,7 +84,8 @@ TEST(PrivateFiles, TighteningOnlyTakesPermissionsAway)
     const QString target = dir.filePath(QStringLiteral("elsewhere"));
     makeFile(target, 0644);
     const QString link = dir.filePath(QStringLiteral("link"));
-    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+    ASSERT_EQ(
+        ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
     EXPECT_TRUE(PrivateFiles::tighten(link));
     EXPECT_EQ(modeOf(target), mode_t(0644));
     EXPECT_FALSE(PrivateFiles::tighten(dir.filePath(QStringLiteral("missing"))));

@@ -14,7 +14,7 @@ mode_t modeOf(const QString& path)
 {
     struct stat status { };
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777
-                                                                     : mode_t(-1);
+                                                                      : mode_t(-1);
 }
 
 void setMode(const QString& path, mode_t mode)
@@ -45,7 +45,8 @@ TEST_F(FileModeTest, TheStoreItsCopiesAndTheirFoldersAreMadeForTheUserAlone)
     ASSERT_TRUE(app->saveContext().ok);
     addTask(QStringLiteral("two"));
     ASSERT_TRUE(context().save().ok);
-    ASSERT_TRUE(StoreBackup::makeDailyCopy(storePath(), UserDefaults::standard(), clock.loop.now()).ok);
+    ASSERT_TRUE(
+        StoreBackup::makeDailyCopy(storePath(), UserDefaults::standard(), clock.loop.now()).ok);
 
     EXPECT_EQ(modeOf(folder), mode_t(0700));
     for (const QString& file : QStringList { storePath(), storePath() + QStringLiteral("-wal"),
@@ -60,7 +61,8 @@ TEST_F(FileModeTest, WhatWasLeftOpenBeforeIsTightenedAtStartUp)
 {
     addTask(QStringLiteral("one"));
     ASSERT_TRUE(app->saveContext().ok);
-    ASSERT_TRUE(StoreBackup::makeDailyCopy(storePath(), UserDefaults::standard(), clock.loop.now()).ok);
+    ASSERT_TRUE(
+        StoreBackup::makeDailyCopy(storePath(), UserDefaults::standard(), clock.loop.now()).ok);
     quit();
     const QString copy = QDir(backups()).filePath(copies().front());
     const QString aside = storePath() + QStringLiteral(".damaged-2023-11-14-23-13-20");
