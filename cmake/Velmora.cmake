@@ -48,6 +48,20 @@ endfunction()
 # the libraries it tests, the test support and the test main: a QApplication with the desktop
 # services registered for WIDGETS folders, a QCoreApplication otherwise.
 # velmora_test_links(<test> <targets...>) adds what one test needs beyond its folder's.
+# What every test runs with. The sanitizers' settings reach the program the end-to-end tests
+# start, too: it inherits the environment.
+set(VELMORA_TEST_ENVIRONMENT
+  "QT_QPA_PLATFORM=offscreen;TZ=UTC;LANG=C.UTF-8;LC_ALL=C.UTF-8;VELMORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};VELMORA_BINARY_DIR=${PROJECT_BINARY_DIR}")
+set(VELMORA_TEST_TIMEOUT 300)
+if(VELMORA_SANITIZE)
+  list(APPEND VELMORA_TEST_ENVIRONMENT
+    "ASAN_OPTIONS=detect_leaks=1"
+    "UBSAN_OPTIONS=print_stacktrace=1"
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0")
+  # Instrumented code runs two to three times slower.
+  set(VELMORA_TEST_TIMEOUT 900)
+endif()
+
 function(velmora_add_tests label)
   cmake_parse_arguments(ARG "WIDGETS" "" "LIBS" ${ARGN})
   if(ARG_WIDGETS)
@@ -63,8 +77,8 @@ function(velmora_add_tests label)
     add_test(NAME ${exe} COMMAND ${exe})
     set_tests_properties(${exe} PROPERTIES
       LABELS ${label}
-      TIMEOUT 300
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=UTC;LANG=C.UTF-8;LC_ALL=C.UTF-8;VELMORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};VELMORA_BINARY_DIR=${PROJECT_BINARY_DIR}")
+      TIMEOUT ${VELMORA_TEST_TIMEOUT}
+      ENVIRONMENT "${VELMORA_TEST_ENVIRONMENT}")
   endforeach()
 endfunction()
 

@@ -85,10 +85,15 @@ TEXTS = {
         "General Public License, which follows.",
         "eula_title": "License Agreement",
         "eula": [
-            ("", "Please read this agreement before you use Velmora. By installing or using "
-             "Velmora you accept it."),
+            ("", "Velmora is free software: you can redistribute it and/or modify it under "
+             "the terms of the GNU General Public License as published by the Free Software "
+             "Foundation, either version 3 of the License, or (at your option) any later "
+             "version. Its full text is the file LICENSE that comes with Velmora's source "
+             "code; Acknowledgments shows it too. This page says in short what that means "
+             "for you."),
             ("1. Use", "You may install Velmora on every computer you use and use it for any "
-             "purpose, personal or professional, free of charge."),
+             "purpose, personal or professional, free of charge. You may share it and change "
+             "it on the terms of that licence."),
             ("2. Your data", "Velmora keeps your tasks, sessions and settings on your own "
              "computer, in your own folders, readable by you alone. It sends nothing about "
              "you or your work anywhere. The only request it makes on its own is the weekly "
@@ -106,9 +111,9 @@ TEXTS = {
              "Velmora are not liable for any damages arising from its use or from being "
              "unable to use it, including lost data, lost time or lost profits, even when "
              "told such damages are possible."),
-            ("6. The whole agreement", "This is the whole agreement between you and the "
-             "makers of Velmora about the program. If a part of it cannot be enforced, the "
-             "rest still applies."),
+            ("6. The licence holds", "Where this page and the GNU General Public License "
+             "differ, the licence holds. If a part of this page cannot be enforced, the rest "
+             "still applies."),
         ],
     },
     "it": {
@@ -141,10 +146,15 @@ TEXTS = {
         "General Public License, riportata di seguito.",
         "eula_title": "Contratto di licenza",
         "eula": [
-            ("", "Leggi questo contratto prima di usare Velmora. Installando o usando Velmora "
-             "lo accetti."),
+            ("", "Velmora è software libero: puoi redistribuirlo e/o modificarlo secondo i "
+             "termini della GNU General Public License pubblicata dalla Free Software "
+             "Foundation, nella versione 3 della licenza o (a tua scelta) in una versione "
+             "successiva. Il testo completo è il file LICENSE che accompagna il codice "
+             "sorgente di Velmora; lo riportano anche i Riconoscimenti. Questa pagina dice in "
+             "breve che cosa significa per te."),
             ("1. Uso", "Puoi installare Velmora su ogni computer che usi e usarlo per "
-             "qualsiasi scopo, personale o professionale, gratuitamente."),
+             "qualsiasi scopo, personale o professionale, gratuitamente. Puoi condividerlo e "
+             "modificarlo alle condizioni di quella licenza."),
             ("2. I tuoi dati", "Velmora conserva attività, sessioni e impostazioni sul tuo "
              "computer, nelle tue cartelle, leggibili solo da te. Non invia nulla su di te o "
              "sul tuo lavoro. L'unica richiesta che fa da solo è il controllo settimanale di "
@@ -162,9 +172,9 @@ TEXTS = {
              "autori di Velmora non rispondono di alcun danno derivante dal suo uso o "
              "dall'impossibilità di usarlo, compresi dati, tempo o guadagni perduti, anche se "
              "avvisati della possibilità di tali danni."),
-            ("6. Intero accordo", "Questo è l'intero accordo tra te e gli autori di Velmora "
-             "sul programma. Se una sua parte non può essere applicata, il resto resta "
-             "valido."),
+            ("6. Vale la licenza", "Dove questa pagina e la GNU General Public License "
+             "differiscono, vale la licenza. Se una parte di questa pagina non può essere "
+             "applicata, il resto resta valido."),
         ],
     },
 }

@@ -67,6 +67,9 @@ WindowController::WindowController(ActionRouter& router, MenuBarModel& menus, QO
 WindowController::~WindowController()
 {
     CommandResponder::attach(m_window.data(), nullptr);
+    // Deleting the window hides it, which moves the focus and validates the commands: the
+    // toolbar must not validate against a window half destroyed.
+    disconnect(&m_router, nullptr, this, nullptr);
     // The controller goes before the view it is attached to.
     m_contentController.reset();
     delete m_window.data();

@@ -2,6 +2,7 @@
 // Tab visits them, Space on the circles, their boxes and the rows' buttons, what the tooltips
 // say a click will do, the paused circle, and the contrast of the grey texts in a light and a
 // dark palette. The paused window is kept as artefacts/paused.png.
+#include "Artefacts.h"
 #include "test_ApplicationLaunchSupport.h"
 
 #include "app/ExpandedTaskTableCellView.h"
@@ -34,9 +35,12 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
 #include <QToolButton>
+
+#include <memory>
 
 namespace {
 
@@ -289,7 +293,8 @@ TEST_F(AccessibilityTest, TheModeLabelsAreClickedWithTheirBoxes)
 
 TEST_F(AccessibilityTest, GreyTextsReachAContrastOfFourAndAHalfInLightAndDark)
 {
-    const QPalette light = QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette();
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    const QPalette light = fusion->standardPalette();
     for (const QPalette& palette : { light, darkPalette() }) {
         QApplication::setPalette(palette);
         QApplication::processEvents();
@@ -359,10 +364,7 @@ TEST_F(AccessibilityTest, ThePausedCircleIsPhotographed)
     QApplication::processEvents();
     ASSERT_TRUE(work().pausedLabel()->isVisible());
     const QImage shot = window()->grab().toImage();
-    const QString folder
-        = qEnvironmentVariable("VELMORA_BINARY_DIR") + QStringLiteral("/artefacts");
-    QDir().mkpath(folder);
-    EXPECT_TRUE(shot.save(folder + QStringLiteral("/paused.png")));
+    EXPECT_TRUE(shot.save(artefactPath(QStringLiteral("paused.png"))));
     // The focus frame: the highlight colour along the circle's left edge.
     const double scale = shot.devicePixelRatio();
     const QPoint edge = work().mapTo(window(), QPoint(1, work().height() / 2)) * scale;

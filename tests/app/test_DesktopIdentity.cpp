@@ -85,6 +85,9 @@ TEST(DesktopFiles, TheMetainfoPassesAppstreamcliAndNamesTheDesktopEntry)
     EXPECT_TRUE(text.contains(
         QStringLiteral("<launchable type=\"desktop-id\">velmora.desktop</launchable>")));
     EXPECT_TRUE(text.contains(QStringLiteral("<binary>velmora</binary>")));
+    // The licence of the LICENSE file.
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("<project_license>GPL-3.0-or-later</project_license>")));
 }
 
 TEST(DesktopFiles, AStrippedInstallPutsTheEntryTheIconAndTheMetainfoWhereDesktopsLook)

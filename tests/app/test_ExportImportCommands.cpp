@@ -1,5 +1,6 @@
 #include "test_ApplicationLaunchSupport.h"
 
+#include "Slowdown.h"
 #include "app/ImportPanel.h"
 #include "app/MainMenu.h"
 #include "app/MainWindow.h"
@@ -301,7 +302,8 @@ TEST_F(ExportImportTest, AFiveMegabyteNameIsReportedWithinASecond)
     // Laid out and drawn, as the person sees it.
     QApplication::processEvents();
     const QImage drawn = panel->grab().toImage();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    EXPECT_LT(
+        std::chrono::steady_clock::now() - started, std::chrono::seconds(1) * sanitizerSlowdown());
     EXPECT_FALSE(drawn.isNull());
     EXPECT_EQ(panel->messageLabel()->text(), localized("Import only partially complete."));
     EXPECT_TRUE(panel->accessoryView()->toPlainText().startsWith(QStringLiteral("Imported value “")

@@ -1,3 +1,4 @@
+#include "Artefacts.h"
 #include "app/ImportPanel.h"
 
 #include "kit/ScrollingTextView.h"
@@ -67,10 +68,7 @@ TEST(ImportPanel, WhileTheImportRunsItShowsHowFarItGotAndOffersCancel)
 
     // Half-way, as a person sees it: the bar filled up to its middle.
     const QImage shot = panel.grab().toImage();
-    const QString artefacts
-        = qEnvironmentVariable("VELMORA_BINARY_DIR") + QStringLiteral("/artefacts");
-    QDir().mkpath(artefacts);
-    EXPECT_TRUE(shot.save(artefacts + QStringLiteral("/import-panel-progress.png")));
+    EXPECT_TRUE(shot.save(artefactPath(QStringLiteral("import-panel-progress.png"))));
     const QRect bar(panel.progressBar()->mapTo(&panel, QPoint(0, 0)) * shot.devicePixelRatio(),
         panel.progressBar()->size() * shot.devicePixelRatio());
     const QColor filled = shot.pixelColor(bar.left() + bar.width() / 5, bar.center().y());

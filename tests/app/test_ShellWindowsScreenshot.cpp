@@ -1,6 +1,7 @@
 // Both preference panes and a document window, in English and Italian, photographed offscreen
 // into artefacts/ in the build folder (preferences-general-en.png, preferences-updates-it.png,
 // document-en.png, …) for a person to look at.
+#include "Artefacts.h"
 #include "TestSupport.h"
 
 #include "app/MessageViewController.h"
@@ -20,10 +21,7 @@ namespace {
 
 QString artefact(const QString& name)
 {
-    const QString folder
-        = qEnvironmentVariable("VELMORA_BINARY_DIR") + QStringLiteral("/artefacts");
-    QDir().mkpath(folder);
-    return folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    return artefactPath(name + QStringLiteral(".png"));
 }
 
 // Pixels clearly darker than the background: text and frames.

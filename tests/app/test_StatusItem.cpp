@@ -1,3 +1,4 @@
+#include "Artefacts.h"
 #include "app/StatusItem.h"
 #include "app/StatusItemTray.h"
 
@@ -325,11 +326,7 @@ TEST_F(StatusItemTrayTest, DarkPaletteRetintsTheIcon)
 // The tray icons at panel sizes in each state, and the tray's menu, kept for a person to look at.
 TEST_F(StatusItemTrayTest, WritesScreenshot)
 {
-    const QByteArray dir = qgetenv("VELMORA_BINARY_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "no binary folder";
-    const QString path = QString::fromUtf8(dir) + QStringLiteral("/artefacts");
-    ASSERT_TRUE(QDir().mkpath(path));
+    const QString path = artefactsFolder();
 
     StatusItemTray tray;
     tray.create();

@@ -1,6 +1,7 @@
 // The update check in the application: manual checks (menu, Updates pane) and their alerts,
 // the silent timer checks, the weekly schedule, and the update window with its buttons.
 // The feed is served by a loopback server; the timers run on the virtual loop.
+#include "Artefacts.h"
 #include "test_ApplicationLaunchSupport.h"
 
 #include "RecordingUrlOpener.h"
@@ -364,11 +365,8 @@ TEST_F(UpdateCheckTest, Screenshot)
         QApplication::processEvents();
         const QImage image = shown.grab().toImage();
         ASSERT_FALSE(image.isNull());
-        const QString folder
-            = qEnvironmentVariable("VELMORA_BINARY_DIR") + QStringLiteral("/artefacts");
-        QDir().mkpath(folder);
-        EXPECT_TRUE(image.save(folder + QStringLiteral("/update-window-")
-            + QString::fromLatin1(language) + QStringLiteral(".png")));
+        EXPECT_TRUE(image.save(artefactPath(QStringLiteral("update-window-")
+            + QString::fromLatin1(language) + QStringLiteral(".png"))));
         const int background = qGray(image.pixel(2, image.height() / 2));
         int ink = 0;
         for (int y = 0; y < image.height(); ++y)

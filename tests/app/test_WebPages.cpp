@@ -239,7 +239,12 @@ TEST_F(WebPageCommandTest, EachDocumentCommandOpensANewReadOnlyWindow)
     ASSERT_NE(it, shown.end());
     EXPECT_EQ((*it)->windowTitle(), localized("LicenseTitle"));
     EXPECT_EQ((*it)->windowTitle(), QStringLiteral("License Agreement"));
-    EXPECT_TRUE((*it)->textView()->toPlainText().contains(QStringLiteral("No warranty")));
+    const QString agreement = (*it)->textView()->toPlainText();
+    EXPECT_TRUE(agreement.contains(QStringLiteral("No warranty")));
+    // It names the program's licence and where its full text is.
+    EXPECT_TRUE(agreement.contains(QStringLiteral("GNU General Public License")));
+    EXPECT_TRUE(agreement.contains(QStringLiteral("any later version")));
+    EXPECT_TRUE(agreement.contains(QStringLiteral("LICENSE")));
     // Closing one leaves the others.
     (*it)->closeAction();
     QApplication::processEvents();

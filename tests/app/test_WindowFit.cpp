@@ -3,6 +3,7 @@
 // the screen, its header counts the running session like the main window's, and on a small
 // screen at twice the scale both fit the screen. The last two tests photograph them on a real
 // X server at 2x (artefacts/main-window-2x.png, artefacts/popover-2x.png).
+#include "Artefacts.h"
 #include "test_ApplicationLaunchSupport.h"
 
 #include "XvfbRerun.h"
@@ -157,12 +158,6 @@ TEST_F(WindowFitTest, ThePopoverHeaderCountsTheRunningSessionAndFollowsItsTask)
 }
 
 // On a real X server of 1366 x 768 pixels at twice the scale: 683 x 384 to lay out in.
-QString artefact(const char* name)
-{
-    return qEnvironmentVariable("VELMORA_BINARY_DIR") + QStringLiteral("/artefacts/")
-        + QString::fromLatin1(name);
-}
-
 XvfbPart atTwiceTheScale(const char* child, const QString& filter, const QString& picture)
 {
     if (qEnvironmentVariableIsSet(child))
@@ -177,7 +172,7 @@ TEST_F(WindowFitTest, OnASmallScreenAtTwiceTheScaleTheMainWindowFits)
 {
     switch (atTwiceTheScale("VELMORA_PHOTOGRAPH_MAIN_WINDOW_2X",
         QStringLiteral("WindowFitTest.OnASmallScreenAtTwiceTheScaleTheMainWindowFits"),
-        artefact("main-window-2x.png"))) {
+        artefactPath(QStringLiteral("main-window-2x.png")))) {
     case XvfbPart::Missing:
         GTEST_SKIP() << "needs xvfb-run";
     case XvfbPart::Done:
@@ -198,8 +193,7 @@ TEST_F(WindowFitTest, OnASmallScreenAtTwiceTheScaleTheMainWindowFits)
     ASSERT_EQ(screen->devicePixelRatio(), 2);
     const QRect free = screen->availableGeometry();
     const QPixmap shot = screen->grabWindow(0);
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(artefact("main-window-2x.png")).path()));
-    EXPECT_TRUE(shot.save(artefact("main-window-2x.png")));
+    EXPECT_TRUE(shot.save(artefactPath(QStringLiteral("main-window-2x.png"))));
     EXPECT_TRUE(free.contains(window()->frameGeometry()))
         << window()->frameGeometry().width() << "x" << window()->frameGeometry().height() << " on "
         << free.width() << "x" << free.height();
@@ -209,7 +203,7 @@ TEST_F(WindowFitTest, OnASmallScreenAtTwiceTheScaleThePopoverFits)
 {
     switch (atTwiceTheScale("VELMORA_PHOTOGRAPH_POPOVER_2X",
         QStringLiteral("WindowFitTest.OnASmallScreenAtTwiceTheScaleThePopoverFits"),
-        artefact("popover-2x.png"))) {
+        artefactPath(QStringLiteral("popover-2x.png")))) {
     case XvfbPart::Missing:
         GTEST_SKIP() << "needs xvfb-run";
     case XvfbPart::Done:
@@ -231,8 +225,7 @@ TEST_F(WindowFitTest, OnASmallScreenAtTwiceTheScaleThePopoverFits)
     settle();
     EXPECT_TRUE(free.contains(popover()->frameGeometry()));
     const QPixmap shot = screen->grabWindow(0);
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(artefact("popover-2x.png")).path()));
-    EXPECT_TRUE(shot.save(artefact("popover-2x.png")));
+    EXPECT_TRUE(shot.save(artefactPath(QStringLiteral("popover-2x.png"))));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // input: the server, input through its XTEST extension (loaded at run time, no headers
 // needed), screen dumps and the list of windows on screen.
 
+#include "Artefacts.h"
 #include "VelmoraProcess.h"
 #include "XwdImage.h"
 
@@ -561,15 +562,6 @@ inline QPoint bestIconMatch(const QImage& image, const QRect& area, const QImage
         }
     }
     return at;
-}
-
-// The folder of the pictures kept for a person to look at.
-inline QString artefactsFolder()
-{
-    const QString folder
-        = qEnvironmentVariable("VELMORA_BINARY_DIR") + QStringLiteral("/artefacts");
-    QDir().mkpath(folder);
-    return folder;
 }
 
 // Ends the program as the system would (SIGTERM) and waits for it.

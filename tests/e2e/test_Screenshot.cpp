@@ -1,6 +1,7 @@
 // The main window on a real X server (Xvfb): found by its title, photographed (no window
 // manager: the screen shows the window alone at the top left), and kept as
 // artefacts/main-window.png in the build folder for a person to look at.
+#include "Artefacts.h"
 #include "VelmoraProcess.h"
 #include "XwdImage.h"
 
@@ -51,10 +52,7 @@ wait $pid
     EXPECT_GT(image.width(), 200);
     EXPECT_GT(image.height(), 200);
 
-    const QString artefacts
-        = qEnvironmentVariable("VELMORA_BINARY_DIR") + QStringLiteral("/artefacts");
-    QDir().mkpath(artefacts);
-    EXPECT_TRUE(image.save(artefacts + QStringLiteral("/main-window.png")));
+    EXPECT_TRUE(image.save(artefactPath(QStringLiteral("main-window.png"))));
 
     // The menu bar's titles are dark text along the top; the empty content is one colour.
     int dark = 0;

@@ -2,6 +2,7 @@
 // 00:30 under the dial of the later day, in plain and in zoom mode, and a break alone as a
 // log's popover shows it. The pictures go to artefacts/ in the build folder; the test checks
 // a few of their pixels.
+#include "Artefacts.h"
 #include "RunEditorTestSupport.h"
 
 #include <QDir>
@@ -13,11 +14,6 @@
 #include <functional>
 
 namespace {
-
-QString artefact(const QString& name)
-{
-    return qEnvironmentVariable("VELMORA_BINARY_DIR") + QStringLiteral("/artefacts/") + name;
-}
 
 // Whether some pixel of `area` in `image` passes `test`.
 bool anyPixel(const QImage& image, const QRect& area, const std::function<bool(QColor)>& test)
@@ -42,8 +38,7 @@ protected:
     {
         QApplication::processEvents();
         const QImage image = editor->grab().toImage();
-        EXPECT_TRUE(QDir().mkpath(QFileInfo(artefact(name)).path()));
-        EXPECT_TRUE(image.save(artefact(name))) << artefact(name).toStdString();
+        EXPECT_TRUE(image.save(artefactPath(name))) << artefactPath(name).toStdString();
         return image;
     }
     // The part of the picture that `widget` covers.

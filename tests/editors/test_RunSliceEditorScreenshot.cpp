@@ -2,6 +2,7 @@
 // day of work and breaks of the edited task, another task's session, a running session, the
 // legend and the Totals pop-up opened over it. The pictures go to artefacts/ in the build
 // folder; the test checks the colours of a few slices and that the texts are drawn.
+#include "Artefacts.h"
 #include "DialTestSupport.h"
 
 #include "editors/SessionColors.h"
@@ -19,11 +20,6 @@
 #include <numbers>
 
 namespace {
-
-QString artefact(const QString& name)
-{
-    return qEnvironmentVariable("VELMORA_BINARY_DIR") + QStringLiteral("/artefacts/") + name;
-}
 
 bool near(QColor a, QColor b, int tolerance)
 {
@@ -60,8 +56,7 @@ protected:
         QApplication::processEvents();
         QWidget* view = dial->view();
         const QImage image = view->grab().toImage();
-        EXPECT_TRUE(QDir().mkpath(QFileInfo(artefact(name)).path()));
-        EXPECT_TRUE(image.save(artefact(name))) << artefact(name).toStdString();
+        EXPECT_TRUE(image.save(artefactPath(name))) << artefactPath(name).toStdString();
 
         dial->totalsPopup()->showPopup();
         QApplication::processEvents();
@@ -76,7 +71,8 @@ protected:
             painter.drawImage(-canvas.topLeft(), image);
             painter.drawImage(at - canvas.topLeft(), list->grab().toImage());
             painter.end();
-            EXPECT_TRUE(both.save(artefact(totalsName))) << artefact(totalsName).toStdString();
+            EXPECT_TRUE(both.save(artefactPath(totalsName)))
+                << artefactPath(totalsName).toStdString();
         }
         dial->totalsPopup()->hidePopup();
         return image;

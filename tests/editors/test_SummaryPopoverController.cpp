@@ -1,5 +1,6 @@
 // The day dial's summary popover: the six totals of the shown day, the radios that choose the
 // dial's total and follow its choice, the totals icon that opens it, and its fatal stops.
+#include "Artefacts.h"
 #include "DialTestSupport.h"
 
 #include "editors/SummaryPopoverController.h"
@@ -229,9 +230,7 @@ TEST_F(SummaryPopoverTest, TheTotalsIconOpensTheSummaryBesideItAndAButtonSenderG
 
     // Photographed for a person to look at; a chosen radio and the field texts are drawn.
     const QImage picture = popover->grab().toImage();
-    QDir().mkpath(qEnvironmentVariable("VELMORA_BINARY_DIR") + QStringLiteral("/artefacts"));
-    EXPECT_TRUE(picture.save(qEnvironmentVariable("VELMORA_BINARY_DIR")
-        + QStringLiteral("/artefacts/summary-popover.png")));
+    EXPECT_TRUE(picture.save(artefactPath(QStringLiteral("summary-popover.png"))));
     int dark = 0;
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)

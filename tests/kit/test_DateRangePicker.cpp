@@ -1,5 +1,6 @@
 // The calendar that picks a span of days: what a value from outside shows, the two clicks of a
 // pick (by mouse and by keys), the days of 23 and 25 hours, and the band it draws.
+#include "Artefacts.h"
 #include "kit/DateRangePicker.h"
 
 #include "TestSupport.h"
@@ -186,11 +187,6 @@ TEST_F(DateRangePickerTest, DrawsTheSpanAsOneBand)
     EXPECT_NE(colourAt(17, nearEdge), highlight);
     EXPECT_NE(colourAt(12, nearEdge), highlight);
 
-    const QByteArray dir = qgetenv("VELMORA_BINARY_DIR");
-    if (!dir.isEmpty()) {
-        const QString path = QString::fromUtf8(dir) + QStringLiteral("/artefacts");
-        QDir().mkpath(path);
-        EXPECT_TRUE(image.save(path + QStringLiteral("/kit_date_range_picker.png")));
-    }
+    EXPECT_TRUE(image.save(artefactPath(QStringLiteral("kit_date_range_picker.png"))));
 }
 } // namespace

@@ -1,3 +1,4 @@
+#include "Artefacts.h"
 #include "kit/ImageAssets.h"
 
 #include <QDir>
@@ -150,11 +151,7 @@ TEST(ImageAssets, ViewImageKeepsNameAndTemplateFlag)
 // at the sizes panels use, kept for a person to look at.
 TEST(ImageAssets, WritesContactSheet)
 {
-    const QByteArray dir = qgetenv("VELMORA_BINARY_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "no binary folder";
-    const QString path = QString::fromUtf8(dir) + QStringLiteral("/artefacts");
-    ASSERT_TRUE(QDir().mkpath(path));
+    const QString path = artefactsFolder();
 
     const int cell = 150;
     const int rowHeight = 230;

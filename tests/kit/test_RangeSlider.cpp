@@ -1,3 +1,4 @@
+#include "Artefacts.h"
 #include "kit/RangeSlider.h"
 
 #include "platform/RunLoop.h"
@@ -235,9 +236,7 @@ TEST(RangeSliderArtefact, ScreenshotOfAllStyles)
     }
     painter.end();
 
-    const QString dir = qEnvironmentVariable("VELMORA_BINARY_DIR") + QStringLiteral("/artefacts");
-    ASSERT_TRUE(QDir().mkpath(dir));
-    const QString path = dir + QStringLiteral("/range_slider_styles.png");
+    const QString path = artefactPath(QStringLiteral("range_slider_styles.png"));
     ASSERT_TRUE(sheet.save(path)) << path.toStdString();
 
     // One slider of each knob style, magnified, for the pixel details (edges, shadow).
@@ -257,7 +256,7 @@ TEST(RangeSliderArtefact, ScreenshotOfAllStyles)
         zoom.restore();
     }
     zoom.end();
-    ASSERT_TRUE(detail.save(dir + QStringLiteral("/range_slider_detail.png")));
+    ASSERT_TRUE(detail.save(artefactPath(QStringLiteral("range_slider_detail.png"))));
 
     // The widget paints the same picture as the core.
     RangeSlider widget;

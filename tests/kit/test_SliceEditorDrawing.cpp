@@ -1,4 +1,5 @@
 // Drawing of the slice editor into images: disc, crown, clock face, slices, rubber band.
+#include "Artefacts.h"
 #include "kit/SliceEditor.h"
 #include "kit/SliceEditorTicks.h"
 
@@ -292,10 +293,7 @@ TEST(SliceEditorDrawing, SampleScreenshot)
     EXPECT_NE(pixelAt(image, ringPoint(*editor, 195)), QColor(0, 100, 255))
         << "the gap before Blue";
 
-    const QString dir = qEnvironmentVariable("VELMORA_BINARY_DIR", QDir::tempPath())
-        + QStringLiteral("/artefacts");
-    ASSERT_TRUE(QDir().mkpath(dir));
-    EXPECT_TRUE(image.save(dir + QStringLiteral("/slice_sample.png")));
+    EXPECT_TRUE(image.save(artefactPath(QStringLiteral("slice_sample.png"))));
 }
 
 namespace {

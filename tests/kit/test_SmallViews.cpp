@@ -1,3 +1,4 @@
+#include "Artefacts.h"
 #include "kit/CheckmarkSeal.h"
 #include "kit/ColorButtonCell.h"
 #include "kit/DurationLabel.h"
@@ -87,12 +88,7 @@ TintImageView::Image disc(QSize size = QSize(20, 20), bool isTemplate = true)
 
 void saveArtefact(const QImage& image, const QString& fileName)
 {
-    const QByteArray dir = qgetenv("VELMORA_BINARY_DIR");
-    if (dir.isEmpty())
-        return;
-    const QString path = QString::fromUtf8(dir) + QStringLiteral("/artefacts");
-    QDir().mkpath(path);
-    EXPECT_TRUE(image.save(path + QLatin1Char('/') + fileName));
+    EXPECT_TRUE(image.save(artefactPath(fileName)));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // binders dropped at the close.
 #include "LogTestSupport.h"
 
+#include "Artefacts.h"
 #include "kit/DurationLabel.h"
 #include "kit/Popover.h"
 #include "kit/RangeSlider.h"
@@ -348,11 +349,6 @@ TEST_F(LogFiltersTest, TheBindersGoWithTheWindow)
 
 // ---- What a person sees ----
 
-QString artefact(const QString& name)
-{
-    return qEnvironmentVariable("VELMORA_BINARY_DIR") + QStringLiteral("/artefacts/") + name;
-}
-
 // Pixels near `colour` in `area` of `image`.
 int near(const QImage& image, const QRect& area, const QColor& colour)
 {
@@ -389,8 +385,7 @@ protected:
     }
     void save(const QImage& image, const QString& name)
     {
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(artefact(name)).path()));
-        EXPECT_TRUE(image.save(artefact(name))) << artefact(name).toStdString();
+        EXPECT_TRUE(image.save(artefactPath(name))) << artefactPath(name).toStdString();
     }
 };
 

@@ -1,6 +1,7 @@
 // What a person sees of an activity log: the header, two days with their day rows and the
 // sessions of each (a work session, a break, one crossing midnight), in English and Italian.
 // The pictures go to artefacts/ in the build folder: task-log-en.png and task-log-it.png.
+#include "Artefacts.h"
 #include "LogTestSupport.h"
 
 #include <QDir>
@@ -10,11 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString artefact(const QString& name)
-{
-    return qEnvironmentVariable("VELMORA_BINARY_DIR") + QStringLiteral("/artefacts/") + name;
-}
 
 // Pixels near `colour` in `area` of `image`.
 int near(const QImage& image, const QRect& area, const QColor& colour)
@@ -48,8 +44,7 @@ TEST_P(TaskLogScreenshot, TheLogShowsItsDaysAndSessions)
 
     const QImage image = window->grab().toImage();
     const QString name = QStringLiteral("task-log-%1.png").arg(QString::fromLatin1(GetParam()));
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(artefact(name)).path()));
-    EXPECT_TRUE(image.save(artefact(name))) << artefact(name).toStdString();
+    EXPECT_TRUE(image.save(artefactPath(name))) << artefactPath(name).toStdString();
 
     DeleteTableView& t = table();
     const QPoint origin = t.viewport()->mapTo(window, QPoint(0, 0));

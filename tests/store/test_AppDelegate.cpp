@@ -2,17 +2,9 @@
 
 #include "FakeAppDelegate.h"
 #include "FakeTaskLogView.h"
+#include "ModelBuilders.h"
 
 #include <gtest/gtest.h>
-
-namespace {
-// The fake compares tasks by pointer only, so a stand-in that is never dereferenced will do.
-std::shared_ptr<TavrinTask> standInTask()
-{
-    auto storage = std::make_shared<int>(0);
-    return std::shared_ptr<TavrinTask>(storage, reinterpret_cast<TavrinTask*>(storage.get()));
-}
-} // namespace
 
 TEST(AppDelegateDeathTest, ReachingItWithoutRegistrationStops)
 {
@@ -57,8 +49,9 @@ TEST(AppDelegate, FakeRestoresTheDelegateRegisteredBefore)
 TEST(FakeAppDelegate, FindsTheOpenLogOfATask)
 {
     FakeAppDelegate app;
-    const auto first = standInTask();
-    const auto second = standInTask();
+    // The fake compares tasks only, so tasks outside any store will do.
+    const auto first = makeDetached<TavrinTask>();
+    const auto second = makeDetached<TavrinTask>();
     FakeTaskLogView log(first);
     FakeTaskLogView empty;
     app.addLogView(&empty);

@@ -3,6 +3,7 @@
 #include "platform/DistantDateFormatter.h"
 #include "store/Importer.h"
 
+#include "Slowdown.h"
 #include "StoredRuns.h"
 #include "platform/SqliteDatabase.h"
 
@@ -544,7 +545,7 @@ TEST_F(ImporterTest, LongTextsAreCutInTheReportAndItIsReportedAtOnce)
     ImportReport& report = importBytes(xml::document(xml::task("Long",
         xml::run(T + 10, T + 20, longDescription), xml::value(longName.constData(), 700, "x"))));
     const auto took = processorTime() - started;
-    EXPECT_LT(took, std::chrono::seconds(1));
+    EXPECT_LT(took, std::chrono::seconds(1) * sanitizerSlowdown());
 
     const QStringList messages = accessoryMessages(report);
     ASSERT_EQ(messages.size(), 2) << report.accessoryText().left(500).toStdString();

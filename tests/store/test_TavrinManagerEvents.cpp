@@ -1,7 +1,7 @@
 #include "store/TavrinManager.h"
 
+#include "ModelBuilders.h"
 #include "TestSupport.h"
-#include "store/TavrinModel.h"
 #include "store/TavrinRun.h"
 #include "store/TavrinTask.h"
 #include "timer/TavrinSet.h"
@@ -23,15 +23,9 @@ using TaskEvent = TavrinManager::TaskEvent;
 using SessionEvent = TavrinManager::SessionEvent;
 
 // Events only carry and compare their objects, so tasks and runs outside any store serve here.
-template <typename T> std::shared_ptr<T> makeObject()
-{
-    const EntityDescription* entity = TavrinModel::shared()->entity(QLatin1String(T::entityName));
-    return std::make_shared<T>(*entity);
-}
-
 std::shared_ptr<TavrinTask> makeTask()
 {
-    return makeObject<TavrinTask>();
+    return makeDetached<TavrinTask>();
 }
 
 class TavrinManagerEventsTest : public ::testing::Test {
@@ -302,7 +296,7 @@ TEST_F(TavrinManagerEventsTest, EventCasesCarryTheirPayloads)
     EXPECT_EQ(state->timeRemaining, 12);
     EXPECT_FALSE(
         Event::stateChanged(TavrinWork::State::idle).as<Event::StateChanged>()->timeRemaining);
-    auto run = makeObject<TavrinRun>();
+    auto run = makeDetached<TavrinRun>();
     const Event modified = Event::runModified(run, &editor);
     EXPECT_EQ(modified.as<Event::RunModified>()->run, run);
     EXPECT_EQ(modified.as<Event::RunModified>()->sender, &editor);

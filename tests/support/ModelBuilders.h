@@ -2,6 +2,7 @@
 
 #include "platform/ObjectContext.h"
 #include "platform/Time.h"
+#include "store/TavrinModel.h"
 #include "store/TavrinRun.h"
 #include "store/TavrinTask.h"
 
@@ -9,6 +10,13 @@
 
 #include <cstdint>
 #include <memory>
+
+// A task or run outside any context and store, for code that only carries and compares them.
+template <typename T> std::shared_ptr<T> makeDetached()
+{
+    const EntityDescription* entity = TavrinModel::shared()->entity(QLatin1String(T::entityName));
+    return std::make_shared<T>(*entity);
+}
 
 // A task in `context`, not yet saved.
 inline std::shared_ptr<TavrinTask> makeTask(

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Artefacts.h"
+
 #include <QDir>
 #include <QHash>
 #include <QImage>
@@ -9,19 +11,6 @@
 #include <QStringList>
 
 #include <cstdlib>
-
-// Where a test keeps a picture for people to look at: the build's artefacts/ folder (made when
-// missing), or without a build folder (a test started by hand) the folder of the test's
-// temporary files, never the current one.
-inline QString artefactPath(const QString& name)
-{
-    QString base = qEnvironmentVariable("VELMORA_BINARY_DIR");
-    if (base.isEmpty())
-        base = QDir::tempPath();
-    const QString folder = base + QStringLiteral("/artefacts");
-    QDir().mkpath(folder);
-    return folder + QLatin1Char('/') + name;
-}
 
 // The share of the pixels of `area` (in the picture's own pixels) that stand clearly apart from
 // the area's commonest colour: 0 for an area of one flat colour (nothing drawn there), a few

@@ -5,7 +5,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -47,26 +46,35 @@ struct Wav {
     QByteArray samples;
 };
 
+// The little-endian number of `width` bytes at `at` (inside `data`), read byte by byte.
+quint32 littleEndian(const QByteArray& data, qsizetype at, int width)
+{
+    quint32 value = 0;
+    for (int i = width - 1; i >= 0; --i)
+        value = (value << 8) | quint8(data[at + i]);
+    return value;
+}
+
 // A plain RIFF walk of our own, so the check does not trust the player's reader.
 std::optional<Wav> parseWav(const QByteArray& data)
 {
     if (data.size() < 12 || data.left(4) != "RIFF" || data.mid(8, 4) != "WAVE")
         return std::nullopt;
-    if (qFromLittleEndian<quint32>(data.constData() + 4) != quint32(data.size() - 8))
+    if (littleEndian(data, 4, 4) != quint32(data.size() - 8))
         return std::nullopt;
     Wav wav;
     bool haveFormat = false;
     for (qsizetype pos = 12; pos + 8 <= data.size();) {
         const QByteArray id = data.mid(pos, 4);
-        const quint32 length = qFromLittleEndian<quint32>(data.constData() + pos + 4);
+        const quint32 length = littleEndian(data, pos + 4, 4);
         if (pos + 8 + qsizetype(length) > data.size())
             return std::nullopt;
-        const char* body = data.constData() + pos + 8;
+        const qsizetype body = pos + 8;
         if (id == "fmt " && length >= 16) {
-            wav.format = qFromLittleEndian<quint16>(body);
-            wav.channels = qFromLittleEndian<quint16>(body + 2);
-            wav.rate = qFromLittleEndian<quint32>(body + 4);
-            wav.bits = qFromLittleEndian<quint16>(body + 14);
+            wav.format = quint16(littleEndian(data, body, 2));
+            wav.channels = quint16(littleEndian(data, body + 2, 2));
+            wav.rate = littleEndian(data, body + 4, 4);
+            wav.bits = quint16(littleEndian(data, body + 14, 2));
             haveFormat = true;
         } else if (id == "data" && haveFormat) {
             wav.samples = data.mid(pos + 8, length);
@@ -111,7 +119,7 @@ TEST(Sounds, EachIsShortAudibleMonoPcmWithHeadroomAndAllDiffer)
         int peak = 0;
         double energy = 0;
         for (qsizetype i = 0; i < frames; ++i) {
-            const int v = qFromLittleEndian<qint16>(wav->samples.constData() + 2 * i);
+            const int v = qint16(littleEndian(wav->samples, 2 * i, 2));
             peak = std::max(peak, std::abs(v));
             energy += double(v) * v;
         }
