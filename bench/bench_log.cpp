@@ -1,6 +1,6 @@
 // The activity log of one task on large stores:
 // - opening the log of a task with 10,000 sessions up to its first painted picture, against the
-//   log of a task without sessions (the window, its menus and header, an empty table): the
+//   log of a task without sessions (the window, its header, an empty table): the
 //   rows are indexed once and only the rows on screen are drawn, so at most three times;
 // - selecting every row, deleting them (one undoable step) and undoing it, on 10,000 sessions
 //   against 1,000: it must grow with the number of sessions, so at most twelve times for ten
@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -70,14 +71,22 @@ public:
             QApplication::processEvents();
         }
     }
-    std::unique_ptr<TaskLogWindow> open()
+    // The window deletes itself when closed (see shut()).
+    QPointer<TaskLogWindow> open()
     {
         auto log = std::make_unique<TaskLogViewController>();
         log->setRepresentedObject(task);
-        auto window = std::make_unique<TaskLogWindow>(std::move(log), nullptr);
+        QPointer<TaskLogWindow> window = new TaskLogWindow(std::move(log), nullptr);
         window->resize(760, 560);
         window->show();
         return window;
+    }
+    void shut(QPointer<TaskLogWindow>& window)
+    {
+        window->close();
+        settle();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete window.data();
     }
     // Milliseconds from making the log to its first picture.
     double openToFirstPaint()
@@ -92,8 +101,7 @@ public:
                 window->log().numberOfRows());
             std::exit(1);
         }
-        window->close();
-        settle();
+        shut(window);
         return ms;
     }
     // Milliseconds to select all, delete and undo, each followed by its reload.
@@ -118,8 +126,7 @@ public:
             std::exit(1);
         }
         app.persistentContainer().viewContext().undoManager()->removeAllActions();
-        window->close();
-        settle();
+        shut(window);
         return ms;
     }
 

@@ -16,6 +16,13 @@
 namespace {
 constexpr int dotSize = 10;
 constexpr int padding = 4;
+
+QPalette::ColorGroup colorGroup(const QStyleOptionViewItem& option)
+{
+    if (!(option.state & QStyle::State_Enabled))
+        return QPalette::Disabled;
+    return option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+}
 } // namespace
 
 TaskLogItemDelegate::TaskLogItemDelegate(TaskLogViewController& log, QObject* parent)
@@ -24,6 +31,8 @@ TaskLogItemDelegate::TaskLogItemDelegate(TaskLogViewController& log, QObject* pa
     , m_kindField(new KindTableTextField(&m_offscreen))
 {
     m_kindField->setObjectName(QStringLiteral("kindTableTextField"));
+    connect(this, &QAbstractItemDelegate::closeEditor, this,
+        [this](QWidget* editor) { m_openEditors.remove(editor); });
 }
 
 TaskLogItemDelegate::~TaskLogItemDelegate() = default;
@@ -39,7 +48,31 @@ void TaskLogItemDelegate::paint(
         paintKind(painter, option, index);
         return;
     }
-    QStyledItemDelegate::paint(painter, option, index);
+    paintSelection(painter, option);
+    paintText(painter, option, option.rect.adjusted(padding, 0, -padding, 0),
+        index.data(Qt::DisplayRole).toString());
+}
+
+void TaskLogItemDelegate::paintSelection(QPainter* painter, const QStyleOptionViewItem& option)
+{
+    if (!(option.state & QStyle::State_Selected))
+        return;
+    painter->fillRect(option.rect, option.palette.brush(colorGroup(option), QPalette::Highlight));
+}
+
+void TaskLogItemDelegate::paintText(
+    QPainter* painter, const QStyleOptionViewItem& option, const QRect& rect, const QString& text)
+{
+    if (text.isEmpty() || rect.width() <= 0)
+        return;
+    const bool selected = option.state & QStyle::State_Selected;
+    painter->save();
+    painter->setFont(option.font);
+    painter->setPen(option.palette.color(
+        colorGroup(option), selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,
+        option.fontMetrics.elidedText(text, Qt::ElideRight, rect.width()));
+    painter->restore();
 }
 
 void TaskLogItemDelegate::paintGroupRow(
@@ -69,14 +102,7 @@ void TaskLogItemDelegate::paintGroupRow(
 void TaskLogItemDelegate::paintKind(
     QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    QStyleOptionViewItem background = option;
-    initStyleOption(&background, index);
-    background.text.clear();
-    background.icon = QIcon();
-    background.features &= ~QStyleOptionViewItem::HasDecoration;
-    const QWidget* widget = option.widget;
-    QStyle* style = widget ? widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
+    paintSelection(painter, option);
 
     const QRect rect = option.rect.adjusted(padding, 0, -padding, 0);
     const QPixmap dot = index.data(Qt::DecorationRole).value<QPixmap>();
@@ -90,12 +116,7 @@ void TaskLogItemDelegate::paintKind(
     m_kindField->setFrame(textRect);
     if (m_kindField->isHidden())
         return;
-    painter->save();
-    painter->setFont(option.font);
-    const bool selected = option.state & QStyle::State_Selected;
-    painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, m_kindField->text());
-    painter->restore();
+    paintText(painter, option, textRect, m_kindField->text());
 }
 
 QSize TaskLogItemDelegate::sizeHint(
@@ -118,8 +139,11 @@ QWidget* TaskLogItemDelegate::createEditor(
     box->setFieldDelegate(&m_log);
     const QPointer<TaskDescriptionComboBox> editor(box);
     auto* self = const_cast<TaskLogItemDelegate*>(this);
+    self->m_openEditors.insert(box);
+    connect(box, &QObject::destroyed, self, [self, box] { self->m_openEditors.remove(box); });
     connect(box, &TaskDescriptionComboBox::descriptionAction, self, [self, editor] {
-        if (!editor)
+        // An edit ends once: closing the box takes the focus from it, which would end it again.
+        if (!editor || !self->m_openEditors.contains(editor))
             return;
         emit self->commitData(editor);
         emit self->closeEditor(editor, QAbstractItemDelegate::NoHint);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QSet>
 #include <QStyledItemDelegate>
 #include <QWidget>
 
@@ -37,6 +38,11 @@ public:
 
 private:
     void paintGroupRow(QPainter* painter, const QStyleOptionViewItem& option, int row) const;
+    // A session cell's selection and text, drawn straight: the style's item drawing lays out
+    // each text anew and costs most of a first picture.
+    static void paintSelection(QPainter* painter, const QStyleOptionViewItem& option);
+    static void paintText(QPainter* painter, const QStyleOptionViewItem& option, const QRect& rect,
+        const QString& text);
     void paintKind(
         QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
@@ -44,4 +50,6 @@ private:
     // Never shown: the parent of the kind field, which is only measured and drawn.
     QWidget m_offscreen;
     KindTableTextField* m_kindField = nullptr;
+    // The description boxes whose edit has not been closed yet.
+    QSet<const QWidget*> m_openEditors;
 };

@@ -45,12 +45,15 @@ RunList arrange(RunList sessions, const TaskLogViewController::RunFilter& filter
     if (filter)
         std::erase_if(sessions,
             [&filter](const std::shared_ptr<TavrinRun>& run) { return !run || !filter(*run); });
-    std::stable_sort(sessions.begin(), sessions.end(),
-        [](const std::shared_ptr<TavrinRun>& a, const std::shared_ptr<TavrinRun>& b) {
-            const auto as = a->startDate();
-            const auto bs = b->startDate();
-            return bs && (!as || *as < *bs);
-        });
+    // Each start is read once: reading it goes through the stored values.
+    std::vector<std::pair<std::optional<Date>, std::shared_ptr<TavrinRun>>> keyed;
+    keyed.reserve(sessions.size());
+    for (auto& run : sessions)
+        keyed.emplace_back(run->startDate(), std::move(run));
+    std::stable_sort(keyed.begin(), keyed.end(),
+        [](const auto& a, const auto& b) { return b.first && (!a.first || *a.first < *b.first); });
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        sessions[i] = std::move(keyed[i].second);
     return sessions;
 }
 
@@ -606,10 +609,15 @@ void TaskLogViewController::applyRowHeightsAndSpans()
         return;
     m_runsTable->clearSpans();
     QHeaderView* rows = m_runsTable->verticalHeader();
+    // Without updates a resize does not place its section on screen, which would reckon the
+    // positions of all rows anew for each day.
+    const bool updates = rows->updatesEnabled();
+    rows->setUpdatesEnabled(false);
     for (int row : groupRowIndexes()) {
         m_runsTable->setSpan(row, 0, 1, TaskLogTableModel::ColumnCount);
         rows->resizeSection(row, RunGroupRow::rowHeight);
     }
+    rows->setUpdatesEnabled(updates);
 }
 
 // ---- The rows ---------------------------------------------------------------------------------

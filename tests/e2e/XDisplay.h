@@ -80,6 +80,14 @@ public:
         m_button(m_display, 1, 0, 0);
         m_flush(m_display);
     }
+    // The secondary button: a context menu.
+    void rightClick(int x, int y)
+    {
+        moveTo(x, y);
+        m_button(m_display, 3, 1, 0);
+        m_button(m_display, 3, 0, 0);
+        m_flush(m_display);
+    }
     void doubleClick(int x, int y)
     {
         moveTo(x, y);
@@ -253,8 +261,9 @@ struct ShownWindow {
     QRect frame;
 };
 
-// The mapped windows larger than 50 x 50 pixels.
-inline std::vector<ShownWindow> viewableWindows(const QByteArray& display)
+// The mapped windows larger than `smallest` x `smallest` pixels (50 unless told: menus of
+// one item are smaller).
+inline std::vector<ShownWindow> viewableWindows(const QByteArray& display, int smallest = 50)
 {
     std::vector<ShownWindow> out;
     const QString tree = runOnDisplay(QStringLiteral("xwininfo"),
@@ -276,8 +285,8 @@ inline std::vector<ShownWindow> viewableWindows(const QByteArray& display)
         };
         const QRect frame(number("Absolute upper-left X:"), number("Absolute upper-left Y:"),
             number("Width:"), number("Height:"));
-        if (info.contains(QLatin1String("Map State: IsViewable")) && frame.width() > 50
-            && frame.height() > 50)
+        if (info.contains(QLatin1String("Map State: IsViewable")) && frame.width() > smallest
+            && frame.height() > smallest)
             out.push_back({ id.toULong(nullptr, 16), frame });
     }
     return out;

@@ -1,10 +1,13 @@
 // A task's activity log from the main window of the real program on a real X server (Xvfb): a
 // store with a task that worked yesterday and today; the task row's log button is found on
-// screen by its picture and clicked, the log opens in a window of its own titled by the task,
-// a click selects a session and Backspace deletes it, the store (saved with Ctrl+S) holds one
-// session less; Undo from the log's Edit menu brings it back and the store holds it again. The
-// log's frame is in the settings when the program has quit. Screens kept as
-// artefacts/e2e-task-log.png (the log) and artefacts/e2e-task-log-edit-menu.png (its Edit menu).
+// screen by its picture and clicked, the log opens in a window of its own titled by the task.
+// - A click selects a session and Backspace deletes it, the store (saved with Ctrl+S) holds one
+//   session less; Undo from the log's Edit menu brings it back and the store holds it again.
+//   The log's frame is in the settings when the program has quit.
+// - A double click on a session opens the session editor, whose description is written to the
+//   store when it closes; a double click on a day opens that day's dial; the row's context
+//   menu "Delete" and the Delete key (the Edit menu's Delete) each delete one session.
+// Screens kept as artefacts/e2e-task-log*.png.
 #include "XDisplay.h"
 
 #include "StoredRuns.h"
@@ -23,6 +26,7 @@
 namespace {
 
 constexpr unsigned long backspace = 0xff08;
+constexpr unsigned long deleteKey = 0xffff;
 
 // The top left of the place in `area` of `image` that looks most like `icon` drawn in a dark
 // colour on a light background.
@@ -74,24 +78,67 @@ int storedRunCount(const QString& store)
     return int(storedRuns(store).size());
 }
 
-TEST(TaskLogEndToEnd, TheLogOpensFromTheTaskRowDeletesWithBackspaceAndUndoesFromTheEditMenu)
+// The rows of work dots from the top of `image`: one per work session shown.
+std::vector<int> workDotRows(const QImage& image)
 {
-    if (!VirtualScreen::available())
-        GTEST_SKIP() << "needs Xvfb, xwd and xwininfo";
-    VirtualScreen server(QStringLiteral("1100x900x24"));
-    const QByteArray display = server.display();
-    ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
-    XInput input(display);
-    if (!input.isValid())
-        GTEST_SKIP() << "no XTEST on " << display.constData();
+    std::vector<int> rows;
+    for (int y = firstWorkDotRow(image, 0); y >= 0; y = firstWorkDotRow(image, y + 12))
+        rows.push_back(y);
+    return rows;
+}
 
-    VelmoraHome home;
-    const QString store = home.dataFolder() + QStringLiteral("/Velmora.sqlite");
-    const Date now = Dates::fromDateTime(QDateTime::currentDateTimeUtc());
-    const Date today = Calendar::current().startOfDay(now);
-    const Date yesterday = Calendar::current().startOfDay(today - 3600);
-    QString taskURI;
+QStringList storedDescriptions(const QString& store)
+{
+    QStringList texts;
+    for (const StoredRun& run : storedRuns(store))
+        texts.append(run.runDescription);
+    return texts;
+}
+
+// The program on its own X server with the log of "Report" (worked yesterday and today) open
+// from the main window's task row.
+class TaskLogOnScreen : public ::testing::Test {
+protected:
+    void SetUp() override
     {
+        if (!VirtualScreen::available())
+            GTEST_SKIP() << "needs Xvfb, xwd and xwininfo";
+        server = std::make_unique<VirtualScreen>(QStringLiteral("1100x900x24"));
+        display = server->display();
+        ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
+        input = std::make_unique<XInput>(display);
+        if (!input->isValid())
+            GTEST_SKIP() << "no XTEST on " << display.constData();
+        store = home.dataFolder() + QStringLiteral("/Velmora.sqlite");
+        dump = home.path(QStringLiteral("screen.xwd"));
+        makeStore();
+        ASSERT_EQ(storedRunCount(store), 3);
+        ASSERT_TRUE(startOnDisplay(home, velmora, display));
+        started = true;
+        ASSERT_TRUE(waitUntil([&] {
+            mainWindow = programWindow(display, QStringLiteral("Velmora"));
+            return mainWindow != 0;
+        })) << "the main window did not show";
+        QThread::msleep(800);
+        openLog();
+    }
+    void TearDown() override { finish(); }
+    void finish()
+    {
+        if (started)
+            endProgram(velmora);
+        started = false;
+        if (input)
+            input->close();
+        if (server)
+            server->stop();
+    }
+
+    void makeStore()
+    {
+        const Date now = Dates::fromDateTime(QDateTime::currentDateTimeUtc());
+        const Date today = Calendar::current().startOfDay(now);
+        const Date yesterday = Calendar::current().startOfDay(today - 3600);
         PersistentContainer container(QStringLiteral("Velmora"), TavrinModel::shared());
         ASSERT_TRUE(container.loadPersistentStore(home.dataFolder()).ok);
         ObjectContext& context = container.viewContext();
@@ -111,104 +158,127 @@ TEST(TaskLogEndToEnd, TheLogOpensFromTheTaskRowDeletesWithBackspaceAndUndoesFrom
         ASSERT_TRUE(context.save().ok);
         taskURI = task->uri();
     }
-    ASSERT_EQ(storedRunCount(store), 3);
 
+    // Clicks the task row's log button, found on screen by its picture, and waits for the log.
+    void openLog()
+    {
+        QRect mainFrame;
+        for (const ShownWindow& w : viewableWindows(display))
+            if (w.id == mainWindow)
+                mainFrame = w.frame;
+        const QImage before = windowPicture(display, mainWindow, dump);
+        ASSERT_FALSE(before.isNull());
+        const QImage picture(qEnvironmentVariable("VELMORA_SOURCE_DIR")
+            + QStringLiteral("/resources/images/TaskLog.png"));
+        ASSERT_FALSE(picture.isNull());
+        // Drawn at 16 pixels in the row, which sits in the list, right of the circles.
+        const QImage icon = picture.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QRect list(
+            before.width() / 3, 0, before.width() - before.width() / 3, before.height());
+        const QPoint found = bestMatch(before, list, icon);
+        const QPoint button
+            = mainFrame.topLeft() + found + QPoint(icon.width() / 2, icon.height() / 2);
+        input->click(button.x(), button.y());
+
+        const QString title = QStringLiteral("Report Sessions");
+        if (!waitUntil([&] {
+                logWindow = programWindow(display, title);
+                return logWindow != 0;
+            })) {
+            before.save(artefactsFolder() + QStringLiteral("/e2e-task-log-before.png"));
+            FAIL() << "no log opened after a click at " << button.x() << "," << button.y();
+        }
+        ASSERT_TRUE(waitUntil([&] {
+            logFrame = frameOf(logWindow);
+            shown = windowPicture(display, logWindow, dump);
+            return !shown.isNull() && firstWorkDotRow(shown, 0) >= 0;
+        })) << "the log shows no work session";
+        input->focus(logWindow);
+        QThread::msleep(300);
+        shown = windowPicture(display, logWindow, dump);
+    }
+    QRect frameOf(unsigned long window) const
+    {
+        for (const ShownWindow& w : viewableWindows(display))
+            if (w.id == window)
+                return w.frame;
+        return {};
+    }
+    // A window on screen other than the main window and the log, with its picture.
+    std::optional<ShownWindow> waitForOtherWindow(QImage* picture)
+    {
+        std::optional<ShownWindow> found;
+        waitUntil([&] {
+            found = otherWindow(display, { mainWindow, logWindow }, dump, picture);
+            return found.has_value();
+        });
+        return found;
+    }
+    bool waitForNoOtherWindow()
+    {
+        return waitUntil([&] {
+            return !otherWindow(display, { mainWindow, logWindow }, dump, nullptr);
+        });
+    }
+    // The log with `over` drawn where it stands on screen.
+    QImage logWith(const ShownWindow& over, const QImage& picture)
+    {
+        QImage screen = windowPicture(display, logWindow, dump);
+        QPainter painter(&screen);
+        painter.drawImage(over.frame.topLeft() - logFrame.topLeft(), picture);
+        painter.end();
+        return screen;
+    }
+    void save()
+    {
+        input->focus(logWindow);
+        QThread::msleep(200);
+        input->controlKey('s');
+    }
+
+    std::unique_ptr<VirtualScreen> server;
+    QByteArray display;
+    std::unique_ptr<XInput> input;
+    VelmoraHome home;
+    QString store;
+    QString dump;
+    QString taskURI;
     QProcess velmora;
-    ASSERT_TRUE(startOnDisplay(home, velmora, display));
-    auto finish = [&] {
-        endProgram(velmora);
-        input.close();
-        server.stop();
-    };
+    bool started = false;
     unsigned long mainWindow = 0;
-    if (!waitUntil([&] {
-            mainWindow = programWindow(display, QStringLiteral("Velmora"));
-            return mainWindow != 0;
-        })) {
-        finish();
-        FAIL() << "the main window did not show";
-    }
-    QThread::msleep(800);
-    const QString dump = home.path(QStringLiteral("screen.xwd"));
-    QRect mainFrame;
-    for (const ShownWindow& w : viewableWindows(display))
-        if (w.id == mainWindow)
-            mainFrame = w.frame;
-    const QImage before = windowPicture(display, mainWindow, dump);
-    ASSERT_FALSE(before.isNull());
-    const QImage picture(qEnvironmentVariable("VELMORA_SOURCE_DIR")
-        + QStringLiteral("/resources/images/TaskLog.png"));
-    ASSERT_FALSE(picture.isNull());
-    // Drawn at 16 pixels in the row, which sits in the list, right of the circles.
-    const QImage icon = picture.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    const QRect list(before.width() / 3, 0, before.width() - before.width() / 3, before.height());
-    const QPoint found = bestMatch(before, list, icon);
-    const QPoint button = mainFrame.topLeft() + found + QPoint(icon.width() / 2, icon.height() / 2);
-    input.click(button.x(), button.y());
-
-    const QString title = QStringLiteral("Report Sessions");
     unsigned long logWindow = 0;
-    if (!waitUntil([&] {
-            logWindow = programWindow(display, title);
-            return logWindow != 0;
-        })) {
-        before.save(artefactsFolder() + QStringLiteral("/e2e-task-log-before.png"));
-        finish();
-        FAIL() << "no log opened after a click at " << button.x() << "," << button.y();
-    }
     QRect logFrame;
     QImage shown;
-    ASSERT_TRUE(waitUntil([&] {
-        for (const ShownWindow& w : viewableWindows(display))
-            if (w.id == logWindow)
-                logFrame = w.frame;
-        shown = windowPicture(display, logWindow, dump);
-        return !shown.isNull() && firstWorkDotRow(shown, 0) >= 0;
-    })) << "the log shows no work session";
-    input.focus(logWindow);
-    QThread::msleep(300);
-    shown = windowPicture(display, logWindow, dump);
+};
+
+TEST_F(TaskLogOnScreen, TheLogOpensFromTheTaskRowDeletesWithBackspaceAndUndoesFromTheEditMenu)
+{
     shown.save(artefactsFolder() + QStringLiteral("/e2e-task-log.png"));
 
     // The first work session's row (yesterday's): a click on its text selects it.
     const int dotRow = firstWorkDotRow(shown, 0);
     ASSERT_GE(dotRow, 0);
-    input.click(logFrame.left() + 400, logFrame.top() + dotRow + 3);
+    input->click(logFrame.left() + 400, logFrame.top() + dotRow + 3);
     QThread::msleep(300);
-    input.key(backspace);
+    input->key(backspace);
     QThread::msleep(300);
-    input.controlKey('s');
+    input->controlKey('s');
     EXPECT_TRUE(waitUntil([&] { return storedRunCount(store) == 2; }, 10000))
         << "Backspace deleted no session";
     const QImage afterDelete = windowPicture(display, logWindow, dump);
     afterDelete.save(artefactsFolder() + QStringLiteral("/e2e-task-log-deleted.png"));
 
     // Edit ▸ Undo, from the log window's own menu bar.
-    input.altKey('e');
-    ShownWindow menu;
+    input->altKey('e');
     QImage menuPicture;
-    const bool menuShown = waitUntil([&] {
-        for (const ShownWindow& w : viewableWindows(display)) {
-            if (w.id == mainWindow || w.id == logWindow)
-                continue;
-            menu = w;
-            menuPicture = windowPicture(display, w.id, dump);
-            return !menuPicture.isNull();
-        }
-        return false;
-    });
-    EXPECT_TRUE(menuShown) << "Alt+E opened no menu";
-    {
-        // The log, then its menu over it (a dump of the log leaves the menu's place black).
-        QImage screen = windowPicture(display, logWindow, dump);
-        QPainter painter(&screen);
-        painter.drawImage(menu.frame.topLeft() - logFrame.topLeft(), menuPicture);
-        painter.end();
-        screen.save(artefactsFolder() + QStringLiteral("/e2e-task-log-edit-menu.png"));
-    }
-    input.key(XInput::returnKey);
+    const auto menu = waitForOtherWindow(&menuPicture);
+    EXPECT_TRUE(menu) << "Alt+E opened no menu";
+    if (menu)
+        logWith(*menu, menuPicture)
+            .save(artefactsFolder() + QStringLiteral("/e2e-task-log-edit-menu.png"));
+    input->key(XInput::returnKey);
     QThread::msleep(300);
-    input.controlKey('s');
+    input->controlKey('s');
     EXPECT_TRUE(waitUntil([&] { return storedRunCount(store) == 3; }, 10000))
         << "Undo did not bring the session back";
 
@@ -218,6 +288,77 @@ TEST(TaskLogEndToEnd, TheLogOpensFromTheTaskRowDeletesWithBackspaceAndUndoesFrom
     UserDefaults settings(home.settingsFile());
     EXPECT_EQ(settings.stringForKey(taskURI).split(QLatin1Char(' ')).size(), 4)
         << "the log's frame under the task's URI";
+}
+
+TEST_F(TaskLogOnScreen, DoubleClicksEditASessionOrOpenADayAndTheRowMenuAndDeleteKeyDelete)
+{
+    const std::vector<int> dots = workDotRows(shown);
+    ASSERT_EQ(dots.size(), 2u) << "yesterday's and today's work sessions";
+
+    // The session editor over yesterday's work session: its description field is at its
+    // bottom; what is typed there reaches the store when the popover closes.
+    input->doubleClick(logFrame.left() + 400, logFrame.top() + dots[0] + 3);
+    QImage editorPicture;
+    const auto editor = waitForOtherWindow(&editorPicture);
+    ASSERT_TRUE(editor) << "no session editor opened";
+    input->click(editor->frame.left() + editor->frame.width() / 3, editor->frame.bottom() - 20);
+    QThread::msleep(300);
+    input->controlKey('a');
+    input->type(QStringLiteral("final figures"));
+    QThread::msleep(300);
+    editorPicture = windowPicture(display, editor->id, dump);
+    logWith(*editor, editorPicture)
+        .save(artefactsFolder() + QStringLiteral("/e2e-task-log-session-editor.png"));
+    input->key(XInput::escape);
+    EXPECT_TRUE(waitForNoOtherWindow()) << "Escape left the session editor open";
+    save();
+    EXPECT_TRUE(waitUntil(
+        [&] { return storedDescriptions(store).contains(QStringLiteral("final figures")); }, 10000))
+        << "the edited description is not in the store: "
+        << storedDescriptions(store).join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(storedRunCount(store), 3);
+
+    // A double click on today's day row (a group row above its work session) opens the dial.
+    input->doubleClick(logFrame.left() + 60, logFrame.top() + dots[1] - 22);
+    QImage dialPicture;
+    const auto dial = waitForOtherWindow(&dialPicture);
+    ASSERT_TRUE(dial) << "no day dial opened";
+    // Taller than the log: kept alone.
+    dialPicture.save(artefactsFolder() + QStringLiteral("/e2e-task-log-dial.png"));
+    input->key(XInput::escape);
+    EXPECT_TRUE(waitForNoOtherWindow()) << "Escape left the dial open";
+
+    // The context menu of today's session: "Delete", its only item.
+    input->rightClick(logFrame.left() + 400, logFrame.top() + dots[1] + 3);
+    std::optional<ShownWindow> menu;
+    EXPECT_TRUE(waitUntil([&] {
+        for (const ShownWindow& w : viewableWindows(display, 10))
+            if (w.id != mainWindow && w.id != logWindow)
+                menu = w;
+        return menu.has_value();
+    })) << "no context menu";
+    if (menu) {
+        QThread::msleep(300);
+        logWith(*menu, windowPicture(display, menu->id, dump))
+            .save(artefactsFolder() + QStringLiteral("/e2e-task-log-row-menu.png"));
+    }
+    input->key(XInput::down);
+    input->key(XInput::returnKey);
+    QThread::msleep(300);
+    save();
+    EXPECT_TRUE(waitUntil([&] { return storedRunCount(store) == 2; }, 10000))
+        << "the row's Delete deleted nothing";
+    EXPECT_FALSE(storedDescriptions(store).contains(QStringLiteral("Report draft")));
+
+    // The Delete key is the Edit menu's Delete: yesterday's work session goes.
+    input->click(logFrame.left() + 400, logFrame.top() + dots[0] + 3);
+    QThread::msleep(300);
+    input->key(deleteKey);
+    QThread::msleep(300);
+    save();
+    EXPECT_TRUE(waitUntil([&] { return storedRunCount(store) == 1; }, 10000))
+        << "the Delete key deleted nothing";
+    EXPECT_EQ(storedDescriptions(store), QStringList { QStringLiteral("Coffee") });
 }
 
 } // namespace

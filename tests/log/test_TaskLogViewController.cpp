@@ -563,6 +563,48 @@ TEST_F(TaskLogTest, WithADurationRangeOnlyCrossingItsBoundsRefreshes)
     EXPECT_EQ(selected(), (QList<int> { *log().row(*second) }));
 }
 
+TEST_F(TaskLogTest, TheDescriptionCellOffersTheRecentDescriptionsAndAnOpenDialRedraws)
+{
+    twoDays();
+    second->setRunDescription(QStringLiteral("Design review"));
+    for (const char* text : { "Budget", "Mail" })
+        RecentTaskDescriptions::shared().add(QString::fromLatin1(text));
+    openLog();
+    log().openDayEditor(0);
+    settle();
+    RunSliceEditor* dial = log().dayEditor();
+    ASSERT_NE(dial, nullptr);
+    log().setSelectedRun(first);
+    ASSERT_EQ(log().popoverRow(), 1);
+
+    // Row 2's cell: the dial points at row 1, so it does not redraw.
+    const auto editRow = [&](int row, const QString& text) {
+        const QModelIndex cell = table().model()->index(row, TaskLogTableModel::DescriptionColumn);
+        table().edit(cell);
+        auto* box = qobject_cast<TaskDescriptionComboBox*>(table().indexWidget(cell));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->source(), static_cast<DescriptionComboSource*>(&log()));
+        EXPECT_EQ(box->count(), RecentTaskDescriptions::shared().descriptions().size());
+        box->setText(text);
+        QTest::keyClick(box, Qt::Key_Return);
+        settle();
+    };
+    const int rebuilds = dial->rebuildCount();
+    editRow(2, QStringLiteral("Coffee"));
+    EXPECT_EQ(second->runDescription(), QStringLiteral("Coffee"));
+    EXPECT_EQ(dial->rebuildCount(), rebuilds);
+    editRow(1, QStringLiteral("Figures"));
+    EXPECT_EQ(first->runDescription(), QStringLiteral("Figures"));
+    EXPECT_EQ(table().model()->index(1, TaskLogTableModel::DescriptionColumn).data().toString(),
+        QStringLiteral("Figures"));
+    EXPECT_EQ(dial->rebuildCount(), rebuilds + 1) << "the dial's row was edited";
+
+    // Completions come from the task's own descriptions; a range outside the text gives none.
+    EXPECT_EQ(
+        log().completions(QStringLiteral("Fig"), 0, 3), QStringList { QStringLiteral("Figures") });
+    EXPECT_EQ(log().completions(QStringLiteral("Fig"), 2, 5), QStringList {});
+}
+
 TEST_F(TaskLogTest, TheSessionEditorsEditMovesTheSessionInTheLog)
 {
     twoDays();
