@@ -86,6 +86,13 @@ void ViewController::handleTaskEvent(const TavrinManager::TaskEvent& event)
         return;
     }
     if (event.as<TaskEvent::RunAdded>() || event.as<TaskEvent::RunDeleted>()) {
+        // The task's worked time changed with its sessions (added or deleted on a dial or a
+        // log, or by an undo after they closed).
+        if (const auto& task = event.task()) {
+            reloadRowOrTable(task, event.index());
+            if (task == manager().activeTask())
+                showActiveTaskDetails(task);
+        }
         updateTotalWorkedTime();
         return;
     }

@@ -21,6 +21,16 @@ QString editSessionsTitle(Date date);
 // "A %@ session is running" with the lower-cased kind of the day's first running session (any
 // task), or none when no session runs.
 std::optional<QString> runningLabelText(const RunGroup& fat);
+// The hover text of a session's slice: the slice's name (the task's), the session's
+// description in single quotes, its kind, then on a new line its duration in parentheses
+// ("and running…" while it runs), and for a session over midnight whether it goes beyond or
+// before the midnight of the shown day (`dayStart`).
+QString sliceToolTip(const QString& name, const TavrinRun& run, Date dayStart);
+// The hover text of the empty ring at `degrees`: "Left click to add <kind> at <time>" for a
+// moment before now; none from now on. The kind is the group's (lower case), else "session".
+std::optional<QString> emptyDialToolTip(Date dayStart, std::optional<Mode> mode, double degrees);
+// "Add %@ Session" with the kind's name.
+QString addSessionItemTitle(Mode mode);
 } // namespace DayDialTexts
 
 // The menus of the groups navigator: back lists the days before the shown one, forward those

@@ -7,10 +7,12 @@
 #include "log/TaskLogViewController.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStaticText>
 #include <QToolButton>
 
 namespace {
@@ -70,9 +72,39 @@ void TaskLogItemDelegate::paintText(
     painter->setFont(option.font);
     painter->setPen(option.palette.color(
         colorGroup(option), selected ? QPalette::HighlightedText : QPalette::Text));
-    painter->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,
-        option.fontMetrics.elidedText(text, Qt::ElideRight, rect.width()));
+    const QStaticText& laidOut = staticText(text, option.font);
+    if (laidOut.size().width() <= rect.width()) {
+        const qreal top = rect.top() + (rect.height() - laidOut.size().height()) / 2;
+        painter->drawStaticText(QPointF(rect.left(), top), laidOut);
+    } else {
+        painter->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,
+            option.fontMetrics.elidedText(text, Qt::ElideRight, rect.width()));
+    }
     painter->restore();
+}
+
+const QStaticText& TaskLogItemDelegate::staticText(const QString& text, const QFont& font)
+{
+    // Laying a text out is most of drawing it; the same times, durations, kinds and
+    // descriptions come back row after row and window after window.
+    constexpr qsizetype kept = 4096;
+    static QHash<QString, QStaticText> texts;
+    static QString fontKey;
+    if (font.key() != fontKey) {
+        texts.clear();
+        fontKey = font.key();
+    }
+    auto found = texts.find(text);
+    if (found == texts.end()) {
+        if (texts.size() >= kept)
+            texts.clear();
+        QStaticText laidOut(text);
+        laidOut.setTextFormat(Qt::PlainText);
+        laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
+        laidOut.prepare(QTransform(), font);
+        found = texts.insert(text, laidOut);
+    }
+    return *found;
 }
 
 void TaskLogItemDelegate::paintGroupRow(

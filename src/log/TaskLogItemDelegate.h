@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QSet>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 #include <QWidget>
 
@@ -43,6 +44,8 @@ private:
     static void paintSelection(QPainter* painter, const QStyleOptionViewItem& option);
     static void paintText(QPainter* painter, const QStyleOptionViewItem& option, const QRect& rect,
         const QString& text);
+    // `text` laid out in `font`, kept for the next drawing (a bounded number of texts).
+    static const QStaticText& staticText(const QString& text, const QFont& font);
     void paintKind(
         QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
 

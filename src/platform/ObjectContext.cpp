@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PersistentStore.h"
+#include "platform/RunLoop.h"
 #include "platform/UndoManager.h"
 
 #include <algorithm>
@@ -225,6 +226,7 @@ std::shared_ptr<ManagedObject> ObjectContext::insertWithID(
     registerObject(object);
     m_inserted.insert(object);
     m_pendingInserted.insert(object);
+    announceAtEndOfTurn();
     registerUndo([object] {
         if (ObjectContext* c = object->context())
             c->deleteObject(object);
@@ -286,6 +288,7 @@ void ObjectContext::deleteObject(const std::shared_ptr<ManagedObject>& object)
         m_pendingUpdated.erase(object.get());
         m_pendingDeleted.insert(object);
     }
+    announceAtEndOfTurn();
     registerUndo([object] {
         if (ObjectContext* c = object->context())
             c->undelete(object);
@@ -318,6 +321,7 @@ void ObjectContext::undelete(const std::shared_ptr<ManagedObject>& object)
         m_pendingDeleted.erase(object.get());
         m_pendingInserted.insert(object);
     }
+    announceAtEndOfTurn();
     registerUndo([object] {
         if (ObjectContext* c = object->context())
             c->deleteObject(object);
@@ -340,6 +344,7 @@ void ObjectContext::willChange(ManagedObject& object, bool row)
     if (object.m_inserted) {
         if (!m_pendingInserted.contains(&object))
             m_pendingUpdated.insert(self);
+        announceAtEndOfTurn();
         return;
     }
     if (!object.m_updated) {
@@ -355,6 +360,22 @@ void ObjectContext::willChange(ManagedObject& object, bool row)
         object.m_rowDirty = true;
     if (!m_pendingInserted.contains(&object))
         m_pendingUpdated.insert(self);
+    announceAtEndOfTurn();
+}
+
+void ObjectContext::announceAtEndOfTurn()
+{
+    if (m_announcementPosted)
+        return;
+    m_announcementPosted = true;
+    // Changes made in one turn are announced together once the turn's work is done, so
+    // observers hear of every change even when no save or undo step follows.
+    RunLoop::main().post([lifetime = std::weak_ptr<int>(m_lifetime), this] {
+        if (lifetime.expired())
+            return;
+        m_announcementPosted = false;
+        processPendingChanges();
+    });
 }
 
 void ObjectContext::addMember(

@@ -86,7 +86,8 @@ public:
     void reset();
     // Reloads every object without changes; objects with changes keep them.
     void refreshAllObjects();
-    // Announces the changes since the last call (objectsDidChangeNotification).
+    // Announces the changes since the last call (objectsDidChangeNotification). Changes not
+    // announced otherwise are announced on the next turn of the main loop after they were made.
     void processPendingChanges();
 
     // After an undo or redo the changes it made are announced at once.
@@ -119,6 +120,8 @@ private:
     // Called by ManagedObject before it changes.
     void willChange(ManagedObject& object, bool row);
     void registerUndo(std::function<void()> action);
+    // Posts one processPendingChanges() for the next turn of the main loop.
+    void announceAtEndOfTurn();
     void setToOne(
         ManagedObject& object, int relationship, const std::shared_ptr<ManagedObject>& target);
     void addToMany(
@@ -133,6 +136,9 @@ private:
     ObjectContext* m_parent = nullptr;
     std::shared_ptr<const ObjectModel> m_model;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    // Lives exactly as long as the context (unlike m_alive, which a reset replaces).
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
+    bool m_announcementPosted = false;
     std::vector<std::unordered_map<qint64, std::shared_ptr<ManagedObject>>> m_registry;
     ObjectSet m_inserted;
     ObjectSet m_updated;

@@ -1,7 +1,7 @@
 #include "app/ViewController.h"
 
-#include "TaskListTestSupport.h"
 #include "../store/test_ImporterSupport.h"
+#include "TaskListTestSupport.h"
 
 #include "ScriptedPresenter.h"
 #include "app/TaskCommands.h"
@@ -331,6 +331,39 @@ TEST_F(TaskListControllerTest, AnEditorChangingAWorkRunRebuildsItsRowAndTheHeade
     EXPECT_EQ(model().rowReloadCount(), 1);
     EXPECT_EQ(cell(1)->totalWorkedTimeStackView()->text(), QStringLiteral("1h 30m"));
     EXPECT_EQ(controller->taskWorkedTimeStackView()->text(), QStringLiteral("1h 30m"));
+}
+
+TEST_F(TaskListControllerTest, AddedAndDeletedSessionsAndTheirUndoReachTheRowsWorkedTime)
+{
+    auto a = makeTask(QStringLiteral("A"), 2);
+    auto b = makeTask(QStringLiteral("B"), 1);
+    manager->activate(b);
+    makeRun(b, now() - 7200, now() - 5400);
+    open();
+    EXPECT_EQ(cell(1)->totalWorkedTimeStackView()->text(), QStringLiteral("30m"));
+    EXPECT_EQ(controller->taskWorkedTimeStackView()->text(), QStringLiteral("30m"));
+    // As a dial or a log adds a session.
+    std::shared_ptr<TavrinRun> added;
+    manager->createRun(Mode::Work, now() - 3600, now() - 2400, b, {},
+        [&](const std::shared_ptr<TavrinRun>& run) { added = run; });
+    settle();
+    EXPECT_EQ(cell(1)->totalWorkedTimeStackView()->text(), QStringLiteral("50m"));
+    EXPECT_EQ(controller->taskWorkedTimeStackView()->text(), QStringLiteral("50m"));
+    // Undone after the dial closed.
+    undo().undo();
+    settle();
+    EXPECT_EQ(cell(1)->totalWorkedTimeStackView()->text(), QStringLiteral("30m"));
+    undo().redo();
+    settle();
+    EXPECT_EQ(cell(1)->totalWorkedTimeStackView()->text(), QStringLiteral("50m"));
+    manager->deleteRuns({ added });
+    settle();
+    EXPECT_EQ(cell(1)->totalWorkedTimeStackView()->text(), QStringLiteral("30m"));
+    EXPECT_EQ(controller->taskWorkedTimeStackView()->text(), QStringLiteral("30m"));
+    undo().undo();
+    settle();
+    EXPECT_EQ(cell(1)->totalWorkedTimeStackView()->text(), QStringLiteral("50m"));
+    (void)a;
 }
 
 TEST_F(TaskListControllerTest, ASearchReloadsTheTable)

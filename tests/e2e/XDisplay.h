@@ -88,13 +88,35 @@ public:
         m_button(m_display, 3, 0, 0);
         m_flush(m_display);
     }
-    void doubleClick(int x, int y)
+    // Two clicks at (x, y) while the `modifiers` (keysyms) are held.
+    void doubleClick(int x, int y, std::initializer_list<unsigned long> modifiers = {})
     {
         moveTo(x, y);
+        for (unsigned long m : modifiers)
+            m_key(m_display, m_keycode(m_display, m), 1, 0);
         for (int i = 0; i < 2; ++i) {
             m_button(m_display, 1, 1, 0);
             m_button(m_display, 1, 0, 30);
         }
+        for (auto m = std::rbegin(modifiers); m != std::rend(modifiers); ++m)
+            m_key(m_display, m_keycode(m_display, *m), 0, 30);
+        m_flush(m_display);
+    }
+    // The left button held down at `from`, moved to `to` in `steps` moves with a pause
+    // between them (so that the program sees each one), and let go there.
+    void drag(QPoint from, QPoint to, int steps = 8)
+    {
+        moveTo(from.x(), from.y());
+        QThread::msleep(80);
+        m_button(m_display, 1, 1, 0);
+        m_flush(m_display);
+        for (int i = 1; i <= steps; ++i) {
+            QThread::msleep(40);
+            const QPoint at = from + (to - from) * i / steps;
+            moveTo(at.x(), at.y());
+        }
+        QThread::msleep(80);
+        m_button(m_display, 1, 0, 0);
         m_flush(m_display);
     }
     // Gives `window` the keyboard, as a window manager would (no window manager runs here).
@@ -129,6 +151,7 @@ public:
     static constexpr unsigned long shiftL = 0xffe1;
     static constexpr unsigned long space = 0x20;
     static constexpr unsigned long home = 0xff50;
+    static constexpr unsigned long deleteKey = 0xffff;
 
     // Lower-case letters, digits and spaces, one key each, each in its own turn of the
     // program's loop.

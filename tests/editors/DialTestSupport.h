@@ -67,6 +67,8 @@ protected:
     // The dial with `groups`, its view loaded and shown in a window.
     RunSliceEditor& open(RunGroupList groups, QSize size = QSize(440, 700))
     {
+        // The store's changes so far are announced before the dial opens.
+        drain();
         dial = std::make_unique<RunSliceEditor>();
         dial->setRepresentedObject(std::move(groups));
         window = std::make_unique<QWidget>();

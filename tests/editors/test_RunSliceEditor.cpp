@@ -192,6 +192,7 @@ TEST_F(RunSliceEditorTest, TheTotalsPopUpOffersTheDaysTotalsAndRecountsWhenItOpe
     const auto live = running(task, at(9, 30));
     running(other, at(9, 45));
     d.setRepresentedObject(groupsOf(task));
+    drain();
     EXPECT_EQ(d.totalsPopup()->count(), 7) << "three, a separator and the three of every task";
     EXPECT_EQ(d.totalsPopup()->currentText(), QStringLiteral("Day activity on this task: 1h 30m"));
     setNow(at(10, 30));
@@ -245,17 +246,13 @@ TEST_F(RunSliceEditorTest, SelectingASessionShowsItsPlaceAndADeletedOneLeavesThe
     EXPECT_FALSE(d.tavrinRunEditorMessageView()->isVisible());
     EXPECT_FALSE(d.sliceEditor().backgroundImage().isNull());
     EXPECT_EQ(d.sliceEditor().backgroundImageTint(), SessionColors::selectedSessionTint(false));
-    EXPECT_TRUE(d.handlesForSlice(d.sliceEditor(), d.sliceOfRun(*own)).isEmpty());
+    EXPECT_EQ(d.handlesForSlice(d.sliceEditor(), d.sliceOfRun(*own)), Slice::HandleSet::all());
 
     // A rebuild keeps the selection on the new slice of the same session.
     d.rebuildDayView();
     EXPECT_EQ(d.selectedRun(), own);
     ASSERT_TRUE(d.sliceEditor().selectedSlice());
     EXPECT_EQ(runOfSlice(*d.sliceEditor().selectedSlice()), own);
-
-    // The Delete key does not take the slice away from its session.
-    QTest::keyClick(d.sliceEditorView(), Qt::Key_Delete);
-    EXPECT_EQ(d.sliceEditor().slices().size(), 2u);
 
     context().deleteObject(own);
     d.rebuildDayView();

@@ -384,6 +384,37 @@ TEST_F(StoreTest, ProcessPendingChangesAnnouncesTheChangedSets)
     EXPECT_EQ(posts, 1) << "nothing new, nothing posted";
 }
 
+TEST_F(StoreTest, ChangesOfOneTurnAreAnnouncedTogetherOnTheNextTurn)
+{
+    auto kept = makeTask(QStringLiteral("Kept"));
+    save();
+    clock.loop.drain();
+    std::vector<std::pair<std::size_t, std::size_t>> posts; // (inserted, updated)
+    auto observation = NotificationCenter::defaultCenter().addObserver(
+        ObjectContext::objectsDidChangeNotification, &context(), [&](const Notification& n) {
+            posts.emplace_back(
+                n.info<ObjectContext::ObjectList>(ObjectContext::insertedKey)->size(),
+                n.info<ObjectContext::ObjectList>(ObjectContext::updatedKey)->size());
+        });
+    auto added = makeTask(QStringLiteral("New"));
+    kept->setName(QStringLiteral("Kept2"));
+    EXPECT_TRUE(posts.empty()) << "not inside the turn that made the changes";
+    clock.loop.drain();
+    EXPECT_EQ(posts, (std::vector<std::pair<std::size_t, std::size_t>> { { 1, 1 } }));
+    // Announced already by hand: the next turn has nothing left to say.
+    kept->setName(QStringLiteral("Kept3"));
+    context().processPendingChanges();
+    clock.loop.drain();
+    EXPECT_EQ(posts.size(), 2u);
+    // A context that is gone by the next turn is not reached.
+    {
+        auto child = context().makeChildContext();
+        TavrinTask::create(*child);
+    }
+    clock.loop.drain();
+    EXPECT_EQ(posts.size(), 2u);
+}
+
 TEST_F(StoreTest, URIsNameObjectsAndUnknownOrForeignOnesFindNothing)
 {
     auto task = makeTask(QStringLiteral("A"));

@@ -1,0 +1,210 @@
+#pragma once
+
+// What the end-to-end tests of today's dial need to find it on screen and to read what it left
+// in the store: the header's dial control found by its picture, the dial's circle found by its
+// outline, points of the ring at a time of the day, and the sessions of the store file.
+#include "XDisplay.h"
+
+#include <QImage>
+#include <QPointF>
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <vector>
+
+// A session of the store file.
+struct StoredRun {
+    QString kind;
+    double start = 0;
+    double end = 0;
+    QString description;
+};
+
+// The sessions of the store file, by start; empty when it cannot be read.
+inline std::vector<StoredRun> storedRuns(const QString& path)
+{
+    std::vector<StoredRun> runs;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr)
+        == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db,
+                "SELECT kind, startDate, endDate, runDescription FROM TavrinRun ORDER BY startDate",
+                -1, &s, nullptr)
+            == SQLITE_OK) {
+            auto text = [s](int column) {
+                const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+                return t ? QString::fromUtf8(t) : QString();
+            };
+            while (sqlite3_step(s) == SQLITE_ROW)
+                runs.push_back({ text(0), sqlite3_column_double(s, 1),
+                    sqlite3_column_double(s, 2), text(3) });
+        }
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return runs;
+}
+
+// The number that `sql` counts in the store file; -1 when it cannot be read.
+inline int storedCount(const QString& path, const char* sql)
+{
+    int n = -1;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr)
+        == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK
+            && sqlite3_step(s) == SQLITE_ROW)
+            n = sqlite3_column_int(s, 0);
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return n;
+}
+
+// The top left of the place in `area` of `image` that looks most like `icon` drawn in a dark
+// colour on a light background.
+inline QPoint bestMatch(const QImage& image, const QRect& area, const QImage& icon)
+{
+    double best = -1e18;
+    QPoint at;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y + icon.height() <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x + icon.width() <= inside.right(); ++x) {
+            double score = 0;
+            for (int j = 0; j < icon.height(); j += 2)
+                for (int i = 0; i < icon.width(); i += 2) {
+                    const double ink = (255 - qGray(image.pixel(x + i, y + j))) / 255.0;
+                    const double alpha = qAlpha(icon.pixel(i, j)) / 255.0;
+                    score += alpha > 0.5 ? ink : -ink;
+                }
+            if (score > best) {
+                best = score;
+                at = QPoint(x, y);
+            }
+        }
+    }
+    return at;
+}
+
+// Whether `c` is close to the work colour of the dial's slices.
+inline bool isWorkColour(const QColor& c)
+{
+    return std::abs(c.red() - 35) < 40 && std::abs(c.green() - 120) < 40
+        && std::abs(c.blue() - 190) < 40;
+}
+
+// Pixels close to the work colour of the dial's slices.
+inline int workPixels(const QImage& image, const QRect& area)
+{
+    int found = 0;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            found += isWorkColour(image.pixelColor(x, y));
+    return found;
+}
+
+// The dial's outer circle: its radius in pixels (the dial is 360 pixels square, drawn 10 pixels
+// in from its edges).
+constexpr double dialOuterRadius = 169.5;
+
+// The point of the dial around `centre` at `radius` pixels and `degrees` (0 at the top,
+// clockwise, 360 for the whole day).
+inline QPoint ringPoint(QPointF centre, double radius, double degrees)
+{
+    const double a = degrees * std::numbers::pi / 180;
+    return QPointF(centre.x() + radius * std::sin(a), centre.y() - radius * std::cos(a))
+        .toPoint();
+}
+
+// The centre of the dial in `area` of `image`: the point around which most of 24 points at the
+// dial's radius fall on its grey outline (slices cover some of them); none when fewer than 14.
+inline std::optional<QPointF> dialCentre(const QImage& image, const QRect& area)
+{
+    const auto outline = [&image](QPoint p) {
+        if (!image.rect().contains(p))
+            return false;
+        const QColor c = image.pixelColor(p);
+        const int high = std::max({ c.red(), c.green(), c.blue() });
+        const int low = std::min({ c.red(), c.green(), c.blue() });
+        return high < 215 && high - low < 40;
+    };
+    int best = 0;
+    QPointF found;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QPointF c(x, y);
+            int score = 0;
+            for (int k = 0; k < 24; ++k) {
+                const double degrees = 7.5 + 15 * k;
+                score += outline(ringPoint(c, dialOuterRadius - 0.5, degrees))
+                    || outline(ringPoint(c, dialOuterRadius + 0.5, degrees));
+                if (score + (23 - k) <= best)
+                    break;
+            }
+            if (score > best) {
+                best = score;
+                found = c;
+            }
+        }
+    }
+    if (best < 14)
+        return std::nullopt;
+    return found;
+}
+
+// The dial's angle of `at` on the day that begins at `dayStart`.
+inline double dialDegrees(double at, double dayStart)
+{
+    return (at - dayStart) / 86400 * 360;
+}
+
+// Clicks the control of today's dial, found by its picture in the main window `mainWindow`,
+// and waits for the dial's popover: its frame, or none when nothing opened. `screen` receives
+// the screen as it then looks, `control` the point clicked.
+inline std::optional<QRect> openTodaysDial(const QByteArray& display, XInput& input,
+    unsigned long mainWindow, const QString& dump, QImage* screen, QPoint* control = nullptr)
+{
+    QRect frame;
+    for (const ShownWindow& w : viewableWindows(display))
+        if (w.id == mainWindow)
+            frame = w.frame;
+    const QImage before = windowPicture(display, mainWindow, dump);
+    const QImage icon(qEnvironmentVariable("VELMORA_SOURCE_DIR")
+        + QStringLiteral("/resources/images/TodayDial.png"));
+    if (before.isNull() || icon.isNull())
+        return std::nullopt;
+    // The control sits in the header with the active task; its picture is found anywhere in
+    // the window.
+    const QPoint found = bestMatch(before, before.rect(), icon);
+    const QPoint target = frame.topLeft() + found + QPoint(icon.width() / 2, icon.height() / 2);
+    if (control)
+        *control = target;
+    const size_t windowsBefore = viewableWindows(display).size();
+    input.click(target.x(), target.y());
+    ShownWindow popover;
+    const bool opened = waitUntil(
+        [&] {
+            return viewableWindows(display).size() > windowsBefore
+                && panelShown(display, mainWindow, dump, screen, &popover);
+        },
+        10000);
+    if (!opened)
+        return std::nullopt;
+    return popover.frame;
+}
+
+// The frame of the first shown window other than `mainWindow`; none when there is none.
+inline std::optional<QRect> popoverFrame(const QByteArray& display, unsigned long mainWindow)
+{
+    for (const ShownWindow& w : viewableWindows(display))
+        if (w.id != mainWindow)
+            return w.frame;
+    return std::nullopt;
+}

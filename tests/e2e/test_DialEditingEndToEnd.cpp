@@ -1,0 +1,310 @@
+// Editing on today's dial in the real program on a real X server (Xvfb), opened from the main
+// window's control: a session added from the context menu of the empty ring, its end handle
+// dragged, the drag undone, the session deleted with the Delete key and the delete undone, each
+// step saved with Ctrl+S and read back from the store file; and the embedded session editor's
+// "Zoom mode" item and Alt+double-click switching its span row, which moves no session. The
+// screens are kept as artefacts (e2e-dial-*.png).
+#include "TodayDialScreen.h"
+
+#include "platform/PersistentContainer.h"
+#include "platform/UserDefaults.h"
+#include "store/TavrinModel.h"
+#include "store/TavrinRun.h"
+#include "store/TavrinTask.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// The radius of the middle of the dial's ring, where a pointer meets the empty ring or a slice.
+constexpr double ringMiddle = 150;
+// Where the handles are grabbed: a little inside the outer circle they sit on.
+constexpr double handleGrip = dialOuterRadius - 3;
+
+class DialEditingEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!VirtualScreen::available())
+            GTEST_SKIP() << "needs Xvfb, xwd and xwininfo";
+        now = Dates::fromDateTime(QDateTime::currentDateTimeUtc());
+        dayStart = Calendar::current().startOfDay(now);
+        past = now - dayStart;
+        // The new session needs 25 minutes free on both sides of the pointed moment.
+        if (past < 7200)
+            GTEST_SKIP() << "today's dial has less than two hours of past to edit";
+        server = std::make_unique<VirtualScreen>(QStringLiteral("900x1100x24"));
+        display = server->display();
+        ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
+        input = std::make_unique<XInput>(display);
+        if (!input->isValid())
+            GTEST_SKIP() << "no XTEST on " << display.constData();
+
+        // Today: one work session of the active task early in the day, then nothing until now.
+        {
+            PersistentContainer container(QStringLiteral("Velmora"), TavrinModel::shared());
+            ASSERT_TRUE(container.loadPersistentStore(home.dataFolder()).ok);
+            ObjectContext& context = container.viewContext();
+            auto task = TavrinTask::create(context);
+            task->setName(QStringLiteral("Report"));
+            task->setTaskDescription(QStringLiteral("Drafting"));
+            task->setIndex(1);
+            auto run = TavrinRun::create(context, Mode::Work);
+            run->setStartDate(dayStart + past * 0.10);
+            run->setEnd(dayStart + past * 0.30);
+            run->setTask(task);
+            ASSERT_TRUE(context.save().ok);
+            taskURI = task->uri();
+        }
+        {
+            UserDefaults defaults(home.settingsFile());
+            defaults.setString(QStringLiteral("lastActiveTaskID"), taskURI);
+            ASSERT_TRUE(defaults.flush());
+        }
+        first = storedRuns(storeFile()).at(0);
+
+        ASSERT_TRUE(startOnDisplay(home, velmora, display));
+        started = true;
+        ASSERT_TRUE(waitUntil([&] {
+            mainWindow = programWindow(display, QStringLiteral("Velmora"));
+            return mainWindow != 0;
+        })) << "the main window did not show";
+        QThread::msleep(800);
+        dump = home.path(QStringLiteral("screen.xwd"));
+        windowsBefore = viewableWindows(display).size();
+        QImage screen;
+        const auto opened = openTodaysDial(*input, screen);
+        ASSERT_TRUE(opened) << "no dial opened";
+        popover = *opened;
+        const auto found = dialCentre(screen, popover);
+        if (!found)
+            screen.save(artefactsFolder() + QStringLiteral("/e2e-dial-not-found.png"));
+        ASSERT_TRUE(found) << "no dial in the popover";
+        centre = *found;
+    }
+    void TearDown() override { finish(); }
+
+    std::optional<QRect> openTodaysDial(XInput& in, QImage& screen)
+    {
+        return ::openTodaysDial(display, in, mainWindow, dump, &screen);
+    }
+    void finish()
+    {
+        if (started)
+            endProgram(velmora);
+        started = false;
+        if (input)
+            input->close();
+        if (server)
+            server->stop();
+    }
+    QString storeFile() const { return home.dataFolder() + QStringLiteral("/Velmora.sqlite"); }
+    // Ctrl+S, then the store file's sessions once `ready` holds for them (or as they are after
+    // ten seconds).
+    std::vector<StoredRun> saveAndRead(const std::function<bool(const std::vector<StoredRun>&)>& ready)
+    {
+        input->controlKey('s');
+        std::vector<StoredRun> runs;
+        waitUntil(
+            [&] {
+                runs = storedRuns(storeFile());
+                return ready(runs);
+            },
+            10000);
+        return runs;
+    }
+    double degrees(double at) const { return dialDegrees(at, dayStart); }
+    // The screen as a person sees it, kept as artefacts/<name>.png.
+    QImage look(const QString& name)
+    {
+        const QImage screen = composedScreenshot(display, mainWindow, dump);
+        screen.save(artefactsFolder() + QStringLiteral("/") + name + QStringLiteral(".png"));
+        return screen;
+    }
+    // A right click at `at`, then a wait for a menu (a new window, small ones included) to
+    // show; false when none did.
+    bool contextMenuAt(QPoint at)
+    {
+        const size_t before = viewableWindows(display, 10).size();
+        input->rightClick(at.x(), at.y());
+        const bool shown
+            = waitUntil([&] { return viewableWindows(display, 10).size() > before; }, 5000);
+        // Drawn before it is looked at.
+        QThread::msleep(300);
+        return shown;
+    }
+
+    VelmoraHome home;
+    std::unique_ptr<VirtualScreen> server;
+    QByteArray display;
+    std::unique_ptr<XInput> input;
+    QProcess velmora;
+    bool started = false;
+    Date now = 0;
+    Date dayStart = 0;
+    double past = 0;
+    QString taskURI;
+    StoredRun first;
+    unsigned long mainWindow = 0;
+    QString dump;
+    size_t windowsBefore = 0;
+    QRect popover;
+    QPointF centre;
+};
+
+TEST_F(DialEditingEndToEnd, AddDragDeleteAndTheirUndoReachTheStore)
+{
+    // "Add Work Session" from the context menu of the empty ring, well before now.
+    const Date pointed = dayStart + past * 0.65;
+    const QPoint at = ringPoint(centre, ringMiddle, degrees(pointed));
+    ASSERT_TRUE(contextMenuAt(at)) << "no context menu at " << at.x() << "," << at.y();
+    look(QStringLiteral("e2e-dial-menu"));
+    input->key(XInput::down);
+    input->key(XInput::returnKey);
+    QThread::msleep(1500);
+
+    auto added = saveAndRead([](const auto& runs) { return runs.size() == 2; });
+    ASSERT_EQ(added.size(), 2u) << "the new session is not in the store";
+    EXPECT_DOUBLE_EQ(added[0].start, first.start);
+    const StoredRun made = added[1];
+    EXPECT_EQ(made.kind, QStringLiteral("work"));
+    EXPECT_EQ(made.description, QStringLiteral("Drafting")) << "the task's description";
+    EXPECT_NEAR(made.end - made.start, 3000, 0.01) << "the default work length, centred";
+    // One pixel of the ring is about a minute and a half.
+    EXPECT_NEAR((made.start + made.end) / 2, pointed, 200);
+    const QImage withSession = look(QStringLiteral("e2e-dial-added"));
+    EXPECT_TRUE(isWorkColour(withSession.pixelColor(
+        ringPoint(centre, ringMiddle, degrees((made.start + made.end) / 2)))))
+        << "the new session on the ring";
+
+    // The new session is selected: its end handle is dragged four degrees (16 minutes) back.
+    const double endDegrees = degrees(made.end);
+    const QPoint body = ringPoint(centre, ringMiddle, degrees((made.start + made.end) / 2));
+    input->moveTo(body.x(), body.y());
+    QThread::msleep(150);
+    input->drag(ringPoint(centre, handleGrip, endDegrees),
+        ringPoint(centre, handleGrip, endDegrees - 4));
+    QThread::msleep(300);
+    auto dragged = saveAndRead([&](const auto& runs) {
+        return runs.size() == 2 && runs[1].end < made.end - 60;
+    });
+    ASSERT_EQ(dragged.size(), 2u);
+    look(QStringLiteral("e2e-dial-dragged"));
+    EXPECT_DOUBLE_EQ(dragged[1].start, made.start) << "the start handle stayed";
+    EXPECT_LT(dragged[1].end, made.end - 600);
+    EXPECT_GT(dragged[1].end, made.end - 1500);
+
+    // Ctrl+Z puts it back exactly.
+    input->controlKey('z');
+    auto undone = saveAndRead([&](const auto& runs) {
+        return runs.size() == 2 && runs[1].end == made.end;
+    });
+    ASSERT_EQ(undone.size(), 2u);
+    EXPECT_DOUBLE_EQ(undone[1].start, made.start);
+    EXPECT_DOUBLE_EQ(undone[1].end, made.end) << "the drag's undo";
+
+    // The Delete key deletes the selected session; Ctrl+Z brings it back.
+    input->key(XInput::deleteKey);
+    QThread::msleep(1500);
+    auto deleted = saveAndRead([](const auto& runs) { return runs.size() == 1; });
+    const QImage withoutSession = look(QStringLiteral("e2e-dial-deleted"));
+    ASSERT_EQ(deleted.size(), 1u) << "the Delete key did not delete the session";
+    EXPECT_FALSE(isWorkColour(withoutSession.pixelColor(body))) << "its slice is gone";
+    EXPECT_DOUBLE_EQ(deleted[0].start, first.start) << "the other session stays";
+    input->controlKey('z');
+    auto restored = saveAndRead([](const auto& runs) { return runs.size() == 2; });
+    ASSERT_EQ(restored.size(), 2u) << "the delete's undo";
+    EXPECT_DOUBLE_EQ(restored[1].start, made.start);
+    EXPECT_DOUBLE_EQ(restored[1].end, made.end);
+
+    // Return closes the dial; the program ends with the store as it was left.
+    input->key(XInput::returnKey);
+    EXPECT_TRUE(
+        waitUntil([&] { return viewableWindows(display).size() <= windowsBefore; }, 10000))
+        << "Return did not close the dial";
+    finish();
+    const auto left = storedRuns(storeFile());
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_DOUBLE_EQ(left[1].start, made.start);
+    EXPECT_DOUBLE_EQ(left[1].end, made.end);
+    UserDefaults settings(home.settingsFile());
+    EXPECT_EQ(settings.stringForKey(QStringLiteral("lastActiveTaskID")), taskURI);
+}
+
+// Pixels of `area` that differ between `a` and `b`.
+int differingPixels(const QImage& a, const QImage& b, const QRect& area)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+// The row of the longest run of the slider's blue in `area`; -1 when there is none of 20
+// pixels or more.
+int sliderBarRow(const QImage& image, const QRect& area)
+{
+    int bestRow = -1;
+    int bestRun = 19;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        int run = 0;
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            run = c.blue() > 150 && c.blue() - c.red() > 80 ? run + 1 : 0;
+            if (run > bestRun) {
+                bestRun = run;
+                bestRow = y;
+            }
+        }
+    }
+    return bestRow;
+}
+
+TEST_F(DialEditingEndToEnd, TheSessionEditorsZoomModeItemAndAltDoubleClickSwitchItsSpanRow)
+{
+    // A click on the session selects it and shows the session editor under the dial.
+    const QPoint body = ringPoint(centre, ringMiddle, degrees((first.start + first.end) / 2));
+    input->click(body.x(), body.y());
+    QThread::msleep(600);
+    QImage plain = look(QStringLiteral("e2e-dial-session-editor"));
+    const auto grown = popoverFrame(display, mainWindow);
+    ASSERT_TRUE(grown);
+    const QRect below(grown->left(), int(centre.y()) + 180, grown->width(),
+        grown->bottom() - int(centre.y()) - 180);
+    const int bar = sliderBarRow(plain, below);
+    ASSERT_GE(bar, 0) << "no session editor under the dial";
+    // The span row lies under the slider.
+    const QRect row(grown->left() + 10, bar + 12, grown->width() - 20, 22);
+    const QPoint rowMiddle(grown->center().x(), bar + 23);
+
+    ASSERT_TRUE(contextMenuAt(rowMiddle)) << "no context menu on the span row";
+    look(QStringLiteral("e2e-dial-zoom-menu"));
+    input->key(XInput::down);
+    input->key(XInput::returnKey);
+    QThread::msleep(600);
+    const QImage zoomed = look(QStringLiteral("e2e-dial-zoom-mode"));
+    EXPECT_GT(differingPixels(plain, zoomed, row), 100) << "\"Zoom mode\" changed nothing";
+    EXPECT_GE(sliderBarRow(zoomed, row), 0) << "the zoom slider's blue";
+
+    // Alt+double-click on the row's label switches back.
+    input->doubleClick(grown->left() + 30, rowMiddle.y(), { XInput::altL });
+    QThread::msleep(600);
+    const QImage back = look(QStringLiteral("e2e-dial-zoom-off"));
+    EXPECT_LT(differingPixels(plain, back, row), 20) << "Alt+double-click did not switch back";
+
+    input->key(XInput::returnKey);
+    waitUntil([&] { return viewableWindows(display).size() <= windowsBefore; }, 10000);
+    finish();
+    const auto left = storedRuns(storeFile());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_DOUBLE_EQ(left[0].start, first.start) << "zooming moves no session";
+    EXPECT_DOUBLE_EQ(left[0].end, first.end);
+}
+
+} // namespace
