@@ -5,17 +5,10 @@
 // - selecting every row, deleting them (one undoable step) and undoing it, on 10,000 sessions
 //   against 1,000: it must grow with the number of sessions, so at most twelve times for ten
 //   times as many.
-#include "BenchAppDelegate.h"
+#include "BenchLogStore.h"
 #include "BenchReport.h"
-#include "BenchTools.h"
-
-#include "../tools/StoreGenerator.h"
-
-#include "VirtualLoop.h"
 
 #include "log/DeleteTableView.h"
-#include "log/TaskLogViewController.h"
-#include "log/TaskLogWindow.h"
 #include "platform/ObjectContext.h"
 #include "platform/PersistentContainer.h"
 #include "platform/UndoManager.h"
@@ -36,58 +29,14 @@ namespace {
 
 constexpr int rounds = 7;
 
-// A store of one task with `sessions` sessions, one an hour, and the program's services on it.
-class LogStore {
+// The two measures on a store of the log's task.
+class LogStore : public BenchLogStore {
 public:
     explicit LogStore(int sessions)
-        : m_sessions(sessions)
+        : BenchLogStore(sessions, "bench_log")
     {
-        checkOrExit(StoreGenerator::generate(dir.path(), 1, sessions), "bench_log");
-        app.setStoreDirectory(dir.path());
-        enter();
-        const auto tasks = manager->fetchTasks();
-        if (tasks.size() != 1) {
-            std::fprintf(stderr, "bench_log: the store holds %zu tasks\n", tasks.size());
-            std::exit(1);
-        }
-        task = tasks.front();
     }
-    ~LogStore()
-    {
-        TavrinManager::replaceShared(nullptr);
-        AppDelegate::setShared(nullptr);
-    }
-    void enter()
-    {
-        AppDelegate::setShared(&app);
-        if (!manager)
-            manager = TavrinManager::create(nullptr);
-        TavrinManager::replaceShared(manager);
-    }
-    void settle()
-    {
-        for (int i = 0; i < 4; ++i) {
-            loop.drain();
-            QApplication::processEvents();
-        }
-    }
-    // The window deletes itself when closed (see shut()).
-    QPointer<TaskLogWindow> open()
-    {
-        auto log = std::make_unique<TaskLogViewController>();
-        log->setRepresentedObject(task);
-        QPointer<TaskLogWindow> window = new TaskLogWindow(std::move(log), nullptr);
-        window->resize(760, 560);
-        window->show();
-        return window;
-    }
-    void shut(QPointer<TaskLogWindow>& window)
-    {
-        window->close();
-        settle();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        delete window.data();
-    }
+
     // Milliseconds from making the log to its first picture.
     double openToFirstPaint()
     {
@@ -96,8 +45,8 @@ public:
         auto window = open();
         const QImage picture = window->grab().toImage();
         const double ms = seconds(start) * 1000.0;
-        if (picture.isNull() || window->log().numberOfRows() < m_sessions) {
-            std::fprintf(stderr, "bench_log: the log of %d sessions shows %d rows\n", m_sessions,
+        if (picture.isNull() || window->log().numberOfRows() < sessions()) {
+            std::fprintf(stderr, "bench_log: the log of %d sessions shows %d rows\n", sessions(),
                 window->log().numberOfRows());
             std::exit(1);
         }
@@ -119,7 +68,7 @@ public:
         app.persistentContainer().viewContext().undoManager()->undo();
         settle();
         const double ms = seconds(start) * 1000.0;
-        if (left != 0 || int(task->sessions().size()) != m_sessions) {
+        if (left != 0 || int(task->sessions().size()) != sessions()) {
             std::fprintf(stderr,
                 "bench_log: %d rows left after deleting, %zu sessions after undo\n", left,
                 task->sessions().size());
@@ -129,15 +78,6 @@ public:
         shut(window);
         return ms;
     }
-
-    QTemporaryDir dir;
-    BenchAppDelegate app;
-    std::shared_ptr<TavrinManager> manager;
-    std::shared_ptr<TavrinTask> task;
-    VirtualLoop loop;
-
-private:
-    int m_sessions;
 };
 
 } // namespace

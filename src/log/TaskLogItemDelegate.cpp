@@ -143,8 +143,12 @@ void TaskLogItemDelegate::paintKind(
         painter->drawPixmap(dotRect, dot);
     const QRect textRect(dotRect.right() + 1 + padding, option.rect.top(),
         rect.right() - dotRect.right() - padding, option.rect.height());
-    m_kindField->setFont(option.font);
-    m_kindField->setObjectValue(index.data(Qt::DisplayRole));
+    // One field measures every row's kind: it is told only what changed since the last row.
+    if (m_kindField->font() != option.font)
+        m_kindField->setFont(option.font);
+    const QVariant kind = index.data(Qt::DisplayRole);
+    if (m_kindField->objectValue() != kind)
+        m_kindField->setObjectValue(kind);
     m_kindField->setFrame(textRect);
     if (m_kindField->isHidden())
         return;

@@ -1,12 +1,14 @@
 #include "log/TaskLogViewController.h"
 
 #include "app/ApplicationDelegate.h"
+#include "app/MainMenu.h"
 #include "app/MainWindow.h"
 #include "app/WindowController.h"
 #include "editors/RunSliceEditor.h"
 #include "editors/TavrinRunEditor.h"
 #include "kit/Popover.h"
 #include "kit/WindowFrameAutosave.h"
+#include "log/DateRangeView.h"
 #include "log/DeleteTableView.h"
 #include "log/DoubleClickableText.h"
 #include "log/RunGroupRow.h"
@@ -124,6 +126,7 @@ TaskLogViewController::TaskLogViewController(QObject* parent)
         [this](QAction*) -> std::optional<bool> {
             return m_runsTable && canDeleteSelection(*m_runsTable);
         });
+    on(MainMenu::Command::focusFilter, [this](QObject*) { focusFilter(); });
 }
 
 TaskLogViewController::~TaskLogViewController()
@@ -226,7 +229,12 @@ QWidget* TaskLogViewController::loadView()
     m_footerView = new QWidget(root);
     m_footerView->setObjectName(QStringLiteral("footerView"));
     auto* footer = new QHBoxLayout(m_footerView);
-    footer->setContentsMargins(12, 4, 12, 4);
+    footer->setContentsMargins(2, 0, 12, 0);
+    m_dateRangeView = new DateRangeView(m_footerView);
+    connect(m_dateRangeView->clearDateRangeButton(), &QToolButton::clicked, this,
+        [this] { clearDateRangeAction(); });
+    footer->addWidget(m_dateRangeView, 1);
+    footer->addWidget(makeTotals(m_footerView));
     layout->addWidget(m_footerView);
 
     m_toolbar = new QToolBar;
@@ -234,6 +242,7 @@ QWidget* TaskLogViewController::loadView()
     m_toolbar->setMovable(false);
     m_toolbar->setFloatable(false);
     m_toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
+    m_toolbar->addWidget(makeFilterControls());
 
     configureRunsTable();
     m_runningLabel->setDoubleClickAction([this] { showMainWindowFromRunningLabel(); });
@@ -299,8 +308,13 @@ void TaskLogViewController::viewDidLoad()
 {
     addManagerObserver();
     updateTaskHeader();
+    updateFilterPredicate();
     // At once, so that the first painting shows the sessions.
     performReloadRuns();
+    if (const auto binder = dateRangeBinder())
+        binder->update(std::nullopt);
+    if (const auto binder = presetRangeBinder())
+        binder->update(PresetRange::clear());
 }
 
 void TaskLogViewController::viewWillAppear(QWidget* window)
@@ -308,6 +322,7 @@ void TaskLogViewController::viewWillAppear(QWidget* window)
     if (!window)
         return;
     m_window = window;
+    window->installEventFilter(this);
     if (m_toolbar)
         m_toolbar->setVisible(!m_toolbar->actions().isEmpty());
     auto* frame = new WindowFrameAutosave(window, requireTask()->uri());
@@ -342,7 +357,12 @@ void TaskLogViewController::windowWillClose()
         m_runEditorPopover->close();
     if (m_runSliceEditorPopover)
         m_runSliceEditorPopover->close();
+    if (m_dateRangePopover)
+        m_dateRangePopover->close();
+    if (m_durationRangePopover)
+        m_durationRangePopover->close();
     removeManagerObserver();
+    dropBinders();
     if (m_runningLabel)
         m_runningLabel->setDoubleClickAction({});
 }
@@ -559,9 +579,14 @@ void TaskLogViewController::performReloadRuns()
     m_reloadPending = false;
     const auto& task = requireTask();
     m_arrangedRuns = arrange(task->sessions(), m_runFilter);
-    m_groups = makeRunGroups(task, m_filteredMode, std::nullopt, [this] { return sortedRuns(); });
+    const std::optional<Date> from
+        = m_dateRange ? std::optional<Date>(m_dateRange->start) : std::nullopt;
+    m_groups = makeRunGroups(task, m_filteredMode, from, [this] { return sortedRuns(); });
     m_groupsChanged = true;
     reloadTableAndTotals();
+    // Without a date range the field tells the span of the days listed now.
+    if (!m_dateRange)
+        updateDateRangeField(std::nullopt);
     // After the table: a completion finds the rows as they are now shown, and always runs.
     if (m_reloadDataCompletion) {
         const auto completion = m_reloadDataCompletion;
@@ -586,6 +611,7 @@ void TaskLogViewController::reloadTableAndTotals()
     } else {
         m_model->refreshValues();
     }
+    showTotals();
     if (remembered.empty())
         return;
     QList<int> rows;
@@ -880,6 +906,14 @@ void TaskLogViewController::performSegue(const QString& identifier, const std::a
             fatal(QStringLiteral("Bad sender for TavrinRunEditorSegue"));
         const QRect anchor = takePopoverRect(m_window ? m_window->geometry() : QRect());
         m_runEditorPopover = TavrinRunEditor::presentInPopover(*session, *this, anchor);
+        return;
+    }
+    if (identifier == dateRangePickerSegue()) {
+        presentDateRangePicker();
+        return;
+    }
+    if (identifier == durationRangeSegue()) {
+        presentDurationRange();
         return;
     }
     fatal(QStringLiteral("Unknown segue identifier"));

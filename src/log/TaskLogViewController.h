@@ -5,11 +5,17 @@
 #include "desktop/CommandHandlers.h"
 #include "desktop/SceneRegistry.h"
 #include "editors/RunGroupEditorDelegate.h"
+#include "kit/DurationLabel.h"
 #include "kit/Popover.h"
+#include "log/DateRangeView.h"
 #include "log/DeleteTableView.h"
 #include "log/DeleteTableViewDelegate.h"
 #include "log/DoubleClickableText.h"
+#include "log/DurationRange.h"
+#include "log/LogTotals.h"
+#include "log/PresetRange.h"
 #include "log/RunGroupRowIndex.h"
+#include "platform/Binder.h"
 #include "platform/NotificationCenter.h"
 #include "store/RunGroup.h"
 #include "store/RunsManager.h"
@@ -19,11 +25,15 @@
 
 #include <QCheckBox>
 #include <QColor>
+#include <QComboBox>
+#include <QIcon>
+#include <QLabel>
 #include <QLineEdit>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
 #include <QToolBar>
+#include <QToolButton>
 #include <QWidget>
 
 #include <any>
@@ -33,6 +43,7 @@
 #include <utility>
 #include <vector>
 
+class DateRangePickerViewController;
 class MenuBarModel;
 class RunGroupRow;
 class RunSliceEditor;
@@ -55,8 +66,9 @@ class TavrinTask;
 //
 // Reloads coalesce: reloadRuns() rebuilds on the next turn of the main loop, once however many
 // times it was asked. The day groups come from makeRunGroups() over the sessions that pass the
-// log's filter (all of them until one is installed with setRunFilter()); the table's rows are
-// indexed once per list of groups.
+// log's filters (kind, description, date range, duration range: the toolbar's controls, each
+// change of them live); the table's rows are indexed once per list of groups. The footer shows
+// the total, average, shortest and longest of the finished listed sessions.
 class TaskLogViewController : public QObject,
                               public CommandHandlers,
                               public TaskLogView,
@@ -84,6 +96,8 @@ public:
     static const QString& runSliceEditorSegue();
     static const QString& tavrinRunEditorSegue();
     static const QString& runGroupRowIdentifier();
+    static const QString& dateRangePickerSegue();
+    static const QString& durationRangeSegue();
     // The scene of the log, and the segue that shows a prepared log in a window of its own
     // (with the program's menus when the application delegate has them).
     static void registerScene(SceneRegistry& registry);
@@ -158,13 +172,61 @@ public:
     // The same by end, earliest first: the day groups' provider.
     RunList sortedRuns() const;
     const RunGroupList& groups() const { return m_groups; }
-    // Installed by the filters: which sessions the log lists. Null lists every one.
+    // Which sessions the log lists: installed by updateFilterPredicate() (null lists every
+    // one).
     void setRunFilter(RunFilter filter) { m_runFilter = std::move(filter); }
     // The kind the groups are made for (none: both).
     std::optional<Mode> filteredMode() const { return m_filteredMode; }
     // The duration range of the filters, which decides how handleChangedRun() refreshes.
     std::optional<DurationBounds> durationBounds() const { return m_durationBounds; }
     void setDurationBounds(std::optional<DurationBounds> bounds) { m_durationBounds = bounds; }
+
+    // ---- Filters and totals ----
+    const QString& descriptionFilter() const { return m_descriptionFilter; }
+    const std::optional<DateInterval>& dateRange() const { return m_dateRange; }
+    const PresetRange& presetRange() const { return m_presetRange; }
+    const DurationRange& durationRange() const { return m_durationRange; }
+    // The controls (valid once the view is loaded).
+    QComboBox* modeFilterPopUp() const { return m_modeFilterPopUp; }
+    QLineEdit* descriptionFilterField() const { return m_descriptionFilterField; }
+    QToolButton* dateRangeToolbarButton() const { return m_dateRangeToolbarButton; }
+    QComboBox* durationRangeToolbarPopUpButton() const { return m_durationRangeToolbarPopUpButton; }
+    DateRangeView* dateRangeView() const { return m_dateRangeView; }
+    QLabel* dateRangeField() const;
+    DurationLabel* totalField() const { return m_totalField; }
+    DurationLabel* averageField() const { return m_averageField; }
+    DurationLabel* minField() const { return m_minField; }
+    DurationLabel* maxField() const { return m_maxField; }
+    // The popovers' binders, made on first use and none once dropped at the window's close.
+    std::optional<Binder<DateInterval>> dateRangeBinder();
+    std::optional<RequiredBinder<PresetRange>> presetRangeBinder();
+    std::optional<RequiredBinder<DurationRange>> durationRangeBinder();
+    void dropBinders();
+    // The kind pop-up's choice: tag 1 work, 2 break, anything else both.
+    void modeFilterAction();
+    // The search field's text.
+    void descriptionFilterAction();
+    // "focusFilter:": the search field takes the keyboard focus.
+    void focusFilter();
+    // The date-range view's clear button: no date range; the preset's title stays.
+    void clearDateRangeAction();
+    // The duration pop-up's choice: a fixed range at once, the custom item opens its popover.
+    void durationFilterAction();
+    // The filters as they are now become the test of the listed sessions.
+    void updateFilterPredicate();
+    // One of the footer's totals of the listed sessions, running ones left out.
+    double aggregateDuration(LogTotals::Aggregate aggregate) const;
+    // The date-range button's title: the preset's, empty for none.
+    void updateDateRangeButton(const std::optional<PresetRange>& preset);
+    // The date-range text: of `interval`, or of the listed days for none.
+    void updateDateRangeField(const std::optional<DateInterval>& interval);
+    // The duration pop-up shows the chosen range, its icon on the chosen item.
+    void updateDurationPopUp(bool selecting);
+    // The date range, else the listed days (today when none).
+    DateInterval intervalOfGroups() const;
+    DateRangePickerViewController* dateRangePickerController() const;
+    Popover* dateRangePopover() const { return m_dateRangePopover; }
+    Popover* durationRangePopover() const { return m_durationRangePopover; }
     // Run once after the next rebuild, then dropped by itself.
     void setReloadDataCompletion(std::function<void()> completion)
     {
@@ -214,7 +276,9 @@ public:
     // session; the popover points at it.
     void dayEditorDidSelectRun(const std::shared_ptr<TavrinRun>& run);
     // "RunSliceEditorSegue" with a RunGroup, "TavrinRunEditorSegue" with a TavrinRun; any other
-    // sender is a fatal stop naming the segue, any other identifier "Unknown segue identifier".
+    // sender is a fatal stop naming the segue. "DateRangePickerSegue" and "DurationRangeSegue"
+    // open the filters' popovers under their controls. Any other identifier is the fatal stop
+    // "Unknown segue identifier".
     void performSegue(const QString& identifier, const std::any& sender);
     void prepareForSegue(Segue& segue, const std::any& sender) override;
     Popover* runSliceEditorPopover() const { return m_runSliceEditorPopover; }
@@ -260,8 +324,17 @@ public:
     // Brings the window forward as the key window.
     void showWindow();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QWidget* loadView();
+    QWidget* makeFilterControls();
+    QWidget* makeTotals(QWidget* footer);
+    void showTotals();
+    void applyPresetRange(const PresetRange& preset);
+    void presentDateRangePicker();
+    void presentDurationRange();
     void viewDidLoad();
     void configureRunsTable();
     void applyRowHeightsAndSpans();
@@ -302,6 +375,28 @@ private:
     std::optional<Mode> m_filteredMode;
     std::optional<DurationBounds> m_durationBounds;
     bool m_selectingQuietly = false;
+
+    QString m_descriptionFilter;
+    std::optional<DateInterval> m_dateRange;
+    PresetRange m_presetRange = PresetRange::clear();
+    DurationRange m_durationRange;
+    // Each binder is made on first use; once dropped, never again.
+    bool m_bindersDropped = false;
+    std::optional<Binder<DateInterval>> m_dateRangeBinder;
+    std::optional<RequiredBinder<PresetRange>> m_presetRangeBinder;
+    std::optional<RequiredBinder<DurationRange>> m_durationRangeBinder;
+    QPointer<QComboBox> m_modeFilterPopUp;
+    QPointer<QLineEdit> m_descriptionFilterField;
+    QPointer<QToolButton> m_dateRangeToolbarButton;
+    QPointer<QComboBox> m_durationRangeToolbarPopUpButton;
+    QIcon m_durationRangePopUpIcon;
+    QPointer<DateRangeView> m_dateRangeView;
+    QPointer<DurationLabel> m_totalField;
+    QPointer<DurationLabel> m_averageField;
+    QPointer<DurationLabel> m_minField;
+    QPointer<DurationLabel> m_maxField;
+    QPointer<Popover> m_dateRangePopover;
+    QPointer<Popover> m_durationRangePopover;
 
     QPointer<Popover> m_runSliceEditorPopover;
     QPointer<Popover> m_runEditorPopover;

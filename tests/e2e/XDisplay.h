@@ -46,12 +46,13 @@ public:
         m_flush = reinterpret_cast<Flush>(m_x11.resolve("XFlush"));
         m_keycode = reinterpret_cast<Keycode>(m_x11.resolve("XKeysymToKeycode"));
         m_setFocus = reinterpret_cast<SetFocus>(m_x11.resolve("XSetInputFocus"));
+        m_raise = reinterpret_cast<Raise>(m_x11.resolve("XRaiseWindow"));
         m_motion = reinterpret_cast<Motion>(m_xtst.resolve("XTestFakeMotionEvent"));
         m_button = reinterpret_cast<Button>(m_xtst.resolve("XTestFakeButtonEvent"));
         m_key = reinterpret_cast<Key>(m_xtst.resolve("XTestFakeKeyEvent"));
         auto setErrorHandler = reinterpret_cast<SetErrorHandler>(m_x11.resolve("XSetErrorHandler"));
-        if (m_open && m_close && m_flush && m_keycode && m_setFocus && m_motion && m_button && m_key
-            && setErrorHandler) {
+        if (m_open && m_close && m_flush && m_keycode && m_setFocus && m_raise && m_motion
+            && m_button && m_key && setErrorHandler) {
             // Xlib's own handler ends the process; a window that went away meanwhile (a
             // focus asked for a window just unmapped) is no reason to.
             setErrorHandler([](Display*, void*) { return 0; });
@@ -125,6 +126,12 @@ public:
         m_setFocus(m_display, window, 2 /* RevertToParent */, 0 /* CurrentTime */);
         m_flush(m_display);
     }
+    // Puts `window` above the others, as a window manager would for a new window.
+    void raise(unsigned long window)
+    {
+        m_raise(m_display, window);
+        m_flush(m_display);
+    }
     // The key of `keysym`, pressed and released while the `modifiers` (keysyms) are held.
     void key(unsigned long keysym, std::initializer_list<unsigned long> modifiers = {})
     {
@@ -170,6 +177,7 @@ private:
     using Flush = int (*)(Display*);
     using Keycode = unsigned char (*)(Display*, unsigned long);
     using SetFocus = int (*)(Display*, unsigned long, int, unsigned long);
+    using Raise = int (*)(Display*, unsigned long);
     using Motion = int (*)(Display*, int, int, int, unsigned long);
     using Button = int (*)(Display*, unsigned, int, unsigned long);
     using Key = int (*)(Display*, unsigned, int, unsigned long);
@@ -183,6 +191,7 @@ private:
     Flush m_flush = nullptr;
     Keycode m_keycode = nullptr;
     SetFocus m_setFocus = nullptr;
+    Raise m_raise = nullptr;
     Motion m_motion = nullptr;
     Button m_button = nullptr;
     Key m_key = nullptr;
@@ -317,7 +326,8 @@ inline std::vector<ShownWindow> viewableWindows(const QByteArray& display, int s
 
 // The picture of one window, dumped on its own: Xvfb leaves a window over another black in a
 // dump of the whole screen, although the window itself holds its picture. Null when the
-// window has not drawn yet (its middle is still black).
+// window has not drawn yet (still black across its middle: a grid of points there, since one
+// point alone may fall on black text).
 inline QImage windowPicture(const QByteArray& display, unsigned long window, const QString& dump)
 {
     runOnDisplay(QStringLiteral("xwd"),
@@ -325,9 +335,13 @@ inline QImage windowPicture(const QByteArray& display, unsigned long window, con
             QStringLiteral("0x") + QString::number(window, 16), QStringLiteral("-out"), dump },
         display);
     const QImage picture = readDump(dump);
-    if (picture.isNull() || picture.pixel(picture.rect().center()) == qRgb(0, 0, 0))
+    if (picture.isNull())
         return {};
-    return picture;
+    for (int j = 1; j <= 3; ++j)
+        for (int i = 1; i <= 3; ++i)
+            if (picture.pixel(picture.width() * i / 4, picture.height() * j / 4) != qRgb(0, 0, 0))
+                return picture;
+    return {};
 }
 
 // A window other than `mainWindow` that is on screen and painted, laid over the screen's
@@ -522,6 +536,31 @@ inline QImage composedScreenshot(
         }
     }
     return screen;
+}
+
+// The top left of the place in `area` of `image` that looks most like `icon` drawn in a dark
+// colour on a light background.
+inline QPoint bestIconMatch(const QImage& image, const QRect& area, const QImage& icon)
+{
+    double best = -1e18;
+    QPoint at;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y + icon.height() <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x + icon.width() <= inside.right(); ++x) {
+            double score = 0;
+            for (int j = 0; j < icon.height(); ++j)
+                for (int i = 0; i < icon.width(); ++i) {
+                    const double ink = (255 - qGray(image.pixel(x + i, y + j))) / 255.0;
+                    const double alpha = qAlpha(icon.pixel(i, j)) / 255.0;
+                    score += alpha > 0.5 ? ink : -ink;
+                }
+            if (score > best) {
+                best = score;
+                at = QPoint(x, y);
+            }
+        }
+    }
+    return at;
 }
 
 // The folder of the pictures kept for a person to look at.

@@ -28,46 +28,22 @@ namespace {
 constexpr unsigned long backspace = 0xff08;
 constexpr unsigned long deleteKey = 0xffff;
 
-// The top left of the place in `area` of `image` that looks most like `icon` drawn in a dark
-// colour on a light background.
-QPoint bestMatch(const QImage& image, const QRect& area, const QImage& icon)
-{
-    double best = -1e18;
-    QPoint at;
-    const QRect inside = area.intersected(image.rect());
-    for (int y = inside.top(); y + icon.height() <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x + icon.width() <= inside.right(); ++x) {
-            double score = 0;
-            for (int j = 0; j < icon.height(); ++j)
-                for (int i = 0; i < icon.width(); ++i) {
-                    const double ink = (255 - qGray(image.pixel(x + i, y + j))) / 255.0;
-                    const double alpha = qAlpha(icon.pixel(i, j)) / 255.0;
-                    score += alpha > 0.5 ? ink : -ink;
-                }
-            if (score > best) {
-                best = score;
-                at = QPoint(x, y);
-            }
-        }
-    }
-    return at;
-}
-
 bool isWorkBlue(const QColor& c)
 {
     return std::abs(c.red() - 40) < 45 && std::abs(c.green() - 130) < 45
         && std::abs(c.blue() - 200) < 45;
 }
 
-// The first row of `image` (from the top) holding work-blue pixels in the leftmost 40 pixels:
-// a work session's dot in the kind column; -1 when none.
+// The first row of `image` (from the top) holding a few work-blue pixels in the leftmost 40
+// pixels: a work session's dot in the kind column (a selected row is blue across); -1 when
+// none.
 int firstWorkDotRow(const QImage& image, int fromY)
 {
     for (int y = fromY; y < image.height(); ++y) {
         int blue = 0;
         for (int x = 0; x < std::min(40, image.width()); ++x)
             blue += isWorkBlue(image.pixelColor(x, y));
-        if (blue >= 3)
+        if (blue >= 3 && blue <= 16)
             return y;
     }
     return -1;
@@ -175,7 +151,7 @@ protected:
         const QImage icon = picture.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         const QRect list(
             before.width() / 3, 0, before.width() - before.width() / 3, before.height());
-        const QPoint found = bestMatch(before, list, icon);
+        const QPoint found = bestIconMatch(before, list, icon);
         const QPoint button
             = mainFrame.topLeft() + found + QPoint(icon.width() / 2, icon.height() / 2);
         input->click(button.x(), button.y());
@@ -188,14 +164,16 @@ protected:
             before.save(artefactsFolder() + QStringLiteral("/e2e-task-log-before.png"));
             FAIL() << "no log opened after a click at " << button.x() << "," << button.y();
         }
+        // Without a window manager the log may open under the main window: it is raised, and
+        // its picture (read from the screen) shows its two work sessions.
         ASSERT_TRUE(waitUntil([&] {
+            input->raise(logWindow);
+            input->focus(logWindow);
+            QThread::msleep(300);
             logFrame = frameOf(logWindow);
             shown = windowPicture(display, logWindow, dump);
-            return !shown.isNull() && firstWorkDotRow(shown, 0) >= 0;
-        })) << "the log shows no work session";
-        input->focus(logWindow);
-        QThread::msleep(300);
-        shown = windowPicture(display, logWindow, dump);
+            return !shown.isNull() && workDotRows(shown).size() == 2;
+        })) << "the log does not show its two work sessions";
     }
     QRect frameOf(unsigned long window) const
     {
@@ -293,6 +271,8 @@ TEST_F(TaskLogOnScreen, TheLogOpensFromTheTaskRowDeletesWithBackspaceAndUndoesFr
 TEST_F(TaskLogOnScreen, DoubleClicksEditASessionOrOpenADayAndTheRowMenuAndDeleteKeyDelete)
 {
     const std::vector<int> dots = workDotRows(shown);
+    if (dots.size() != 2u)
+        shown.save(artefactsFolder() + QStringLiteral("/e2e-task-log-dots.png"));
     ASSERT_EQ(dots.size(), 2u) << "yesterday's and today's work sessions";
 
     // The session editor over yesterday's work session: its description field is at its

@@ -20,6 +20,8 @@
 
 #include <QApplication>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -141,6 +143,58 @@ TEST_F(TaskLogFromMainWindow, DeletingTheTaskClosesItsLog)
     settle();
     ASSERT_EQ(logWindows().size(), 1u);
     EXPECT_EQ(logWindows().front()->log().task(), mail);
+}
+
+TEST_F(TaskLogFromMainWindow, TheTableTakesTheFocusLaterWhileTheLogIsTheActiveWindow)
+{
+    clickLogButton(report);
+    ASSERT_EQ(logWindows().size(), 1u);
+    TaskLogWindow* window = logWindows().front();
+    TaskLogViewController& log = window->log();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    log.taskNameLabel()->setFocus();
+    log.focusRunsTableLater();
+    EXPECT_TRUE(log.taskNameLabel()->hasFocus()) << "not at once";
+    settle();
+    EXPECT_TRUE(log.runsTable()->hasFocus());
+
+    // Another window active: the log's focus stays where it is.
+    QWidget* main = app->windowController()->window();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    log.taskNameLabel()->setFocus();
+    log.focusRunsTableLater();
+    settle();
+    EXPECT_EQ(window->focusWidget(), log.taskNameLabel());
+}
+
+TEST_F(TaskLogFromMainWindow, ADoubleClickOnTheRunningLabelShowsTheMainWindow)
+{
+    clickLogButton(report);
+    ASSERT_EQ(logWindows().size(), 1u);
+    TaskLogViewController& log = logWindows().front()->log();
+    MainWindow* main = app->windowController()->window();
+    app->setMainWindow(main); // as the program's start does
+    main->hide();
+    // As while one of the task's sessions is recorded.
+    log.runningLabel()->show();
+    settle();
+    QTest::mouseClick(log.runningLabel(), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(main->isVisible()) << "one click does nothing";
+    // Press, release, the second press as a double click, and its release.
+    QWidget* label = log.runningLabel();
+    const QPoint at = label->rect().center();
+    for (const QEvent::Type type : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+             QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease }) {
+        const bool down = type != QEvent::MouseButtonRelease;
+        QMouseEvent event(type, at, label->mapToGlobal(at), Qt::LeftButton,
+            down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(label, &event);
+    }
+    settle();
+    EXPECT_TRUE(main->isVisible());
 }
 
 TEST_F(TaskLogFromMainWindow, TheLogSegueTakesATaskOnly)

@@ -4,6 +4,7 @@
 #include "LogTestSupport.h"
 
 #include "app/TaskDescriptionComboBox.h"
+#include "editors/DayDialTexts.h"
 #include "editors/TavrinRunEditor.h"
 #include "kit/Popover.h"
 #include "kit/WindowFrameAutosave.h"
@@ -14,6 +15,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 
 #include <gtest/gtest.h>
 
@@ -473,6 +475,62 @@ TEST_F(TaskLogTest, ASessionTheFilterHidesStillReachesTheDial)
     EXPECT_EQ(rowsWhenHanded, 4);
     EXPECT_TRUE(selected().isEmpty());
     EXPECT_FALSE(log().hasReloadDataCompletion());
+}
+
+TEST_F(TaskLogTest, TheDialInTheLogAddsAndDeletesThroughItEachInOneUndoStep)
+{
+    twoDays();
+    task->setTaskDescription(QStringLiteral("Budget"));
+    openLog();
+    log().openDayEditor(3);
+    settle();
+    RunSliceEditor* dial = log().dayEditor();
+    ASSERT_NE(dial, nullptr);
+    const auto animate = [&] {
+        clock.loop.advanceInSteps(1.5, 0.005);
+        settle();
+    };
+
+    // The dial's menu adds a work session at noon: the log inserts it and selects its row.
+    const auto menu = dial->sliceContextMenu(nullptr, QPointF(), dial->angles().degrees(at(12)));
+    ASSERT_NE(menu, nullptr);
+    QAction* add = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == DayDialTexts::addSessionItemTitle(Mode::Work))
+            add = action;
+    ASSERT_NE(add, nullptr);
+    add->trigger();
+    animate();
+    ASSERT_EQ(task->sessions().size(), 4u);
+    const auto added = dial->selectedRun();
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->runDescription(), QStringLiteral("Budget"));
+    EXPECT_EQ(log().numberOfRows(), 6);
+    EXPECT_EQ(selected(), (QList<int> { *log().row(*added) }));
+    EXPECT_EQ(undoName(), QStringLiteral("1 Add Session(s)"));
+
+    // Backspace on the dial deletes the selected session through the log.
+    QTest::keyClick(dial->sliceEditorView(), Qt::Key_Backspace);
+    animate();
+    EXPECT_TRUE(added->isDeleted());
+    EXPECT_EQ(log().numberOfRows(), 5);
+    EXPECT_TRUE(selected().isEmpty());
+    EXPECT_EQ(undoName(), QStringLiteral("1 Delete Session(s)"));
+
+    // Each step undoes on its own, and the log follows.
+    undo().undo();
+    settle();
+    EXPECT_FALSE(added->isDeleted());
+    EXPECT_EQ(log().numberOfRows(), 6);
+    undo().undo();
+    settle();
+    EXPECT_TRUE(added->isDeleted());
+    EXPECT_EQ(log().numberOfRows(), 5);
+
+    clearEvents();
+    log().runSliceEditorPopover()->close();
+    settle();
+    EXPECT_EQ(eventsOf("runsEdited").size(), 1u);
 }
 
 TEST_F(TaskLogTest, DeletingFromTheDialClearsTheSelection)
