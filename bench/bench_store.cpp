@@ -7,6 +7,9 @@
 #include "VirtualLoop.h"
 #include "platform/PersistentContainer.h"
 #include "platform/RunLoop.h"
+#include "platform/SqliteDatabase.h"
+#include "platform/SqliteStatement.h"
+#include "store/StoredWorkedTime.h"
 #include "store/TavrinModel.h"
 #include "store/TavrinRun.h"
 #include "store/TavrinTask.h"
@@ -15,6 +18,8 @@
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,14 +36,17 @@ void check(const StoreResult& r)
 constexpr int taskCount = 1000;
 constexpr int runsPerTask = 100;
 
-// Opening the big store and every task's worked time; run first so the peak memory is its own.
+// Opening the big store and every task's worked time, as the task list reads them; run first
+// so the peak memory is its own.
 void openAndWorkedTime(const QString& folder)
 {
     const auto start = std::chrono::steady_clock::now();
     PersistentContainer container(QStringLiteral("Velmora"), TavrinModel::shared());
     check(container.loadPersistentStore(folder));
+    const auto tasks = TavrinTask::fetchAll(container.viewContext());
+    TavrinTask::prefetchWorkedTimes(container.viewContext(), tasks);
     double total = 0;
-    for (const auto& task : TavrinTask::fetchAll(container.viewContext()))
+    for (const auto& task : tasks)
         total += task->workedTime();
     const double elapsed = seconds(start);
     if (total <= 0)
@@ -46,6 +54,41 @@ void openAndWorkedTime(const QString& folder)
     benchLine("store_open_worked_time", elapsed * 1000, "ms");
     const double peak = peakResidentMB();
     benchRatio("store_open_peak_memory", peak, "MB", 150, 1.0);
+}
+
+// Every task's worked time read from the store, against one plain GROUP BY over the runs.
+void workedTimeQuery(const QString& folder)
+{
+    PersistentContainer container(QStringLiteral("Velmora"), TavrinModel::shared());
+    check(container.loadPersistentStore(folder));
+    SqliteDatabase& db = container.store()->database();
+    std::vector<double> ours, bare;
+    std::size_t tasks = 0;
+    for (int i = 0; i < 6; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        StoreResult error;
+        tasks = StoredWorkedTime::ofEveryTask(db, &error).size();
+        check(error);
+        if (i > 0) // the first of each reads the pages into the cache
+            ours.push_back(seconds(start));
+
+        start = std::chrono::steady_clock::now();
+        auto plain
+            = db.prepare(QStringLiteral("SELECT task, SUM(endDate - startDate) FROM TavrinRun "
+                                        "WHERE kind IS NOT 'break' GROUP BY task"));
+        double total = 0;
+        while (plain->next())
+            total += plain->real(1);
+        check(plain->result());
+        if (i > 0)
+            bare.push_back(seconds(start));
+        if (total <= 0)
+            std::exit(1);
+    }
+    if (tasks != taskCount)
+        std::exit(1);
+    benchRatio(
+        "store_worked_time_query_vs_group_by", median(ours) * 1000, "ms", median(bare) * 1000, 1.5);
 }
 
 // Saving one changed run, as the median of many saves.
@@ -67,41 +110,79 @@ double saveOneRun(const QString& folder)
     return median(times);
 }
 
+// `count` new runs on 1,000 tasks made in memory and written by one save, as an import leaves
+// them: the time of all, and of the save alone.
+struct InsertTimes {
+    double all = 0;
+    double save = 0;
+};
+InsertTimes insertAndSave(int count)
+{
+    QTemporaryDir folder;
+    PersistentContainer container(QStringLiteral("Velmora"), TavrinModel::shared());
+    check(container.loadPersistentStore(folder.path()));
+    ObjectContext& context = container.viewContext();
+    std::vector<std::shared_ptr<TavrinTask>> tasks;
+    for (int i = 0; i < taskCount; ++i) {
+        auto task = TavrinTask::create(context);
+        task->setName(QStringLiteral("Task %1").arg(i));
+        tasks.push_back(task);
+    }
+    check(context.save());
+    const QString description = QStringLiteral("Writing");
+    const QString kind = QStringLiteral("work");
+    const auto start = std::chrono::steady_clock::now();
+    for (int j = 0; j < count; ++j) {
+        auto run = TavrinRun::create(context);
+        const double at = 1'500'000'000.0 + j * 3600.0;
+        run->setStartDate(at);
+        run->setEndDate(at + 1800.5);
+        run->setKind(kind);
+        run->setRunDescription(description);
+        run->setTask(tasks[j % taskCount]);
+    }
+    const auto saveStart = std::chrono::steady_clock::now();
+    check(context.save());
+    return { seconds(start), seconds(saveStart) };
+}
+
+// The same in a child process, whose memory goes with it; its save alone.
+double saveInChild(int count)
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+        std::exit(1);
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(channel[0]);
+        const double saved = insertAndSave(count).save;
+        if (write(channel[1], &saved, sizeof saved) != sizeof saved)
+            _exit(1);
+        _exit(0);
+    }
+    close(channel[1]);
+    double saved = 0;
+    const bool read = ::read(channel[0], &saved, sizeof saved) == sizeof saved;
+    close(channel[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "bench_store: the save of %d runs failed\n", count);
+        std::exit(1);
+    }
+    return saved;
+}
+
 // 100,000 runs made in memory and written by one save, against the same rows through a bare
-// prepared statement in one transaction.
+// prepared statement in one transaction; and the save of ten times as many, which may grow by
+// at most 12 times.
 void insertRuns()
 {
     const int count = taskCount * runsPerTask;
-    QTemporaryDir ours;
-    double oursTime = 0, saveTime = 0;
-    {
-        PersistentContainer container(QStringLiteral("Velmora"), TavrinModel::shared());
-        check(container.loadPersistentStore(ours.path()));
-        ObjectContext& context = container.viewContext();
-        std::vector<std::shared_ptr<TavrinTask>> tasks;
-        for (int i = 0; i < taskCount; ++i) {
-            auto task = TavrinTask::create(context);
-            task->setName(QStringLiteral("Task %1").arg(i));
-            tasks.push_back(task);
-        }
-        check(context.save());
-        const QString description = QStringLiteral("Writing");
-        const QString kind = QStringLiteral("work");
-        const auto start = std::chrono::steady_clock::now();
-        for (int j = 0; j < count; ++j) {
-            auto run = TavrinRun::create(context);
-            const double at = 1'500'000'000.0 + j * 3600.0;
-            run->setStartDate(at);
-            run->setEndDate(at + 1800.5);
-            run->setKind(kind);
-            run->setRunDescription(description);
-            run->setTask(tasks[j % taskCount]);
-        }
-        const auto saveStart = std::chrono::steady_clock::now();
-        check(context.save());
-        saveTime = seconds(saveStart);
-        oursTime = seconds(start);
-    }
+    const InsertTimes times = insertAndSave(count);
+    const double oursTime = times.all;
+    const double saveTime = times.save;
     QTemporaryDir bare;
     double bareTime = 0;
     {
@@ -139,6 +220,8 @@ void insertRuns()
     }
     benchLine("store_insert_100k_runs_save_only", saveTime * 1000, "ms");
     benchRatio("store_insert_100k_runs", oursTime * 1000, "ms", bareTime * 1000, 2.0);
+    const double millionSave = saveInChild(count * 10);
+    benchRatio("store_save_1m_new_runs_vs_100k", millionSave * 1000, "ms", saveTime * 1000, 12.0);
 }
 
 } // namespace
@@ -157,6 +240,7 @@ int main()
     check(StoreGenerator::generate(small.path(), 10, runsPerTask));
 
     openAndWorkedTime(big.path());
+    workedTimeQuery(big.path());
     const double bigSave = saveOneRun(big.path());
     const double smallSave = saveOneRun(small.path());
     benchRatio("store_save_one_run_100k_vs_1k", bigSave * 1000, "ms", smallSave * 1000, 1.5);

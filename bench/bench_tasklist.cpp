@@ -1,6 +1,7 @@
 // The main window's task list on a store of 1,000 tasks and 100,000 runs: the time from the
-// start of the process to the first painted list, against the same for an empty store; one
-// manager event rebuilding one row; and scrolling through the whole list.
+// start of the process to the first painted list, against the same for an empty store, and
+// what the process then keeps resident (also at a million runs); one manager event rebuilding
+// one row; and scrolling through the whole list.
 #include "BenchAppDelegate.h"
 #include "BenchReport.h"
 #include "BenchTools.h"
@@ -41,6 +42,9 @@ namespace {
 constexpr int taskCount = 1000;
 constexpr int runsPerTask = 100;
 constexpr int rounds = 5;
+// The store ten times as large: 1,000 tasks x 1,000 runs.
+constexpr int hugeRunsPerTask = 1000;
+constexpr int hugeRounds = 3;
 
 void check(const StoreResult& r)
 {
@@ -68,7 +72,8 @@ public:
             QMetaObject::invokeMethod(
                 qApp,
                 [since = m_since] {
-                    std::printf("phase paint %.3f\npainted\n", since.nsecsElapsed() / 1e6);
+                    std::printf("phase paint %.3f\nrss %.3f\npainted\n", since.nsecsElapsed() / 1e6,
+                        residentMB());
                     std::fflush(stdout);
                     // A clean quit that closes the store: a process ended without closing it
                     // leaves the log beside the file, and the next start would check every
@@ -152,6 +157,8 @@ struct Start {
     double launch = 0;
     double list = 0;
     double paint = 0;
+    // The resident size at the first paint, in MiB.
+    double rss = 0;
 };
 
 // A child started on `folder`, timed to its first painted list.
@@ -179,6 +186,8 @@ Start timeToFirstPaint(const QString& program, const QString& folder, bool expec
     start.total = elapsed;
     for (const QByteArray& line : out.split('\n')) {
         const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() == 2 && parts[0] == "rss")
+            start.rss = parts[1].toDouble();
         if (parts.size() != 3 || parts[0] != "phase")
             continue;
         const double ms = parts[2].toDouble();
@@ -204,6 +213,7 @@ double medianOf(const std::vector<Start>& starts, double Start::*field)
 void measureInProcess(int argc, char** argv, const QString& folder)
 {
     QApplication app(argc, argv);
+    registerDesktopServices();
     BenchAppDelegate delegate;
     AppDelegate::setShared(&delegate);
     delegate.setStoreDirectory(folder);
@@ -271,10 +281,12 @@ int main(int argc, char** argv)
             (home.path() + QLatin1Char('/') + QLatin1String(sub)).toLocal8Bit().constData(), 1);
     }
     QTemporaryDir big;
+    QTemporaryDir huge;
     QTemporaryDir empty;
     {
         QCoreApplication core(argc, argv);
         check(StoreGenerator::generate(big.path(), taskCount, runsPerTask));
+        check(StoreGenerator::generate(huge.path(), taskCount, hugeRunsPerTask));
         check(StoreGenerator::generate(empty.path(), 0, 0));
         const QString program = QCoreApplication::applicationFilePath();
         const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -296,6 +308,20 @@ int main(int argc, char** argv)
             medianOf(emptyStarts, &Start::launch), 2.0);
         benchRatio("tasklist_list_to_paint_1000x100",
             medianOf(bigStarts, &Start::list) + medianOf(bigStarts, &Start::paint), "ms", 100, 1.0);
+
+        // What the launch keeps resident: at most half as much again as an empty store's at
+        // 100,000 sessions, and at most twice as much at a million.
+        timeToFirstPaint(program, huge.path(), true, environment);
+        std::vector<Start> hugeStarts;
+        for (int i = 0; i < hugeRounds; ++i)
+            hugeStarts.push_back(timeToFirstPaint(program, huge.path(), true, environment));
+        const double emptyRss = medianOf(emptyStarts, &Start::rss);
+        benchLine("launch_rss_empty", emptyRss, "MB");
+        benchRatio(
+            "launch_rss_1000x100_vs_empty", medianOf(bigStarts, &Start::rss), "MB", emptyRss, 1.5);
+        benchRatio("launch_rss_1000x1000_vs_empty", medianOf(hugeStarts, &Start::rss), "MB",
+            emptyRss, 2.0);
+        benchLine("tasklist_first_paint_1000x1000", medianOf(hugeStarts, &Start::total), "ms");
     }
     measureInProcess(argc, argv, big.path());
     return 0;

@@ -287,7 +287,7 @@ void exportFigure(const QString& store, const QString& xmlPath)
     qsizetype bytes = 0;
     for (int i = 0; i < repeats; ++i) {
         auto start = std::chrono::steady_clock::now();
-        check(manager->exportXML(tasks).write(xmlPath));
+        check(manager->writeXML(tasks, xmlPath));
         ours.push_back(seconds(start));
 
         start = std::chrono::steady_clock::now();
@@ -303,6 +303,21 @@ void exportFigure(const QString& store, const QString& xmlPath)
     benchLine("xml_export_bytes", double(bytes) / (1024 * 1024), "MB");
     benchRatio("xml_export_1000x100", median(ours) * 1000, "ms", median(bare) * 1000, 1.5);
     benchLine("xml_export_peak_memory", peakResidentMB(), "MB");
+}
+
+// The export command on a store as the program opens it (the task list, no session loaded):
+// what the export adds to the resident size at its peak, at most 32 MB.
+void exportMemoryFigure(const QString& store, const QString& xmlPath, const char* size)
+{
+    BenchApp app(store);
+    auto manager = TavrinManager::create(nullptr);
+    const auto tasks = manager->tasks();
+    const double loaded = residentMB();
+    check(manager->writeXML(tasks, xmlPath));
+    const double added = peakResidentMB() - loaded;
+    benchLine(std::string("xml_export_loaded_store_") + size, loaded, "MB");
+    benchRatio(std::string("xml_export_peak_over_loaded_") + size, added, "MB", 32, 1.0);
+    QFile::remove(xmlPath);
 }
 
 void importFigure(const QString& store, const QString& xmlPath, const QString& figuresPath)
@@ -393,7 +408,8 @@ void reimportFigure(const QString& store, const QString& xmlPath, const QString&
 
 } // namespace
 
-// With arguments, only the named figures run: export, import, reimport.
+// With arguments, only the named figures run: export, import, reimport (the export that the
+// imports read always runs).
 int main(int argc, char** argv)
 {
     auto wanted = [&](const char* name) {
@@ -414,6 +430,13 @@ int main(int argc, char** argv)
 
     // The export writes the file the imports read.
     inChild([&] { exportFigure(store.path(), xmlPath); });
+    if (wanted("export")) {
+        const QString scratch = QDir(files.path()).filePath(QStringLiteral("memory.xml"));
+        inChild([&] { exportMemoryFigure(store.path(), scratch, "1000x100"); });
+        QTemporaryDir huge;
+        check(StoreGenerator::generate(huge.path(), taskCount, runsPerTask * 10));
+        inChild([&] { exportMemoryFigure(huge.path(), scratch, "1000x1000"); });
+    }
     const QString figures = QDir(files.path()).filePath(QStringLiteral("import-figures.txt"));
     // The re-import's ratios need the import's figures.
     if (wanted("import") || wanted("reimport"))

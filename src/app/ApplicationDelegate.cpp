@@ -37,7 +37,6 @@
 #include "store/RecentTaskDescriptions.h"
 #include "store/Settings.h"
 #include "store/TaskLogView.h"
-#include "store/TasksXMLDocument.h"
 #include "store/TavrinManager.h"
 #include "timer/TavrinSession.h"
 #include "timer/TavrinSet.h"
@@ -705,9 +704,9 @@ void ApplicationDelegate::confirmResetRecentDescriptions()
 
 void ApplicationDelegate::exportTasks()
 {
-    TavrinManager& manager = TavrinManager::shared();
-    // Built now: the file holds the list as it was when the command was chosen.
-    auto document = std::make_shared<TasksXMLDocument>(manager.exportXML(manager.tasks()));
+    // The list as it is when the command is chosen; the file is written from it when a place
+    // is chosen, task by task straight into the file.
+    const std::vector<std::shared_ptr<TavrinTask>> tasks = TavrinManager::shared().tasks();
 
     FilePanelRequest panel;
     panel.mode = FilePanelMode::Save;
@@ -718,11 +717,11 @@ void ApplicationDelegate::exportTasks()
     panel.parent = sheetParent();
     const std::weak_ptr<bool> alive = m_alive;
     Presenters::current().showFilePanel(
-        panel, [this, alive, document](const std::optional<QString>& path) {
+        panel, [this, alive, tasks](const std::optional<QString>& path) {
             if (!path || path->isEmpty() || alive.expired())
                 return;
             // Through a temporary file: a failed write leaves an older export as it was.
-            const StoreResult result = document->write(*path);
+            const StoreResult result = TavrinManager::shared().writeXML(tasks, *path);
             if (result)
                 return;
             logMessage(result.message);

@@ -128,7 +128,7 @@ TaskTableCellView* TasksTableView::viewAtRow(int row, bool makeIfNecessary)
         return it->second;
     if (!makeIfNecessary)
         return nullptr;
-    const auto [first, last] = visibleRows();
+    const auto [first, last] = laidOutRows();
     if (row < first || row > last)
         return nullptr;
     TaskTableCellView* cell = requestView(row);
@@ -184,6 +184,14 @@ std::pair<int, int> TasksTableView::visibleRows() const
         std::min(rows - 1, int(last - m_offsets.begin()) - 1) };
 }
 
+std::pair<int, int> TasksTableView::laidOutRows() const
+{
+    const auto [first, last] = visibleRows();
+    if (first > last)
+        return { first, last };
+    return { std::max(0, first - cellMargin), std::min(numberOfRows() - 1, last + cellMargin) };
+}
+
 void TasksTableView::reloadData()
 {
     if (m_model)
@@ -227,7 +235,7 @@ void TasksTableView::rowsChanged(int first, int last)
     if (m_offsets != before) {
         layoutCells(false);
     }
-    const auto [shownFirst, shownLast] = visibleRows();
+    const auto [shownFirst, shownLast] = laidOutRows();
     for (int row = std::max(first, shownFirst); row <= std::min(last, shownLast); ++row) {
         if (auto it = m_cells.find(row); it != m_cells.end()) {
             TaskTableCellView* old = it->second;
@@ -302,7 +310,7 @@ void TasksTableView::layoutCells(bool rebuild)
     if (m_layingOut)
         return;
     m_layingOut = true;
-    const auto [first, last] = visibleRows();
+    const auto [first, last] = laidOutRows();
     // Cells of rows that left the screen (or that are asked again) become reusable.
     for (auto it = m_cells.begin(); it != m_cells.end();) {
         const bool keep = it->second && !rebuild && it->first >= first && it->first <= last

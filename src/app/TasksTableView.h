@@ -20,9 +20,10 @@ class TaskTableCellView;
 class TaskTableModel;
 
 // The task table: one column of task cells over a TaskTableModel, laid out with the model's
-// fixed row heights. Only the rows on screen have a cell; cells that scroll away are kept for
-// reuse (makeView). Rows are never selected. A press on a row outside its fields starts a drag
-// of that row; a drop lands in the gap above a row. A right click offers the row's actions.
+// fixed row heights. Only the rows on screen, and cellMargin rows on either side, have a cell;
+// cells that scroll away are kept for reuse (makeView). Rows are never selected. A press on a row
+// outside its fields starts a drag of that row; a drop lands in the gap above a row. A right click
+// offers the row's actions.
 //
 // Everything a row shows or does is asked of the delegate (the list controller). A row whose
 // control takes the keyboard focus is scrolled into view.
@@ -34,6 +35,10 @@ public:
     enum class DraggingDestinationFeedbackStyle { Regular = 0, SourceList = 1, Gap = 2 };
     // Runs a drag; the default runs it as the platform does. Tests replace it.
     using DragExecutor = std::function<Qt::DropAction(QDrag& drag)>;
+
+    // Rows above and below the screen that keep their cells, so that a short scroll shows
+    // cells that are ready.
+    static constexpr int cellMargin = 3;
 
     explicit TasksTableView(QWidget* parent = nullptr);
     ~TasksTableView() override;
@@ -48,8 +53,9 @@ public:
     // A cell of `identifier` that no row shows now, for reuse; null when there is none (the
     // caller makes one, with the viewport as its parent).
     TaskTableCellView* makeView(const QString& identifier);
-    // The cell of a row; with makeIfNecessary, made through the delegate for a row on screen.
-    // Null for rows off screen (they get their cell when they scroll into view).
+    // The cell of a row; with makeIfNecessary, made through the delegate for a row on screen
+    // or within the margin. Null for the rows further off (they get their cell when they
+    // scroll near).
     TaskTableCellView* viewAtRow(int row, bool makeIfNecessary);
     // The row whose cell holds `view`, -1 for none.
     int rowForView(const QWidget* view) const;
@@ -59,6 +65,8 @@ public:
     QRect rectOfRow(int row) const;
     // The rows on screen: [first, last], empty when first > last.
     std::pair<int, int> visibleRows() const;
+    // The rows that have cells: those on screen and cellMargin rows on either side.
+    std::pair<int, int> laidOutRows() const;
 
     // Every row anew (through the model's reset).
     void reloadData();

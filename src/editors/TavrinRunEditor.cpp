@@ -320,15 +320,11 @@ std::optional<DateInterval> TavrinRunEditor::computeAvailableRange(const TavrinR
         start = m_delegate->minimumStartDate(run);
         end = m_delegate->maximumEndDate(run);
     }
-    if (!start || !end) {
-        // One read of every session serves both limits.
-        const RunList all = TavrinManager::shared().runs();
-        const double gap = TavrinManager::shared().runGap();
-        if (!start)
-            start = RunsManager::minimumStartDate(all, run, gap);
-        if (!end)
-            end = RunsManager::maximumEndDate(all, run, gap);
-    }
+    // The limits the delegate leaves open come from every session, read through the indexes.
+    if (!start)
+        start = TavrinManager::shared().minimumStartDate(run);
+    if (!end)
+        end = TavrinManager::shared().maximumEndDate(run);
     return RunEditorWindow::formAvailableRange(
         *m_window.range, start, end, m_window.windowLimit(), now());
 }

@@ -31,6 +31,7 @@ AnimationLoop::DirectedAnimation AnimationLoop::makeAnimation(Operation operatio
         = operation == Operation::increment ? m_configuration.increase : m_configuration.decrease;
     auto animation = std::make_shared<SmoothAnimation>(step.duration, step.animationCurve);
     animation->setAnimationBlockingMode(AnimationBlockingMode::nonblocking);
+    animation->setFrameRate(m_frameRate);
     animation->setSuspended(m_suspended);
     std::weak_ptr<AnimationLoop*> anchor = m_anchor;
     animation->didEnd = [anchor](SmoothAnimation& ended) {
@@ -77,6 +78,13 @@ void AnimationLoop::stop()
     stopped.animation->setProgressHandler([](float) {});
     stopped.animation->stopAnimation();
     m_running = makeAnimation(Operation::increment);
+}
+
+void AnimationLoop::setFrameRate(double framesPerSecond)
+{
+    m_frameRate = SmoothAnimation::clampedFrameRate(framesPerSecond);
+    if (!m_running.animation->isAnimating())
+        m_running.animation->setFrameRate(m_frameRate);
 }
 
 void AnimationLoop::setSuspended(bool suspended)

@@ -7,8 +7,8 @@
 
 // Two timed animations in turn without end: an increase phase, then a decrease phase, then an
 // increase again, each reporting its progress from 0 to 1 with its direction, until stop().
-// Frames come from RunLoop::main() at most 60 times a second; while suspended (the window is
-// hidden) the loop has no timer and stands still.
+// Frames come from RunLoop::main() at most 60 times a second (frameRate()); while suspended (the
+// window is hidden) the loop has no timer and stands still.
 class AnimationLoop {
 public:
     enum class Operation { increment, decrement };
@@ -70,10 +70,16 @@ public:
     bool isSuspended() const { return m_suspended; }
     void setSuspended(bool suspended);
 
+    // Frames a second of the phases, SmoothAnimation's 60 unless set (clamped the same way).
+    // A phase under way keeps its rate until it ends.
+    double frameRate() const { return m_frameRate; }
+    void setFrameRate(double framesPerSecond);
+
 private:
     LoopConfiguration m_configuration;
     DirectedAnimation m_running;
     ProgressHandler m_progressHandler;
     bool m_suspended = false;
+    double m_frameRate = SmoothAnimation::maximumFrameRate;
     std::shared_ptr<AnimationLoop*> m_anchor;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/GradientFill.h"
 #include "kit/Slice.h"
 #include "kit/SliceEditorAnimationSteps.h"
 #include "kit/SliceEditorDelegate.h"
@@ -200,6 +201,11 @@ public:
     // --- Drawing ----------------------------------------------------------------------------
     // Draws the whole editor for a view of `size` with the painter in widget coordinates.
     virtual void paint(QPainter& painter, const QSizeF& size);
+    // An editor redrawn on its own many times a second (the pulsing ring) fills a linear crown
+    // and its plain linear slices from cached gradient pictures (GradientFill): no worker
+    // thread wakes for its frames. Off by default.
+    bool fillsFromGradientPictures() const { return m_fillsFromGradientPictures; }
+    void setFillsFromGradientPictures(bool on) { m_fillsFromGradientPictures = on; }
     void setNeedsDisplay();
     // How often the editor asked to be redrawn (tests read it).
     int displayRequests() const { return m_displayRequests; }
@@ -218,6 +224,12 @@ public:
 protected:
     // Called when the view is shown or hidden (a pulsing subclass stops its frames).
     virtual void shownChanged(bool shown) { (void)shown; }
+    // The ring width a drawing uses on a device of that pixel ratio: thickness().
+    virtual double paintedThickness(double devicePixelRatio) const
+    {
+        (void)devicePixelRatio;
+        return thickness();
+    }
 
 private:
     struct Picture {
@@ -324,6 +336,18 @@ private:
         bool used = false;
     };
     std::map<const Slice*, Raster> m_rasters;
+    bool m_fillsFromGradientPictures = false;
+    GradientFill m_crownFill;
+    struct SliceFill {
+        std::weak_ptr<Slice> slice;
+        GradientFill fill;
+        bool used = false;
+    };
+    std::map<const Slice*, SliceFill> m_sliceFills;
+    // Fills a plain slice (linear gradient, no pattern, no selection, no handles) through its
+    // gradient picture; false when it is not plain or the painter cannot take the picture.
+    bool fillFromGradientPicture(QPainter& painter, const SlicePtr& slice, const QPainterPath& body,
+        const QPainterPath& ring);
     // The slice's picture, or null when it should be drawn directly this time.
     const Raster* raster(const SlicePtr& slice, RasterKey key, const QTransform& flip);
 };

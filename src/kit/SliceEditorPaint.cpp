@@ -150,12 +150,44 @@ const SliceEditor::Raster* SliceEditor::raster(
     return &entry;
 }
 
+bool SliceEditor::fillFromGradientPicture(
+    QPainter& painter, const SlicePtr& slice, const QPainterPath& body, const QPainterPath& ring)
+{
+    const std::optional<SliceGradient> gradient = slice->gradient();
+    if (slice->pattern() || slice->isSelected() || !gradient || !gradient->isValid()
+        || slice->gradientStyle() != GradientStyle::linear)
+        return false;
+    SliceFill& entry = m_sliceFills[slice.get()];
+    if (entry.slice.lock() != slice)
+        entry = SliceFill { slice, {}, false };
+    entry.used = true;
+    const auto [from, to] = SliceGradient::linearEnds(body.boundingRect(), slice->gradientAngle());
+    const QRectF dial = dialRect();
+    const double sweep = slice->end() - slice->start();
+    if (dial.width() != dial.height() || sweep <= 0)
+        return entry.fill.fill(painter, body, *gradient, from, to);
+    // On a round dial a slice is the crown ring inside the wedge of its angles: the ring's
+    // mask comes back with its width, the wedge's with its angles.
+    if (sweep >= 360)
+        return entry.fill.fill(painter, ring, *gradient, from, to);
+    const QPointF c = dialCentre();
+    const double reach = SliceEditorGeometry::halfSide(dial) + 2;
+    QPainterPath wedge;
+    wedge.moveTo(c);
+    wedge.lineTo(SliceEditorGeometry::pointAt(c, reach, slice->start()));
+    wedge.arcTo(
+        QRectF(c.x() - reach, c.y() - reach, 2 * reach, 2 * reach), slice->start() - 90, sweep);
+    wedge.closeSubpath();
+    return entry.fill.fill(painter, ring, wedge, *gradient, from, to);
+}
+
 void SliceEditor::paint(QPainter& painter, const QSizeF& size)
 {
     m_size = size;
     const QRectF dial = dialRect();
     const double outerRadius = std::min(size.width(), size.height()) * 0.5;
-    const double t = thickness();
+    const double t
+        = paintedThickness(painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
 
     // The caller's transform, before the flip to unflipped coordinates.
     const QTransform base = painter.worldTransform();
@@ -207,7 +239,9 @@ void SliceEditor::paint(QPainter& painter, const QSizeF& size)
                 painter.fillPath(annulus(c, startRadius, outerRadius), brush);
                 painter.restore();
             }
-        } else {
+        } else if (!m_fillsFromGradientPictures
+            || !m_crownFill.fill(
+                painter, ring, *m_crownGradient, dial.topLeft(), dial.bottomLeft())) {
             painter.fillPath(ring, m_crownGradient->linearBrush(dial.topLeft(), dial.bottomLeft()));
         }
     } else if (m_crownColor) {
@@ -241,11 +275,16 @@ void SliceEditor::paint(QPainter& painter, const QSizeF& size)
     const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     for (auto& [key, entry] : m_rasters)
         entry.used = false;
+    for (auto& [key, entry] : m_sliceFills)
+        entry.used = false;
     for (const SlicePtr& slice : order) {
         const auto outline = slice->bezier(dial, t);
         Slice::HandleSet handles;
         if (slice->isFocused())
             handles = d ? d->handlesForSlice(*this, slice) : Slice::HandleSet::all();
+        if (m_fillsFromGradientPictures && handles.isEmpty()
+            && fillFromGradientPicture(painter, slice, outline->body, ring))
+            continue;
         if (!reusable || slice->pattern()) {
             slice->draw(painter, handles, m_focusedHandle);
             continue;
@@ -266,6 +305,7 @@ void SliceEditor::paint(QPainter& painter, const QSizeF& size)
         painter.setWorldTransform(flip * base);
     }
     std::erase_if(m_rasters, [](const auto& entry) { return !entry.second.used; });
+    std::erase_if(m_sliceFills, [](const auto& entry) { return !entry.second.used; });
 
     // 8. Rubber band.
     if (m_selectionRect) {

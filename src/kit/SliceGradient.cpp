@@ -35,14 +35,20 @@ QBrush SliceGradient::linearBrush(const QPointF& from, const QPointF& to) const
     return QBrush(gradient);
 }
 
-QBrush SliceGradient::linearBrush(const QRectF& rect, double angleDegrees) const
+std::pair<QPointF, QPointF> SliceGradient::linearEnds(const QRectF& rect, double angleDegrees)
 {
     const double a = angleDegrees * std::numbers::pi / 180.0;
     const QPointF direction(std::cos(a), std::sin(a));
     const double half = rect.width() * 0.5 * std::abs(direction.x())
         + rect.height() * 0.5 * std::abs(direction.y());
     const QPointF c = rect.center();
-    return linearBrush(c - direction * half, c + direction * half);
+    return { c - direction * half, c + direction * half };
+}
+
+QBrush SliceGradient::linearBrush(const QRectF& rect, double angleDegrees) const
+{
+    const auto [from, to] = linearEnds(rect, angleDegrees);
+    return linearBrush(from, to);
 }
 
 QBrush SliceGradient::radialBrush(const QPointF& centre, double startRadius, double endRadius) const

@@ -6,6 +6,8 @@
 #include <QPointF>
 #include <QRectF>
 
+#include <utility>
+
 // How a slice or crown gradient is laid out.
 enum class GradientStyle { linear = 0, radial = 1 };
 
@@ -27,6 +29,8 @@ public:
     // Across `rect` at `angleDegrees` (0 runs left to right, 90 bottom to top), reaching the
     // corners of the rectangle.
     QBrush linearBrush(const QRectF& rect, double angleDegrees) const;
+    // The two ends (locations 0 and 1) of that brush.
+    static std::pair<QPointF, QPointF> linearEnds(const QRectF& rect, double angleDegrees);
     // Location 0 on the circle of `startRadius`, 1 on that of `endRadius`, both about `centre`.
     // Beyond the two circles the brush pads: callers clip to the annulus where nothing may show.
     QBrush radialBrush(const QPointF& centre, double startRadius, double endRadius) const;

@@ -19,11 +19,16 @@ SmoothAnimation::~SmoothAnimation()
         m_timer->invalidate();
 }
 
-void SmoothAnimation::setFrameRate(double framesPerSecond)
+double SmoothAnimation::clampedFrameRate(double framesPerSecond)
 {
     if (!(framesPerSecond > 0))
-        framesPerSecond = maximumFrameRate;
-    m_frameRate = std::min(framesPerSecond, maximumFrameRate);
+        return maximumFrameRate;
+    return std::min(framesPerSecond, maximumFrameRate);
+}
+
+void SmoothAnimation::setFrameRate(double framesPerSecond)
+{
+    m_frameRate = clampedFrameRate(framesPerSecond);
 }
 
 void SmoothAnimation::setCurrentProgress(float progress)

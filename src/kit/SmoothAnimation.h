@@ -32,8 +32,10 @@ public:
     double duration() const { return m_duration; }
     AnimationCurve animationCurve() const { return m_curve; }
     double frameRate() const { return m_frameRate; }
-    // Clamped to (0, 60].
+    // Clamped to (0, 60] (clampedFrameRate).
     void setFrameRate(double framesPerSecond);
+    // The rate an animation takes for `framesPerSecond`: at most 60, and 60 for none.
+    static double clampedFrameRate(double framesPerSecond);
     AnimationBlockingMode animationBlockingMode() const { return m_mode; }
     void setAnimationBlockingMode(AnimationBlockingMode mode) { m_mode = mode; }
 

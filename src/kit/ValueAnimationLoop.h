@@ -30,6 +30,8 @@ public:
     virtual void stop() { m_loop->stop(); }
     // No frames while suspended (the window is hidden); the swing resumes where it stood.
     void setSuspended(bool suspended) { m_loop->setSuspended(suspended); }
+    // Frames a second of the swing (see AnimationLoop::setFrameRate).
+    void setFrameRate(double framesPerSecond) { m_loop->setFrameRate(framesPerSecond); }
 
 private:
     std::unique_ptr<AnimationLoop> m_loop;

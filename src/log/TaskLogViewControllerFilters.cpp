@@ -12,7 +12,6 @@
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
-#include "store/RunGroupsOfSessions.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -334,9 +333,9 @@ DateInterval TaskLogViewController::intervalOfGroups() const
 {
     if (m_dateRange)
         return *m_dateRange;
-    return intervalOfRunGroups(
-        makeRunGroups(nullptr, std::nullopt, std::nullopt, [this] { return sortedRuns(); }),
-        RunLoop::main().now());
+    // The groups of the listed sessions: without a date range they are made of the same runs
+    // and days as groups made afresh would be, so they are not made a second time.
+    return intervalOfRunGroups(m_groups, RunLoop::main().now());
 }
 
 void TaskLogViewController::updateDurationPopUp(bool selecting)

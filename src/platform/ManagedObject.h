@@ -19,7 +19,10 @@ class ObjectContext;
 // its attribute values and answers isDeleted().
 //
 // Relationships keep both sides in step: setting a run's task also adds the run to the task's
-// to-many and removes it from the previous task's. To-many sides load on first use.
+// to-many and removes it from the previous task's. To-many sides load on first use, and may be
+// turned back into faults when nothing holds what they hold (ObjectContext::releaseUnused);
+// whenever an object of the store changes, the to-many sides that hold it are loaded first, so
+// that an unloaded to-many side always holds exactly what the store holds.
 class ManagedObject : public std::enable_shared_from_this<ManagedObject> {
 public:
     using ObjectList = std::vector<std::shared_ptr<ManagedObject>>;
@@ -62,6 +65,17 @@ public:
     void addRelatedObject(int relationship, const std::shared_ptr<ManagedObject>& object);
     void removeRelatedObject(int relationship, const std::shared_ptr<ManagedObject>& object);
     bool isRelationshipLoaded(int relationship) const { return m_relations[relationship].loaded; }
+
+protected:
+    // The context is about to empty the loaded to-many `relationship` (or, for -1, to empty or
+    // reload everything of the object). With `matchesStore` what it holds now is exactly what
+    // the store holds; otherwise the store may hold something else. For values a subclass
+    // keeps about what the store holds.
+    virtual void willTurnIntoFault(int relationship, bool matchesStore)
+    {
+        (void)relationship;
+        (void)matchesStore;
+    }
 
 private:
     friend class ObjectContext;

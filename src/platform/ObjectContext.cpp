@@ -111,6 +111,7 @@ void ObjectContext::unregister(ManagedObject& object)
 
 void ObjectContext::detach(ManagedObject& object)
 {
+    object.willTurnIntoFault(-1, false);
     unregister(object);
     object.m_context = nullptr;
     object.m_contextAlive.reset();
@@ -340,6 +341,10 @@ void ObjectContext::willChange(ManagedObject& object, bool row)
 {
     if (!object.m_registered || object.m_deleted)
         return;
+    // From its first change on, the store no longer holds what the object holds: the to-many
+    // sides that hold it load now, while they can still find it where it was stored.
+    if (!m_parent && object.m_stored && !object.m_updated)
+        loadOwners(object);
     const auto self = object.shared_from_this();
     if (object.m_inserted) {
         if (!m_pendingInserted.contains(&object))
@@ -499,6 +504,21 @@ void ObjectContext::removeFromMany(
     });
 }
 
+void ObjectContext::loadOwners(ManagedObject& object)
+{
+    const EntityDescription& entity = object.entity();
+    for (int r = 0; r < int(entity.relationships().size()); ++r) {
+        if (entity.relationships()[r].toMany || object.m_relations[r].oneId == 0)
+            continue;
+        const int inverse = entity.inverseIndex(r);
+        if (inverse < 0 || !entity.destination(r)->relationships()[inverse].toMany)
+            continue;
+        const auto owner = object.relatedObject(r);
+        if (owner && !owner->m_relations[inverse].loaded)
+            loadRelation(*owner, inverse);
+    }
+}
+
 void ObjectContext::loadRelation(const ManagedObject& object, int relationship)
 {
     auto& slot = object.m_relations[relationship];
@@ -551,6 +571,91 @@ void ObjectContext::loadRelation(const ManagedObject& object, int relationship)
             + relationshipOf(object, relationship).name + QStringLiteral(": ") + error.message);
         slot.loaded = false;
     }
+}
+
+// ---- releasing -------------------------------------------------------------------------------
+
+bool ObjectContext::canFault(const ManagedObject& owner, int relationship) const
+{
+    const auto& slot = owner.m_relations[relationship];
+    if (!relationshipOf(owner, relationship).toMany || !slot.loaded || !owner.m_stored
+        || owner.hasChanges() || owner.m_linksDirty || m_pendingUpdated.contains(&owner))
+        return false;
+    for (const auto& member : slot.many) {
+        if (!member->m_stored || member->hasChanges() || m_pendingInserted.contains(member.get())
+            || m_pendingUpdated.contains(member.get()) || m_pendingDeleted.contains(member.get()))
+            return false;
+    }
+    return true;
+}
+
+void ObjectContext::fault(ManagedObject& owner, int relationship)
+{
+    owner.willTurnIntoFault(relationship, true);
+    auto& slot = owner.m_relations[relationship];
+    slot.many = {};
+    slot.members = {};
+    slot.loaded = false;
+}
+
+bool ObjectContext::forgetIfUnused(const std::shared_ptr<ManagedObject>& object)
+{
+    // The registry's own reference is the only one.
+    if (object.use_count() != 1 || !object->m_stored || object->hasChanges())
+        return false;
+    for (const auto& relation : object->m_relations) {
+        if (relation.loaded && !relation.many.empty())
+            return false;
+    }
+    object->m_registered = false;
+    object->m_context = nullptr;
+    object->m_contextAlive.reset();
+    return true;
+}
+
+std::size_t ObjectContext::releaseUnused()
+{
+    if (m_parent)
+        return 0;
+    for (auto& map : m_registry) {
+        for (auto& [id, owner] : map) {
+            for (int r = 0; r < int(owner->m_relations.size()); ++r) {
+                if (canFault(*owner, r))
+                    fault(*owner, r);
+            }
+        }
+    }
+    std::size_t forgotten = 0;
+    for (auto& map : m_registry) {
+        for (auto it = map.begin(); it != map.end();) {
+            if (forgetIfUnused(it->second)) {
+                it = map.erase(it);
+                ++forgotten;
+            } else {
+                ++it;
+            }
+        }
+    }
+    return forgotten;
+}
+
+bool ObjectContext::releaseRelationship(ManagedObject& owner, int relationship)
+{
+    if (m_parent || owner.context() != this || !canFault(owner, relationship))
+        return false;
+    const EntityDescription& entity = *owner.entity().destination(relationship);
+    std::vector<qint64> ids;
+    ids.reserve(owner.m_relations[relationship].many.size());
+    for (const auto& member : owner.m_relations[relationship].many)
+        ids.push_back(member->rowId());
+    fault(owner, relationship);
+    auto& map = m_registry[entity.index()];
+    for (qint64 id : ids) {
+        auto it = map.find(id);
+        if (it != map.end() && forgetIfUnused(it->second))
+            map.erase(it);
+    }
+    return true;
 }
 
 // ---- fetching --------------------------------------------------------------------------------
@@ -759,6 +864,7 @@ void ObjectContext::rollback()
     ObjectList restored = m_deleted.take();
     ObjectList reverted = m_updated.take();
     auto revertObject = [](ManagedObject& object) {
+        object.willTurnIntoFault(-1, false);
         if (object.m_committed) {
             object.m_values = object.m_committed->values;
             for (std::size_t r = 0; r < object.m_relations.size(); ++r) {
@@ -846,6 +952,7 @@ void ObjectContext::refreshAllObjects()
             }
         }
         for (const auto& object : clean) {
+            object->willTurnIntoFault(-1, false);
             if (m_parent) {
                 auto parentObject = m_parent->objectWithID(*entity, object->rowId());
                 if (!parentObject)

@@ -98,6 +98,16 @@ public:
     // Registered objects of an entity (tests and diagnostics).
     std::size_t registeredCount(const EntityDescription& entity) const;
 
+    // Gives back the memory of what nothing outside the context holds: loaded to-many
+    // relationships whose owner and members have no unsaved change become faults again (they
+    // load anew when asked), and unchanged stored objects that only the context holds are
+    // forgotten (asking for their row makes them anew). Nothing unsaved, nothing an undo step
+    // or a caller holds, goes. Returns how many objects were forgotten. A root context only.
+    std::size_t releaseUnused();
+    // The same for the one relationship of `owner`: its members that nothing else holds are
+    // forgotten. False when it stays (not loaded, or something in it is unsaved).
+    bool releaseRelationship(ManagedObject& owner, int relationship);
+
 private:
     friend class ManagedObject;
 
@@ -112,6 +122,13 @@ private:
     std::shared_ptr<ManagedObject> copyFromParent(const ManagedObject& parentObject);
     std::shared_ptr<ManagedObject> insertWithID(const EntityDescription& entity, qint64 id);
     void loadRelation(const ManagedObject& object, int relationship);
+    // Loads the to-many sides that hold `object` (see ManagedObject).
+    void loadOwners(ManagedObject& object);
+    // Whether the loaded relationship can become a fault: nothing in it is unsaved.
+    bool canFault(const ManagedObject& owner, int relationship) const;
+    void fault(ManagedObject& owner, int relationship);
+    // Forgets `object` when only the registry holds it and it has nothing unsaved.
+    bool forgetIfUnused(const std::shared_ptr<ManagedObject>& object);
     void undelete(const std::shared_ptr<ManagedObject>& object);
     StoreResult saveToStore();
     StoreResult saveToParent();

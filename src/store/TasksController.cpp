@@ -68,6 +68,8 @@ void TasksController::setContent(TaskList content)
 {
     m_content = std::move(content);
     m_dirty = true;
+    // The list shows every task's worked time and their total: one pass over the store.
+    TavrinTask::prefetchWorkedTimes(m_context, m_content);
 }
 
 void TasksController::addObject(std::shared_ptr<TavrinTask> task)

@@ -3,7 +3,7 @@
 #include <QSaveFile>
 
 namespace {
-const char declaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+const char declarationText[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 } // namespace
 
 TasksXMLDocument::TasksXMLDocument(QString rootName, const std::vector<TasksXMLElement>& children)
@@ -22,11 +22,16 @@ TasksXMLDocument::TasksXMLDocument(QString rootName)
 {
 }
 
+QByteArray TasksXMLDocument::declaration()
+{
+    return QByteArray(declarationText, sizeof declarationText - 1);
+}
+
 QByteArray TasksXMLDocument::xmlData() const
 {
     QByteArray out;
-    out.reserve(qsizetype(sizeof declaration) + m_root.content().size() + 32);
-    out.append(declaration, sizeof declaration - 1);
+    out.reserve(qsizetype(sizeof declarationText) + m_root.content().size() + 32);
+    out.append(declarationText, sizeof declarationText - 1);
     m_root.appendTo(out);
     return out;
 }
@@ -39,7 +44,8 @@ StoreResult TasksXMLDocument::write(const QString& path) const
             QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
     // In pieces: the content of a big export is not copied once more.
     const TasksXMLElement& root = m_root;
-    const QByteArray head = QByteArray(declaration, sizeof declaration - 1) + root.startTag();
+    const QByteArray head
+        = QByteArray(declarationText, sizeof declarationText - 1) + root.startTag();
     const QByteArray tail = root.endTag();
     for (const QByteArray* piece : { &head, &root.content(), &tail }) {
         if (file.write(*piece) != piece->size()) {

@@ -16,6 +16,8 @@ public:
     // An empty root, for writers that build the children in place.
     explicit TasksXMLDocument(QString rootName);
 
+    // "<?xml version="1.0" encoding="UTF-8"?>", the start of every file.
+    static QByteArray declaration();
     QString version() const { return QStringLiteral("1.0"); }
     QString characterEncoding() const { return QStringLiteral("UTF-8"); }
     const TasksXMLElement& rootElement() const { return m_root; }

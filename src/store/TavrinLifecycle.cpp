@@ -251,6 +251,10 @@ void TavrinLifecycle::autoSave()
 {
     stampRecordingRun();
     saveForLifecycle();
+    // What nothing holds any more goes back to the store: the sessions of a closed log, the
+    // runs of a day the dial showed, those of an export.
+    if (PersistentContainer* container = applicationContainer())
+        container->viewContext().releaseUnused();
 }
 
 void TavrinLifecycle::stampRecordingRun()

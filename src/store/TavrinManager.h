@@ -161,9 +161,11 @@ public:
     void scheduleSessionStart(
         std::shared_ptr<TavrinTask> task, double delay, std::function<void()> start);
 
-    // The neighbour rules over every stored run (earliest start first), fetched on each call.
+    // Every stored run (earliest start first), fetched on each call.
     RunList runs() const { return fetchRuns(); }
     double runGap() const { return RunsManager::defaultRunGap; }
+    // The neighbour rules over every stored run, read through the indexes (RunNeighbours);
+    // a failed read is a fatal stop, as for fetchRuns().
     std::optional<Date> minimumStartDate(const TavrinRun& run) const;
     std::optional<Date> maximumEndDate(const TavrinRun& run) const;
 
@@ -204,6 +206,13 @@ public:
     // per task its values, then its "sessions" with all of its runs. Write it with
     // TasksXMLDocument::write().
     TasksXMLDocument exportXML(const std::vector<std::shared_ptr<TavrinTask>>& tasks) const;
+    // The same document written straight into the file at `path` as it is made, task by
+    // task: a task's sessions that were not loaded are loaded for it and released once it is
+    // written (unless something else holds them), so that a whole store is never in memory.
+    // Tasks deleted since the list was taken are left out. Through a temporary file renamed
+    // into place (see TasksXMLWriter).
+    StoreResult writeXML(
+        const std::vector<std::shared_ptr<TavrinTask>>& tasks, const QString& path) const;
     // A document whose root "Tasks" holds `children` in order (both writers build on it).
     static TasksXMLDocument xmlDocument(const std::vector<TasksXMLElement>& children);
     // Imports the tasks XML file at `path` into `viewContext`: opens a new import panel
@@ -295,7 +304,8 @@ public:
     void startAutoSave();
     const std::shared_ptr<Timer>& autoSaveTimer() const;
     // One autosave: the recording run's end is set to now (invisible while it runs, the
-    // closing time should the process die), then the store is saved.
+    // closing time should the process die), then the store is saved; then the view context
+    // releases what nothing holds (ObjectContext::releaseUnused).
     void autoSave();
 
     // Activates the task whose URI is stored under "lastActiveTaskID". A missing, malformed,

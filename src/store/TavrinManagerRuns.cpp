@@ -2,8 +2,10 @@
 #include "store/TavrinManager.h"
 
 #include "platform/Localization.h"
+#include "platform/Log.h"
 #include "platform/ObjectContext.h"
 #include "platform/RunLoop.h"
+#include "store/RunNeighbours.h"
 #include "store/TasksController.h"
 #include "store/TavrinRun.h"
 #include "store/TavrinTask.h"
@@ -30,12 +32,20 @@ RunList candidates(const RunList& runs)
 
 std::optional<Date> TavrinManager::minimumStartDate(const TavrinRun& run) const
 {
-    return RunsManager::minimumStartDate(runs(), run, runGap());
+    StoreResult error;
+    const auto date = RunNeighbours::minimumStartDate(viewContext(), run, runGap(), &error);
+    if (!error.ok)
+        fatal(error.message);
+    return date;
 }
 
 std::optional<Date> TavrinManager::maximumEndDate(const TavrinRun& run) const
 {
-    return RunsManager::maximumEndDate(runs(), run, runGap());
+    StoreResult error;
+    const auto date = RunNeighbours::maximumEndDate(viewContext(), run, runGap(), &error);
+    if (!error.ok)
+        fatal(error.message);
+    return date;
 }
 
 void TavrinManager::addTime(const std::shared_ptr<TavrinTask>& task, double seconds)

@@ -1,6 +1,7 @@
 #include "store/TavrinManager.h"
 
 #include "platform/Localization.h"
+#include "platform/ObjectContext.h"
 #include "platform/PersistentContainer.h"
 #include "store/AppDelegate.h"
 #include "store/ImportReport.h"
@@ -9,6 +10,7 @@
 #include "store/TaskLogView.h"
 #include "store/TasksController.h"
 #include "store/TasksXMLDocument.h"
+#include "store/TasksXMLWriter.h"
 #include "store/TavrinRun.h"
 #include "store/TavrinTask.h"
 
@@ -62,6 +64,24 @@ TasksXMLDocument TavrinManager::exportXML(
             TasksXML::appendTask(out, *task);
     }
     return document;
+}
+
+StoreResult TavrinManager::writeXML(
+    const std::vector<std::shared_ptr<TavrinTask>>& tasks, const QString& path) const
+{
+    TasksXMLWriter writer(path, xmlRootName());
+    for (const auto& task : tasks) {
+        // A task deleted since the list was taken is not written.
+        if (!task || task->isDeleted() || !task->context() || !writer.result())
+            continue;
+        const bool loaded = task->isRelationshipLoaded(TavrinTask::Sessions);
+        writer.appendTask(*task);
+        if (!loaded) {
+            if (ObjectContext* context = task->context())
+                context->releaseRelationship(*task, TavrinTask::Sessions);
+        }
+    }
+    return writer.finish();
 }
 
 TasksXMLDocument TavrinManager::xmlDocument(const std::vector<TasksXMLElement>& children)

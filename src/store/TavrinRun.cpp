@@ -130,8 +130,14 @@ DateInterval TavrinRun::dateInterval() const
 
 DateInterval TavrinRun::dateInterval(Date now) const
 {
-    const Date s = startDate().value_or(now);
-    const Date e = end();
+    return intervalOf(startDate(), endDate(), isRunning(), now);
+}
+
+DateInterval TavrinRun::intervalOf(
+    std::optional<Date> startDate, std::optional<Date> endDate, bool running, Date now)
+{
+    const Date s = startDate.value_or(now);
+    const Date e = endDate && !running ? *endDate : Dates::distantFuture;
     if (e == Dates::distantFuture || e < s)
         return DateInterval(s, now);
     return DateInterval(s, e);

@@ -58,6 +58,9 @@ public:
     // after now with an open end gives the empty interval at the start.
     DateInterval dateInterval() const;
     DateInterval dateInterval(Date now) const;
+    // The same from the stored values.
+    static DateInterval intervalOf(
+        std::optional<Date> startDate, std::optional<Date> endDate, bool running, Date now);
     // -1 while running, else the length of dateInterval().
     double duration() const;
     QString localizedKind() const;

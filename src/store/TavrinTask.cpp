@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/ObjectContext.h"
+#include "platform/PersistentStore.h"
 #include "platform/RunLoop.h"
 #include "platform/TextCompare.h"
 #include "store/TavrinRun.h"
@@ -118,9 +119,61 @@ std::vector<std::shared_ptr<TavrinRun>> TavrinTask::sortedRuns() const
     return runs;
 }
 
+bool TavrinTask::readsStoredWorkedTime() const
+{
+    const ObjectContext* c = context();
+    return c && !c->parent() && c->store() && !isRelationshipLoaded(Sessions);
+}
+
+void TavrinTask::prefetchWorkedTimes(
+    ObjectContext& context, const std::vector<std::shared_ptr<TavrinTask>>& tasks)
+{
+    const bool needed = std::any_of(tasks.begin(), tasks.end(), [](const auto& task) {
+        return task && task->readsStoredWorkedTime() && !task->m_storedWorkedTime;
+    });
+    if (!needed || context.parent() || !context.store())
+        return;
+    StoreResult error;
+    auto times = StoredWorkedTime::ofEveryTask(context.store()->database(), &error);
+    if (!error) {
+        // Each task then reads its own when asked.
+        logMessage(QStringLiteral("Cannot read the worked times: ") + error.message);
+        return;
+    }
+    for (const auto& task : tasks) {
+        if (!task || !task->readsStoredWorkedTime() || task->m_storedWorkedTime)
+            continue;
+        auto it = times.find(task->rowId());
+        task->m_storedWorkedTime = it == times.end() ? StoredWorkedTime() : std::move(it->second);
+    }
+}
+
+void TavrinTask::willTurnIntoFault(int relationship, bool matchesStore)
+{
+    if (relationship != Sessions && relationship != -1)
+        return;
+    // The sessions in memory are the stored ones: their sums are the store's.
+    if (matchesStore && relationship == Sessions)
+        m_storedWorkedTime = StoredWorkedTime::ofRuns(sessions());
+    else
+        m_storedWorkedTime.reset();
+}
+
 double TavrinTask::workedTime() const
 {
     const Date at = now();
+    if (readsStoredWorkedTime()) {
+        if (!m_storedWorkedTime) {
+            StoreResult error;
+            m_storedWorkedTime
+                = StoredWorkedTime::ofTask(context()->store()->database(), rowId(), &error);
+            if (!error)
+                logMessage(
+                    QStringLiteral("Cannot read the worked time of a task: ") + error.message);
+        }
+        if (m_storedWorkedTime)
+            return m_storedWorkedTime->at(at);
+    }
     double total = 0;
     for (const auto& run : sessions()) {
         const auto kind = run->kind();

@@ -5,6 +5,7 @@
 #include "platform/StoreResult.h"
 #include "platform/Time.h"
 #include "store/SidebarStyle.h"
+#include "store/StoredWorkedTime.h"
 
 #include <QString>
 #include <QStringList>
@@ -56,8 +57,14 @@ public:
     // The sessions by end, earliest first; a running run (end in the distant future) is last.
     std::vector<std::shared_ptr<TavrinRun>> sortedRuns() const;
 
-    // Sum of the interval lengths of every run whose kind is not exactly "break".
+    // Sum of the interval lengths of every run whose kind is not exactly "break". While the
+    // sessions are not loaded it comes from the store's sums (StoredWorkedTime), read once and
+    // kept until the sessions load or the store changes under them: nothing is loaded for it.
     double workedTime() const;
+    // Reads the stored worked times of those of `tasks` that need one, in one pass over the
+    // store (the task list does it for all of its tasks at once).
+    static void prefetchWorkedTimes(
+        ObjectContext& context, const std::vector<std::shared_ptr<TavrinTask>>& tasks);
     // Distinct, non-empty run descriptions in code-point order of their canonical form.
     QStringList runDescriptions() const;
     // Of each description with at least location + length characters, the text from
@@ -76,4 +83,14 @@ public:
     static std::shared_ptr<TavrinTask> fromURI(ObjectContext& context, const QString& uri);
 
     static std::vector<std::shared_ptr<TavrinTask>> cast(const ObjectList& objects);
+
+protected:
+    void willTurnIntoFault(int relationship, bool matchesStore) override;
+
+private:
+    // Whether workedTime() reads the store's sums: a task of a root context whose sessions
+    // are not in memory.
+    bool readsStoredWorkedTime() const;
+
+    mutable std::optional<StoredWorkedTime> m_storedWorkedTime;
 };

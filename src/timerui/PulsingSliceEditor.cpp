@@ -1,6 +1,10 @@
 #include "timerui/PulsingSliceEditor.h"
 
+#include <QPainter>
+
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -13,8 +17,17 @@ std::unique_ptr<ValueAnimationLoop> makeLoop(double value, double increase, Anim
     AnimationLoop::LoopConfiguration configuration;
     configuration.increase = { increase, upCurve };
     configuration.decrease = { decrease, downCurve };
-    return std::make_unique<ValueAnimationLoop>(
+    auto loop = std::make_unique<ValueAnimationLoop>(
         value, configuration, AnimationLoop::Operation::increment);
+    loop->setFrameRate(PulsingSliceEditor::frameRate);
+    return loop;
+}
+
+// The distance between two angles in degrees, the short way round.
+double angleBetween(double a, double b)
+{
+    const double d = std::fmod(std::abs(a - b), 360.0);
+    return std::min(d, 360.0 - d);
 }
 
 } // namespace
@@ -24,6 +37,7 @@ PulsingSliceEditor::PulsingSliceEditor()
     : m_animationLoop(makeLoop(0, 1.0, AnimationCurve::easeInOut, 1.0, AnimationCurve::easeInOut))
 {
     m_animationLoop->setSuspended(!isShown());
+    setFillsFromGradientPictures(true);
 }
 
 PulsingSliceEditor::~PulsingSliceEditor() = default;
@@ -87,13 +101,58 @@ void PulsingSliceEditor::shownChanged(bool shown)
     m_animationLoop->setSuspended(!shown);
 }
 
+double PulsingSliceEditor::paintedThickness(double devicePixelRatio) const
+{
+    const double exact = thickness();
+    if (!m_animationLoop->isAnimating())
+        return exact;
+    const double quarters = 4 * std::max(1.0, devicePixelRatio);
+    return std::round(exact * quarters) / quarters;
+}
+
+void PulsingSliceEditor::paint(QPainter& painter, const QSizeF& size)
+{
+    SliceEditor::paint(painter, size);
+    m_drawn = currentLook(painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
+}
+
+PulsingSliceEditor::Look PulsingSliceEditor::currentLook(double devicePixelRatio) const
+{
+    Look look;
+    look.thickness = thickness();
+    for (const SlicePtr& slice : slices())
+        look.gradientAngles.push_back(slice->gradientAngle());
+    look.radius = std::min(size().width(), size().height()) * 0.5;
+    look.devicePixelRatio = devicePixelRatio;
+    return look;
+}
+
+bool PulsingSliceEditor::movesADevicePixel() const
+{
+    if (!m_drawn)
+        return true;
+    const Look now = currentLook(m_drawn->devicePixelRatio);
+    const double pixel = 1.0 / now.devicePixelRatio;
+    if (std::abs(now.thickness - m_drawn->thickness) >= pixel || now.radius != m_drawn->radius
+        || now.gradientAngles.size() != m_drawn->gradientAngles.size())
+        return true;
+    // A turn of the gradient moves its colours furthest at the rim.
+    for (std::size_t i = 0; i < now.gradientAngles.size(); ++i) {
+        const double turn = angleBetween(now.gradientAngles[i], m_drawn->gradientAngles[i]);
+        if (turn * std::numbers::pi / 180.0 * now.radius >= pixel)
+            return true;
+    }
+    return false;
+}
+
 void PulsingSliceEditor::pulseMoved(double value)
 {
     const double old = m_pulse;
     m_pulse = value;
-    if (std::abs(value - old) > redrawThreshold)
-        setNeedsDisplay();
+    // The listener turns the gradient at each step: the redraw is decided once it has.
     notifyListener();
+    if (std::abs(value - old) > redrawThreshold && movesADevicePixel())
+        setNeedsDisplay();
 }
 
 void PulsingSliceEditor::notifyListener()

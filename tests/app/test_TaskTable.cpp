@@ -205,16 +205,18 @@ TEST_F(TaskTableTest, PressingAndMovingOnARowDragsThatRow)
     EXPECT_EQ(dragged.size(), 1u);
 }
 
-TEST_F(TaskTableTest, OnlyTheRowsOnScreenHaveCells)
+TEST_F(TaskTableTest, OnlyTheRowsOnScreenAndAMarginHaveCells)
 {
     for (int i = 0; i < 200; ++i)
         makeTask(QStringLiteral("Task %1").arg(i), int16_t(i));
     open(QSize(480, 400));
     const auto [first, last] = table().visibleRows();
+    const int margin = TasksTableView::cellMargin;
     EXPECT_EQ(first, 0);
     EXPECT_LT(last, 12);
     EXPECT_NE(cell(last), nullptr);
-    EXPECT_EQ(cell(last + 1), nullptr);
+    EXPECT_NE(cell(last + margin), nullptr) << "the margin below the screen";
+    EXPECT_EQ(cell(last + margin + 1), nullptr);
     EXPECT_EQ(table().viewAtRow(150, true), nullptr);
 
     // Scrolling through reuses the cells of the rows that left.
@@ -228,7 +230,9 @@ TEST_F(TaskTableTest, OnlyTheRowsOnScreenHaveCells)
     EXPECT_EQ(cell(199)->textField()->text(), QStringLiteral("Task 0"));
     const auto cells = table().viewport()->findChildren<TaskTableCellView*>(
         QString(), Qt::FindDirectChildrenOnly);
-    EXPECT_LE(int(cells.size()), 2 * (last - first + 1) + 2);
+    EXPECT_LE(int(cells.size()), 2 * (last - first + 1 + 2 * margin) + 2);
+    EXPECT_EQ(cell(shown.first - margin - 1), nullptr) << "above the margin";
+    EXPECT_NE(cell(shown.first - margin), nullptr);
     // Every row has its fixed height: the rows of a large look the same.
     EXPECT_EQ(table().rectOfRow(10).height(), TaskTableModel::defaultLargeRowHeight);
 }

@@ -152,6 +152,26 @@ TEST_F(Animations, LoopAlternatesIncreaseAndDecreaseWithoutEnd)
     EXPECT_EQ(v.loop.activeTimerCount(), 1) << "one frame timer at a time";
 }
 
+TEST_F(Animations, EveryPhaseOfALoopRunsAtTheLoopsFrameRate)
+{
+    AnimationLoop loop(AnimationLoop::LoopConfiguration { { 1.0, AnimationCurve::easeOut },
+                           { 2.0, AnimationCurve::easeInOut } },
+        Op::increment);
+    loop.setFrameRate(20);
+    EXPECT_EQ(loop.frameRate(), 20);
+    std::vector<Op> reports;
+    loop.setProgressHandler([&](double, Op op) { reports.push_back(op); });
+    loop.start();
+    frames(60 * 3 + 5); // one breath and a little, polled at 60 a second
+    // 20 frames of the increase and 40 of the decrease, each phase with its start report.
+    const auto turn = std::find(reports.begin(), reports.end(), Op::decrement);
+    const auto back = std::find(turn, reports.end(), Op::increment);
+    EXPECT_EQ(turn - reports.begin(), 21);
+    EXPECT_EQ(back - turn, 41);
+    loop.setFrameRate(240);
+    EXPECT_EQ(loop.frameRate(), 60) << "clamped as an animation's own rate is";
+}
+
 TEST_F(Animations, StopSilencesAtOnceAndRewindsToAnIncrease)
 {
     AnimationLoop loop(AnimationLoop::LoopConfiguration { { 1.0, AnimationCurve::linear },

@@ -203,6 +203,28 @@ TEST_F(ManagerLifecycleTest, RunsLeftRunningAreClosedAtTheirStoredEndWhenTheMana
     EXPECT_DOUBLE_EQ(reloaded[0]->workedTime(), worked) << "no run grows any more";
 }
 
+TEST_F(ManagerLifecycleTest, TheAutosaveReleasesTheSessionsTheCrashRepairLoaded)
+{
+    auto task = makeTask(QStringLiteral("Book"));
+    const Date start = t() - 5000;
+    auto left = makeRun(task, start, start + 120, QStringLiteral("work"), QString());
+    left->setIsRunning(true);
+    makeRun(task, start + 4000, start + 4100, QStringLiteral("work"), QString());
+    save();
+    left.reset();
+    store.reopen();
+
+    TavrinManager::shared();
+    auto reloaded = TavrinTask::fetchAll(context());
+    ASSERT_EQ(reloaded.size(), 1u);
+    EXPECT_TRUE(reloaded[0]->isRelationshipLoaded(TavrinTask::Sessions)) << "the repair edits";
+    clock.loop.advance(TavrinManager::autoSaveInterval);
+    EXPECT_FALSE(reloaded[0]->isRelationshipLoaded(TavrinTask::Sessions));
+    EXPECT_EQ(context().registeredCount(*context().model().entity(QStringLiteral("TavrinRun"))),
+        0u);
+    EXPECT_DOUBLE_EQ(reloaded[0]->workedTime(), 220);
+}
+
 // --- restoreActiveTask ------------------------------------------------------------------------
 
 TEST_F(ManagerLifecycleTest, RestoreActivatesTheRememberedTask)

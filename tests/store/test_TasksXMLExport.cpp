@@ -306,3 +306,63 @@ TEST_F(TasksXMLExport, AGeneratedStoreExportsAndReimportsCleanly)
     EXPECT_EQ(back->target(), 2.333333333333333);
     EXPECT_EQ(back->deadline(), utc(2025, 1, 1, 0, 0, 7));
 }
+
+// ---- the export written as it goes ----------------------------------------------------------
+
+TEST_F(TasksXMLExport, TheWrittenFileHoldsTheDocumentsBytes)
+{
+    auto worked = workedExample();
+    auto odd = makeTask(QStringLiteral("Tab\there & <there>"), -2);
+    makeRun(odd, 1e9, 1e9 + 0.25, QStringLiteral("break"), QStringLiteral("\"quoted\"\r\n"));
+    auto bare = TavrinRun::create(context());
+    bare->setTask(odd);
+    auto empty = makeTask(QStringLiteral("Empty"), 9);
+    const std::vector<std::shared_ptr<TavrinTask>> list { worked, odd, nullptr, empty };
+    const QString path = files.filePath(QStringLiteral("streamed.xml"));
+    ASSERT_TRUE(manager->writeXML(list, path).ok);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), manager->exportXML(list).xmlData());
+    EXPECT_EQ(xmllint(path), QString());
+}
+
+TEST_F(TasksXMLExport, TheWrittenExportLoadsEachTasksSessionsForItselfAlone)
+{
+    for (int i = 0; i < 5; ++i) {
+        auto task = makeTask(QStringLiteral("Task %1").arg(i), int16_t(i));
+        for (int j = 0; j < 10; ++j)
+            makeRun(task, 1e9 + (i * 10 + j) * 1000.0, 1e9 + (i * 10 + j) * 1000.0 + 500);
+    }
+    save();
+    context().reset();
+    const auto list = tasks();
+    const auto held = list[1]->sessions();
+    const QString path = files.filePath(QStringLiteral("all.xml"));
+    ASSERT_TRUE(manager->writeXML(list, path).ok);
+    const EntityDescription& runs = *context().model().entity(QStringLiteral("TavrinRun"));
+    EXPECT_EQ(context().registeredCount(runs), held.size()) << "only the sessions held here";
+    for (std::size_t i = 0; i < list.size(); ++i)
+        EXPECT_EQ(list[i]->isRelationshipLoaded(TavrinTask::Sessions), i == 1) << i;
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), manager->exportXML(list).xmlData());
+}
+
+TEST_F(TasksXMLExport, TheWrittenExportReplacesTheFileWholeOrNotAtAllAndSkipsDeletedTasks)
+{
+    auto kept = workedExample();
+    auto gone = makeTask(QStringLiteral("Gone"));
+    const std::vector<std::shared_ptr<TavrinTask>> list { kept, gone };
+    context().deleteObject(gone);
+    const QString path = file(QStringLiteral("out.xml"), "old");
+    ASSERT_TRUE(manager->writeXML(list, path).ok);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), manager->exportXML({ kept }).xmlData());
+
+    const StoreResult failed
+        = manager->writeXML(list, files.filePath(QStringLiteral("no/such/dir/x.xml")));
+    EXPECT_FALSE(failed.ok);
+    EXPECT_TRUE(failed.message.contains(QStringLiteral("x.xml")));
+    EXPECT_EQ(QDir(files.path()).entryList(QDir::Files), QStringList { QStringLiteral("out.xml") });
+}

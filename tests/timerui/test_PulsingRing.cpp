@@ -6,6 +6,11 @@
 
 #include "TestSupport.h"
 
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -62,8 +67,8 @@ TEST_F(PulsingRingTest, BreathesUpOverOneSecondAndDownOverTwo)
     EXPECT_NEAR(ring->pulse(), 1.2, 0.1);
     virtualLoop.loop.advanceInSteps(1.0, frame);
     EXPECT_NEAR(ring->pulse(), 0, 0.1);
-    // Every step was told to the listener.
-    EXPECT_GT(listener.calls, 150);
+    // Every step was told to the listener: one per frame of the breathing.
+    EXPECT_GE(listener.calls, int(3.0 * PulsingSliceEditor::frameRate));
 }
 
 TEST_F(PulsingRingTest, ThicknessIgnoresThePulseWhileNotAnimating)
@@ -162,6 +167,84 @@ TEST_F(PulsingRingTest, GoneListenerOrGoneRingEndTheReports)
 
     ring.reset();
     virtualLoop.loop.advanceInSteps(0.2, frame);
+}
+
+TEST_F(PulsingRingTest, BreathesAtItsFrameRateAndAtMostTwentyStepsASecond)
+{
+    ring->startPulse();
+    virtualLoop.loop.advanceInSteps(0.5, frame);
+    const int calls = listener.calls;
+    virtualLoop.loop.advanceInSteps(1.0, frame);
+    EXPECT_NEAR(listener.calls - calls, PulsingSliceEditor::frameRate, 1);
+    EXPECT_LE(listener.calls - calls, 20);
+}
+
+namespace {
+// Turns a flowing slice by a hundredth at every step, as the buttons do.
+class TurningListener : public PulseListener {
+public:
+    explicit TurningListener(FlowingSlice& slice)
+        : m_slice(slice)
+    {
+    }
+    void pulseDidChange() override { m_slice.setFlow(std::fmod(m_slice.flow() + 0.01, 1.0)); }
+
+private:
+    FlowingSlice& m_slice;
+};
+
+void paintOnce(SliceEditor& ring, double ratio = 1)
+{
+    QImage image(int(100 * ratio), int(100 * ratio), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    ring.paint(painter, QSizeF(100, 100));
+}
+} // namespace
+
+TEST_F(PulsingRingTest, ADrawnRingIsRedrawnOnlyWhenItMovesADevicePixel)
+{
+    ring->startPulse();
+    virtualLoop.loop.advanceInSteps(0.2, frame);
+    paintOnce(*ring);
+    const double drawn = ring->thickness();
+    // The ring thickens by 2.4 points in the steps of a second: no pixel changes until it has
+    // grown by one.
+    int requests = ring->displayRequests();
+    while (ring->thickness() - drawn < 1.0 && ring->displayRequests() == requests)
+        virtualLoop.loop.advanceInSteps(1.0 / PulsingSliceEditor::frameRate, frame);
+    EXPECT_GE(ring->thickness() - drawn, 1.0) << "redrawn before a pixel changed";
+    EXPECT_GT(ring->displayRequests(), requests) << "not redrawn once a pixel changed";
+
+    // At twice the pixels half the move is a pixel.
+    paintOnce(*ring, 2);
+    const double drawnSharp = ring->thickness();
+    requests = ring->displayRequests();
+    while (ring->displayRequests() == requests)
+        virtualLoop.loop.advanceInSteps(1.0 / PulsingSliceEditor::frameRate, frame);
+    const double step = 2.4 / PulsingSliceEditor::frameRate;
+    EXPECT_GE(ring->thickness() - drawnSharp, 0.5);
+    EXPECT_LT(ring->thickness() - drawnSharp, 0.5 + step + 1e-6);
+}
+
+TEST_F(PulsingRingTest, ATurningGradientIsRedrawnAtEveryStep)
+{
+    auto slice = std::make_shared<FlowingSlice>(0, 360);
+    slice->setGradient(SliceGradient(Qt::blue, Qt::cyan));
+    slice->setGradientStyle(GradientStyle::linear);
+    ring->setSlices({ slice });
+    TurningListener turning(*slice);
+    ring->setPulseListener(&turning);
+    ring->startPulse();
+    virtualLoop.loop.advanceInSteps(0.2, frame);
+    for (int step = 0; step < 5; ++step) {
+        paintOnce(*ring);
+        const int requests = ring->displayRequests();
+        virtualLoop.loop.advanceInSteps(1.0 / PulsingSliceEditor::frameRate, frame);
+        // 3.6 degrees at a rim 50 points out move its colours by about 3 pixels.
+        EXPECT_EQ(ring->displayRequests(), requests + 1) << step;
+    }
 }
 
 TEST(PulsingRingPlaceholder, BeforeSetupTheRingPulsesByNothing)

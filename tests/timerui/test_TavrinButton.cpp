@@ -220,7 +220,8 @@ TEST_F(TavrinButtonTest, PulsingTurnsTheGradientAndStopPulseRewindsIt)
     showWindow();
     button->startPulse();
     loop().advanceInSteps(0.5, frame);
-    EXPECT_GT(button->progressSlice().flow(), 0.2);
+    // A hundredth of a turn at each step of the breathing.
+    EXPECT_GE(button->progressSlice().flow(), 0.5 * PulsingSliceEditor::frameRate * 0.01 - 1e-9);
     EXPECT_NE(button->progressSlice().gradientAngle(), 90);
     button->stopPulse();
     EXPECT_EQ(button->progressSlice().flow(), 0);
@@ -552,4 +553,47 @@ TEST(TavrinButtonScreenshots, IdleRunningAndBreak)
         pair.rest->setRemainingPercentage(245.0 / 600 * 100);
         saveArtefact(pair, QStringLiteral("tavrin_buttons_break.png"));
     }
+}
+
+// The breathing ring fills its gradients from cached pictures: what shows is what the raster
+// engine's own gradient fills show.
+TEST(TavrinButtonScreenshots, APulsingRingLooksAsTheRasterEngineDrawsIt)
+{
+    ScopedVirtualLoop virtualLoop;
+    ButtonPair pair;
+    pair.work->setState(Qt::Checked);
+    pair.work->setTavrinWorkState(State::running);
+    pair.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pair));
+    pair.work->startPulse();
+    virtualLoop.loop.advanceInSteps(0.8, frame);
+    pair.work->setRemainingPercentage(62);
+    PulsingSliceEditor& ring = pair.work->runningTimeSliceEditor();
+    ASSERT_TRUE(ring.fillsFromGradientPictures());
+    ASSERT_GT(pair.work->progressSlice().flow(), 0.1) << "the gradient has turned";
+    saveArtefact(pair, QStringLiteral("tavrin_ring_pulsing.png"));
+    const QImage ours = pair.work->grab().toImage();
+    ring.setFillsFromGradientPictures(false);
+    const QImage engine = pair.work->grab().toImage();
+    ASSERT_EQ(ours.size(), engine.size());
+    int worst = 0;
+    int apart = 0;
+    int ringPixels = 0;
+    for (int y = 0; y < ours.height(); ++y) {
+        for (int x = 0; x < ours.width(); ++x) {
+            const QColor a = ours.pixelColor(x, y);
+            const QColor b = engine.pixelColor(x, y);
+            const int difference = std::max({ std::abs(a.red() - b.red()),
+                std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue()) });
+            worst = std::max(worst, difference);
+            apart += difference > 3;
+            // The progress slice's blues.
+            ringPixels += a.blue() > 150 && a.red() < 80;
+        }
+    }
+    // Within a few levels everywhere but at the slice's corners, where its straight edge and
+    // the ring's round one cross one pixel.
+    EXPECT_LE(apart, 12);
+    EXPECT_LE(worst, 16);
+    EXPECT_GT(ringPixels, 1000) << "the progress slice is drawn";
 }

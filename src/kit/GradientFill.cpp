@@ -1,0 +1,197 @@
+#include "kit/GradientFill.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Larger pictures are left to the raster engine: a mask of that size is not worth keeping.
+constexpr int largestSide = 2048;
+
+// `colour` (premultiplied) scaled by `coverage` / 255, rounded as the raster engine does.
+uint32_t scaled(uint32_t colour, uint32_t coverage)
+{
+    uint32_t rb = (colour & 0xff00ff) * coverage;
+    rb = ((rb + ((rb >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    uint32_t ag = ((colour >> 8) & 0xff00ff) * coverage;
+    ag = (ag + ((ag >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return rb | ag;
+}
+
+// The colour at `location` of the stops, interpolated unpremultiplied as Qt's gradients are,
+// padded beyond the first and the last stop.
+QRgb colourAt(const QGradientStops& stops, double location)
+{
+    if (location <= stops.first().first)
+        return stops.first().second.rgba();
+    if (location >= stops.last().first)
+        return stops.last().second.rgba();
+    for (qsizetype i = 1; i < stops.size(); ++i) {
+        if (location > stops[i].first)
+            continue;
+        const double span = stops[i].first - stops[i - 1].first;
+        const double f = span > 0 ? (location - stops[i - 1].first) / span : 1.0;
+        const QColor a = stops[i - 1].second;
+        const QColor b = stops[i].second;
+        auto mix = [f](float x, float y) { return x + (y - x) * float(f); };
+        return QColor::fromRgbF(mix(a.redF(), b.redF()), mix(a.greenF(), b.greenF()),
+            mix(a.blueF(), b.blueF()), mix(a.alphaF(), b.alphaF()))
+            .rgba();
+    }
+    return stops.last().second.rgba();
+}
+
+} // namespace
+
+void GradientFill::makeRamp(const QGradientStops& stops)
+{
+    for (std::size_t i = 0; i < m_ramp.size(); ++i)
+        m_ramp[i] = qPremultiply(colourAt(stops, double(i) / double(m_ramp.size() - 1)));
+    m_rampStops = stops;
+    ++m_rampsMade;
+}
+
+const GradientFill::Mask& GradientFill::maskFor(
+    const QPainterPath& path, const QTransform& device, bool antialiased)
+{
+    // Room for all from the start: a fill holds on to two masks at once.
+    m_masks.reserve(keptMasks);
+    ++m_uses;
+    for (Mask& mask : m_masks) {
+        if (mask.antialiased == antialiased && mask.device == device && mask.path == path) {
+            mask.used = m_uses;
+            return mask;
+        }
+    }
+    Mask* slot = nullptr;
+    if (m_masks.size() < keptMasks) {
+        slot = &m_masks.emplace_back();
+    } else {
+        slot = &*std::min_element(m_masks.begin(), m_masks.end(),
+            [](const Mask& a, const Mask& b) { return a.used < b.used; });
+    }
+    slot->path = path;
+    slot->device = device;
+    slot->antialiased = antialiased;
+    slot->area = device.mapRect(path.boundingRect()).toAlignedRect().adjusted(-1, -1, 1, 1);
+    slot->used = m_uses;
+    if (slot->coverage.size() != slot->area.size())
+        slot->coverage = QImage(slot->area.size(), QImage::Format_Alpha8);
+    if (!slot->area.isEmpty()) {
+        // Drawn into 32-bit pixels, which the raster engine fills on this thread (an 8-bit
+        // picture it fills with its workers), then kept as one byte a pixel.
+        if (m_scratch.size() != slot->area.size())
+            m_scratch = QImage(slot->area.size(), QImage::Format_ARGB32_Premultiplied);
+        m_scratch.fill(Qt::transparent);
+        {
+            QPainter mask(&m_scratch);
+            mask.setRenderHint(QPainter::Antialiasing, antialiased);
+            mask.setTransform(device * QTransform::fromTranslate(-slot->area.x(), -slot->area.y()));
+            mask.fillPath(path, Qt::white);
+        }
+        for (int y = 0; y < slot->area.height(); ++y) {
+            const auto* from = reinterpret_cast<const uint32_t*>(m_scratch.constScanLine(y));
+            uchar* to = slot->coverage.scanLine(y);
+            for (int x = 0; x < slot->area.width(); ++x)
+                to[x] = uchar(from[x] >> 24);
+        }
+    }
+    ++m_masksDrawn;
+    return *slot;
+}
+
+bool GradientFill::fill(QPainter& painter, const QPainterPath& path, const SliceGradient& gradient,
+    const QPointF& from, const QPointF& to)
+{
+    return fill(painter, path, nullptr, gradient, from, to);
+}
+
+bool GradientFill::fill(QPainter& painter, const QPainterPath& path, const QPainterPath& clip,
+    const SliceGradient& gradient, const QPointF& from, const QPointF& to)
+{
+    return fill(painter, path, &clip, gradient, from, to);
+}
+
+bool GradientFill::fill(QPainter& painter, const QPainterPath& path, const QPainterPath* clip,
+    const SliceGradient& gradient, const QPointF& from, const QPointF& to)
+{
+    if (!painter.device() || !gradient.isValid())
+        return false;
+    const QTransform device = painter.deviceTransform();
+    // Unrotated and unsheared, with one scale for both axes (a flip is fine).
+    if (device.type() > QTransform::TxScale || device.m11() <= 0
+        || std::abs(std::abs(device.m22()) - device.m11()) > 1e-9)
+        return false;
+    for (const QPainterPath* shape : { &path, clip }) {
+        if (!shape)
+            continue;
+        const QRect bounds = device.mapRect(shape->boundingRect()).toAlignedRect();
+        if (bounds.width() > largestSide || bounds.height() > largestSide)
+            return false;
+    }
+    painter.save();
+    painter.resetTransform();
+    // With the world transform gone only the device's own scale is left, which a picture of
+    // that pixel ratio undoes: the picture lands pixel for pixel.
+    const QTransform rest = painter.deviceTransform();
+    const bool copies = rest.type() <= QTransform::TxScale && rest.m11() > 0
+        && std::abs(rest.m22() - rest.m11()) <= 1e-9;
+    if (!copies) {
+        painter.restore();
+        return false;
+    }
+
+    const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
+    const Mask& mask = maskFor(path, device, antialiased);
+    const Mask* clipMask = clip ? &maskFor(*clip, device, antialiased) : nullptr;
+    const QRect area = clipMask ? mask.area & clipMask->area : mask.area;
+    if (!area.isEmpty()) {
+        if (m_rampStops != gradient.stops() || m_rampStops.isEmpty())
+            makeRamp(gradient.stops());
+        if (m_picture.size() != area.size())
+            m_picture = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+        // The gradient's location at each pixel's centre, as an index into the ramp in
+        // 1/65536ths stepped along each line; a gradient without length is its last colour.
+        const QTransform toPicture = device * QTransform::fromTranslate(-area.x(), -area.y());
+        const QPointF start = toPicture.map(from);
+        const QPointF axis = toPicture.map(to) - start;
+        const double length2 = axis.x() * axis.x() + axis.y() * axis.y();
+        const double last = double(m_ramp.size() - 1);
+        const qint64 lastIndex = qint64(m_ramp.size() - 1) << 16;
+        const qint64 step = length2 > 0 ? std::llround(axis.x() / length2 * last * 65536.0) : 0;
+        const auto rowOf = [&area](const Mask& m, int y) {
+            return m.coverage.constBits() + (area.y() - m.area.y() + y) * m.coverage.bytesPerLine()
+                + (area.x() - m.area.x());
+        };
+        uchar* picture = m_picture.bits();
+        const qsizetype pictureStride = m_picture.bytesPerLine();
+        for (int y = 0; y < area.height(); ++y) {
+            const uchar* c = rowOf(mask, y);
+            const uchar* k = clipMask ? rowOf(*clipMask, y) : nullptr;
+            auto* out = reinterpret_cast<uint32_t*>(picture + y * pictureStride);
+            const double first = length2 > 0
+                ? ((0.5 - start.x()) * axis.x() + (y + 0.5 - start.y()) * axis.y()) / length2
+                : 1.0;
+            qint64 index = std::llround(first * last * 65536.0) + (1 << 15);
+            for (int x = 0; x < area.width(); ++x, index += step) {
+                uint32_t cover = c[x];
+                if (k && cover != 0)
+                    cover = (cover * k[x] * 257 + 32768) >> 16;
+                if (cover == 0) {
+                    out[x] = 0;
+                    continue;
+                }
+                const qint64 i = index <= 0 ? 0 : index >= lastIndex ? lastIndex : index;
+                const uint32_t colour = m_ramp[std::size_t(i >> 16)];
+                out[x] = cover == 255 ? colour : scaled(colour, cover);
+            }
+        }
+        m_picture.setDevicePixelRatio(rest.m11());
+        painter.drawImage(rest.inverted().map(QPointF(area.topLeft())), m_picture);
+        m_picture.setDevicePixelRatio(1);
+    }
+    painter.restore();
+    return true;
+}

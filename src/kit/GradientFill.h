@@ -1,0 +1,69 @@
+#pragma once
+
+#include "kit/SliceGradient.h"
+
+#include <QImage>
+#include <QPainterPath>
+#include <QPointF>
+#include <QRect>
+#include <QTransform>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class QPainter;
+
+// Fills paths with a linear gradient for a picture that is redrawn many times a second (the
+// pulsing ring). The raster engine hands every large gradient fill to its pool of worker
+// threads, which costs a wakeup of each thread at every frame; a plain fill it draws on the
+// calling thread. So the path's shape is drawn plain, as a coverage mask, and the colours are
+// laid on it on this thread from the gradient's colour ramp, kept for its colours; the result
+// is copied onto the device unscaled.
+//
+// The last few masks are kept: a shape that comes back (a breathing ring passes through the
+// same widths again and again) is not drawn again.
+class GradientFill {
+public:
+    static constexpr std::size_t keptMasks = 24;
+
+    // Fills `path` as `painter.fillPath(path, gradient.linearBrush(from, to))` does (points in
+    // the painter's coordinates). False, drawing nothing, when the painter cannot take the
+    // picture unscaled (a rotation or a shear, no device, a huge path): the caller fills the
+    // usual way then.
+    bool fill(QPainter& painter, const QPainterPath& path, const SliceGradient& gradient,
+        const QPointF& from, const QPointF& to);
+    // The same for the part of `path` inside `clip`, each with its own kept mask: a slice of
+    // a breathing ring is the ring, kept for its width, inside a wedge, kept for its angles.
+    // Where both edges cross one pixel its coverage is the product of theirs.
+    bool fill(QPainter& painter, const QPainterPath& path, const QPainterPath& clip,
+        const SliceGradient& gradient, const QPointF& from, const QPointF& to);
+
+    // How many times the colour ramp and a mask were made (tests read them).
+    int rampsMade() const { return m_rampsMade; }
+    int masksDrawn() const { return m_masksDrawn; }
+
+private:
+    struct Mask {
+        QPainterPath path;
+        QTransform device;
+        bool antialiased = true;
+        QRect area;
+        QImage coverage;
+        std::uint64_t used = 0;
+    };
+    const Mask& maskFor(const QPainterPath& path, const QTransform& device, bool antialiased);
+    bool fill(QPainter& painter, const QPainterPath& path, const QPainterPath* clip,
+        const SliceGradient& gradient, const QPointF& from, const QPointF& to);
+    void makeRamp(const QGradientStops& stops);
+
+    std::vector<Mask> m_masks;
+    std::uint64_t m_uses = 0;
+    QImage m_scratch;
+    QImage m_picture;
+    // The colours of m_rampStops at 256 locations, premultiplied.
+    QGradientStops m_rampStops;
+    std::array<uint32_t, 256> m_ramp {};
+    int m_rampsMade = 0;
+    int m_masksDrawn = 0;
+};
