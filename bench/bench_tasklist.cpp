@@ -300,7 +300,7 @@ int main(int argc, char** argv)
         }
         benchLine("tasklist_first_paint_empty", medianOf(emptyStarts, &Start::total), "ms");
         benchRatio("tasklist_first_paint_1000x100_vs_empty", medianOf(bigStarts, &Start::total),
-            "ms", medianOf(emptyStarts, &Start::total), 2.0);
+            "ms", medianOf(emptyStarts, &Start::total), 1.5);
         // Where the time goes: the program's launch (most of it opening the store) and the
         // list's own share, from making its view to its first paint, which should stay well
         // under the tenth of a second a person notices.

@@ -95,6 +95,20 @@ void SliceEditorView::contextMenuEvent(QContextMenuEvent* event)
     event->accept();
 }
 
+bool SliceEditorView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool deleting = key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace;
+        if (deleting && key->modifiers() == Qt::NoModifier && m_editor->isEditable()
+            && m_editor->selectedSlice()) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
 void SliceEditorView::keyPressEvent(QKeyEvent* event)
 {
     if (m_editor->keyDown(event->key()))

@@ -40,8 +40,8 @@ inline std::vector<StoredRun> storedRuns(const QString& path)
                 return t ? QString::fromUtf8(t) : QString();
             };
             while (sqlite3_step(s) == SQLITE_ROW)
-                runs.push_back({ text(0), sqlite3_column_double(s, 1),
-                    sqlite3_column_double(s, 2), text(3) });
+                runs.push_back(
+                    { text(0), sqlite3_column_double(s, 1), sqlite3_column_double(s, 2), text(3) });
         }
         sqlite3_finalize(s);
     }
@@ -118,8 +118,7 @@ constexpr double dialOuterRadius = 169.5;
 inline QPoint ringPoint(QPointF centre, double radius, double degrees)
 {
     const double a = degrees * std::numbers::pi / 180;
-    return QPointF(centre.x() + radius * std::sin(a), centre.y() - radius * std::cos(a))
-        .toPoint();
+    return QPointF(centre.x() + radius * std::sin(a), centre.y() - radius * std::cos(a)).toPoint();
 }
 
 // The centre of the dial in `area` of `image`: the point around which most of 24 points at the

@@ -1,9 +1,10 @@
 // Editing on today's dial in the real program on a real X server (Xvfb), opened from the main
 // window's control: a session added from the context menu of the empty ring, its end handle
-// dragged, the drag undone, the session deleted with the Delete key and the delete undone, each
-// step saved with Ctrl+S and read back from the store file; and the embedded session editor's
-// "Zoom mode" item and Alt+double-click switching its span row, which moves no session. The
-// screens are kept as artefacts (e2e-dial-*.png).
+// dragged, the drag undone, the session deleted with the Delete key and the delete undone, a
+// break added and deleted from the menus, each step saved with Ctrl+S and read back from the
+// store file; and the embedded session editor's "Zoom mode" item and Alt+double-click
+// switching its span row, which moves no session. The screens are kept as artefacts
+// (e2e-dial-*.png).
 #include "TodayDialScreen.h"
 
 #include "platform/PersistentContainer.h"
@@ -105,7 +106,8 @@ protected:
     QString storeFile() const { return home.dataFolder() + QStringLiteral("/Velmora.sqlite"); }
     // Ctrl+S, then the store file's sessions once `ready` holds for them (or as they are after
     // ten seconds).
-    std::vector<StoredRun> saveAndRead(const std::function<bool(const std::vector<StoredRun>&)>& ready)
+    std::vector<StoredRun> saveAndRead(
+        const std::function<bool(const std::vector<StoredRun>&)>& ready)
     {
         input->controlKey('s');
         std::vector<StoredRun> runs;
@@ -186,12 +188,11 @@ TEST_F(DialEditingEndToEnd, AddDragDeleteAndTheirUndoReachTheStore)
     const QPoint body = ringPoint(centre, ringMiddle, degrees((made.start + made.end) / 2));
     input->moveTo(body.x(), body.y());
     QThread::msleep(150);
-    input->drag(ringPoint(centre, handleGrip, endDegrees),
-        ringPoint(centre, handleGrip, endDegrees - 4));
+    input->drag(
+        ringPoint(centre, handleGrip, endDegrees), ringPoint(centre, handleGrip, endDegrees - 4));
     QThread::msleep(300);
-    auto dragged = saveAndRead([&](const auto& runs) {
-        return runs.size() == 2 && runs[1].end < made.end - 60;
-    });
+    auto dragged = saveAndRead(
+        [&](const auto& runs) { return runs.size() == 2 && runs[1].end < made.end - 60; });
     ASSERT_EQ(dragged.size(), 2u);
     look(QStringLiteral("e2e-dial-dragged"));
     EXPECT_DOUBLE_EQ(dragged[1].start, made.start) << "the start handle stayed";
@@ -200,9 +201,8 @@ TEST_F(DialEditingEndToEnd, AddDragDeleteAndTheirUndoReachTheStore)
 
     // Ctrl+Z puts it back exactly.
     input->controlKey('z');
-    auto undone = saveAndRead([&](const auto& runs) {
-        return runs.size() == 2 && runs[1].end == made.end;
-    });
+    auto undone = saveAndRead(
+        [&](const auto& runs) { return runs.size() == 2 && runs[1].end == made.end; });
     ASSERT_EQ(undone.size(), 2u);
     EXPECT_DOUBLE_EQ(undone[1].start, made.start);
     EXPECT_DOUBLE_EQ(undone[1].end, made.end) << "the drag's undo";
@@ -221,10 +221,33 @@ TEST_F(DialEditingEndToEnd, AddDragDeleteAndTheirUndoReachTheStore)
     EXPECT_DOUBLE_EQ(restored[1].start, made.start);
     EXPECT_DOUBLE_EQ(restored[1].end, made.end);
 
+    // "Add Break Session" (the menu's second item) near now, then "Delete Session" from the
+    // menu of its slice.
+    const Date resting = dayStart + past * 0.92;
+    const QPoint restAt = ringPoint(centre, ringMiddle, degrees(resting));
+    ASSERT_TRUE(contextMenuAt(restAt)) << "no context menu near now";
+    input->key(XInput::down);
+    input->key(XInput::down);
+    input->key(XInput::returnKey);
+    QThread::msleep(1500);
+    auto rested = saveAndRead([](const auto& runs) { return runs.size() == 3; });
+    look(QStringLiteral("e2e-dial-break-added"));
+    ASSERT_EQ(rested.size(), 3u) << "the break is not in the store";
+    EXPECT_EQ(rested[2].kind, QStringLiteral("break"));
+    EXPECT_NEAR(rested[2].end - rested[2].start, 600, 0.01) << "the default break length";
+    EXPECT_NEAR((rested[2].start + rested[2].end) / 2, resting, 200);
+    ASSERT_TRUE(contextMenuAt(restAt)) << "no context menu on the break";
+    look(QStringLiteral("e2e-dial-delete-menu"));
+    input->key(XInput::down);
+    input->key(XInput::returnKey);
+    QThread::msleep(1500);
+    auto unrested = saveAndRead([](const auto& runs) { return runs.size() == 2; });
+    ASSERT_EQ(unrested.size(), 2u) << "\"Delete Session\" did not delete the break";
+    EXPECT_EQ(unrested[1].kind, QStringLiteral("work"));
+
     // Return closes the dial; the program ends with the store as it was left.
     input->key(XInput::returnKey);
-    EXPECT_TRUE(
-        waitUntil([&] { return viewableWindows(display).size() <= windowsBefore; }, 10000))
+    EXPECT_TRUE(waitUntil([&] { return viewableWindows(display).size() <= windowsBefore; }, 10000))
         << "Return did not close the dial";
     finish();
     const auto left = storedRuns(storeFile());

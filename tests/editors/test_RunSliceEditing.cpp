@@ -5,6 +5,8 @@
 // nothing left listening once its popover has closed.
 #include "DialTestSupport.h"
 
+#include "desktop/ActionRouter.h"
+#include "desktop/CommandResponder.h"
 #include "editors/TavrinRunEditor.h"
 #include "kit/MenuItem.h"
 #include "kit/Popover.h"
@@ -263,6 +265,42 @@ TEST_F(RunSliceEditingTest, DeletingFromTheMenuOrTheKeyIsOneUndoStepAndTheDayFol
     drain();
     EXPECT_FALSE(rest->isDeleted());
     EXPECT_EQ(slicedRuns().size(), 2u);
+}
+
+// The Edit menu's "Delete" answered elsewhere, as by another window's text field that holds a
+// selection while the dial is up.
+class DeleteElsewhere : public CommandResponder {
+public:
+    bool handlesCommand(const QString& command) const override
+    {
+        return command == QStringLiteral("delete:");
+    }
+    void performCommand(const QString&, QObject*) override { ++performed; }
+    int performed = 0;
+};
+
+TEST_F(RunSliceEditingTest, TheDeleteKeyOnTheDialIsTheDialsWhileASessionIsSelected)
+{
+    setNow(at(12));
+    const auto own = work(task, at(8), at(9));
+    RunSliceEditor& d = open(groupsOf(task));
+    DeleteElsewhere elsewhere;
+    ActionRouter router;
+    router.setApplicationResponders({ &elsewhere });
+    window->addAction(router.addCommand({ QStringLiteral("delete:"), QStringLiteral("Delete"), 0,
+        QKeySequence(QKeySequence::Delete) }));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    d.sliceEditorView()->setFocus();
+
+    d.sliceEditor().setSelectedSlice(d.sliceOfRun(*own));
+    QTest::keyClick(d.sliceEditorView(), Qt::Key_Delete);
+    animate();
+    EXPECT_TRUE(own->isDeleted()) << "the dial's own key";
+    EXPECT_EQ(elsewhere.performed, 0);
+    // With nothing selected on the dial the key is the command's.
+    QTest::keyClick(d.sliceEditorView(), Qt::Key_Delete);
+    EXPECT_EQ(elsewhere.performed, 1);
 }
 
 TEST_F(RunSliceEditingTest, ASelectedSessionDeletedElsewhereLeavesTheSelectionTheDayAndTheTotals)
