@@ -56,6 +56,10 @@
 #include <QThread>
 #include <QWidget>
 
+#include <cstdio>
+
+#include <unistd.h>
+
 namespace {
 
 // Logout and shutdown: the loop must run here, for a few seconds at most.
@@ -470,6 +474,20 @@ void ApplicationDelegate::notifyStoreNotice(const StoreNotice& notice)
         m_quitChosenAtStart = true;
         m_quitRouter->requestQuit(QuitReason::Command);
     });
+}
+
+void ApplicationDelegate::storeCannotOpen(const QString& storePath, const QString& reason)
+{
+    AlertRequest alert = StoreAlerts::cannotOpenAlert(storePath, reason);
+    alert.parent = sheetParent();
+    m_shownAlerts.append(alert.messageText + QLatin1Char('\n') + alert.informativeText);
+    Presenters::current().runAlert(alert);
+    logMessage(QStringLiteral("Unresolved error ") + reason);
+    writeStateReport();
+    // Before the event loop and with the store unopened there is nothing to save or close;
+    // the lock and the socket of this instance are taken over by the next launch.
+    std::fflush(nullptr);
+    ::_exit(1);
 }
 
 void ApplicationDelegate::refreshWindowTitle()

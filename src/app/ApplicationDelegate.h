@@ -86,6 +86,9 @@ public:
     // store opened read-only the user chooses: "Open Read-Only" goes on, "Quit" quits at once
     // (the store cannot take a save, so there is nothing to ask about).
     void notifyStoreNotice(const StoreNotice& notice) override;
+    // Tells the user in an alert and ends the program with status 1: nothing can go on
+    // without the store, and a crash would say nothing.
+    void storeCannotOpen(const QString& storePath, const QString& reason) override;
 
     // The main window's title: the program's name, marked while the store is read-only.
     void refreshWindowTitle();

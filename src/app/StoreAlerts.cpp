@@ -130,6 +130,22 @@ AlertRequest alertFor(const StoreNotice& notice)
     return alert;
 }
 
+AlertRequest cannotOpenAlert(const QString& storePath, const QString& reason)
+{
+    AlertRequest alert;
+    alert.style = AlertStyle::Critical;
+    alert.messageText = text("Velmora cannot open its store.",
+        "Start-up alert title: the store can neither be opened nor restored");
+    alert.informativeText = text("The store file “%1$@” cannot be opened: %2$@",
+                                "Start-up alert: the store file and why it cannot be opened",
+                                { QDir::toNativeSeparators(storePath), sentence(reason) })
+        + QLatin1Char(' ')
+        + text("Velmora quits without changing it.",
+            "Start-up alert: the program ends and leaves the store as it is");
+    alert.buttons = { { quit, text("Quit", "Start-up alert button: quit the program"), true } };
+    return alert;
+}
+
 AlertRequest saveFailureAlert(SaveStatus::Part part, const QString& reason)
 {
     AlertRequest alert;

@@ -20,6 +20,10 @@ inline const QString quit = QStringLiteral("quit");
 // with the buttons "Open Read-Only" (the default, also Escape) and "Quit".
 AlertRequest alertFor(const StoreNotice& notice);
 
+// The alert for a store that can neither be opened nor mended: which file, why, and that
+// Velmora quits without changing it (one button, "Quit").
+AlertRequest cannotOpenAlert(const QString& storePath, const QString& reason);
+
 // The alert of the first failure of a series of saves (SaveStatus): what could not be saved
 // and why, and that the changes are kept and the next save tries again.
 AlertRequest saveFailureAlert(SaveStatus::Part part, const QString& reason);

@@ -92,7 +92,7 @@ PersistentContainer& AppDelegate::persistentContainer()
         const RestoreOutcome outcome
             = restoreLatestBackup(path, [&] { return container->loadPersistentStore(folder); });
         if (!outcome.setAside)
-            fatal(QStringLiteral("Unresolved error ") + why);
+            cannotOpenStore(path, why);
         StoreNotice* n = told(
             outcome.restoredFrom ? StoreNotice::Kind::Restored : StoreNotice::Kind::RestoreFailed);
         n->cause = cause;
@@ -105,7 +105,7 @@ PersistentContainer& AppDelegate::persistentContainer()
             logMessage(QStringLiteral("Automatic restore failed - continuing with empty state"));
             const StoreResult empty = container->loadPersistentStore(folder);
             if (!empty)
-                fatal(QStringLiteral("Unresolved error ") + empty.message);
+                cannotOpenStore(path, empty.message);
         }
     };
     // The file stays exactly as it is: nothing of this run is saved into it.
@@ -113,7 +113,7 @@ PersistentContainer& AppDelegate::persistentContainer()
         const StoreResult loaded
             = container->loadPersistentStore(folder, PersistentStore::Access::ReadOnly);
         if (!loaded)
-            fatal(QStringLiteral("Unresolved error ") + loaded.message);
+            cannotOpenStore(path, loaded.message);
         logMessage(
             QStringLiteral("The store ") + path + QStringLiteral(" is open read-only: ") + why);
         told(kind);
@@ -158,7 +158,7 @@ PersistentContainer& AppDelegate::persistentContainer()
             // Only damage is mended with a copy: a sound file that does not open (no
             // permission, no folder) is left exactly as it is.
             if (!StoreRestore::isDamaged(path))
-                fatal(QStringLiteral("Unresolved error ") + loaded.message);
+                cannotOpenStore(path, loaded.message);
             restore(StoreNotice::Cause::Damaged, loaded.message);
         }
     }
@@ -266,5 +266,13 @@ AppDelegate::RestoreOutcome AppDelegate::restoreLatestBackup(
 }
 
 void AppDelegate::notifyStoreNotice(const StoreNotice&) { }
+
+void AppDelegate::storeCannotOpen(const QString&, const QString&) { }
+
+void AppDelegate::cannotOpenStore(const QString& storePath, const QString& reason)
+{
+    storeCannotOpen(QFileInfo(storePath).absoluteFilePath(), reason);
+    fatal(QStringLiteral("Unresolved error ") + reason);
+}
 
 void AppDelegate::saveStatusChanged(const SaveStatus::Change&) { }

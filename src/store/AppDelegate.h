@@ -95,8 +95,9 @@ public:
     // failed - continuing with empty state") and the unusable file stays aside. A store of a
     // newer schema, or one this process cannot write, is opened read-only and left exactly
     // as it is. Each of these is told through notifyStoreNotice() on the main queue's next
-    // turn. A store that cannot be opened or created otherwise is the fatal stop
-    // "Unresolved error " + the reason; a model that cannot be made is "model not found".
+    // turn. A store that cannot be opened or created otherwise is told through
+    // storeCannotOpen(), then is the fatal stop "Unresolved error " + the reason; a model that
+    // cannot be made is "model not found".
     PersistentContainer& persistentContainer();
     // Whether the store was opened read-only (nothing is saved in this run).
     bool isStoreReadOnly() const;
@@ -139,12 +140,18 @@ public:
     // could not, or opened it read-only (StoreNotice). Tells the user once. Does nothing
     // unless the application overrides it.
     virtual void notifyStoreNotice(const StoreNotice& notice);
+    // Called when the store at `storePath` can neither be opened nor mended (`reason`), just
+    // before the fatal stop "Unresolved error " + `reason`. The application tells the user and
+    // may end the program itself. Does nothing here.
+    virtual void storeCannotOpen(const QString& storePath, const QString& reason);
     // Called when a save of the store or a write of the settings fails after the last one
     // succeeded (the first failure of a series) and when that part is saved again. The
     // changes stay in memory. Does nothing unless the application overrides it.
     virtual void saveStatusChanged(const SaveStatus::Change& change);
 
 private:
+    [[noreturn]] void cannotOpenStore(const QString& storePath, const QString& reason);
+
     struct RestoreOutcome {
         bool setAside = false;
         QString keptAt;

@@ -1,7 +1,8 @@
 // What the real program tells at start-up about its store, on a real X server (Xvfb): a store
 // emptied by accident is restored from its copy and the alert says so; a store of a newer
 // version, or one that cannot be written, is left as it is, and the user opens it read-only or
-// quits. Each alert is kept as artefacts/startup-*.png in the build folder.
+// quits; a store that cannot be opened at all is told before the program ends, without a
+// crash. Each alert is kept as artefacts/startup-*.png in the build folder.
 #include "ReadOnlyFile.h"
 #include "XDisplay.h"
 
@@ -307,4 +308,35 @@ TEST_F(StartupAlertTest, AStoreThatCannotBeWrittenSaysSoAndIsNeverWritten)
                   .toObject()[QStringLiteral("title")]
                   .toString(),
         QStringLiteral("Velmora (Read-Only)"));
+}
+
+TEST_F(StartupAlertTest, AStoreThatCannotBeOpenedIsToldAndTheProgramEndsWithoutACrash)
+{
+    // A folder where the store file belongs: nothing opens it, and no copy may take its place.
+    const QString inside = storeFile(home) + QStringLiteral("/kept");
+    ASSERT_TRUE(QDir().mkpath(storeFile(home)));
+    {
+        QFile file(inside);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("kept");
+    }
+
+    // The alert comes before the main window has anything in it: it is looked for among all
+    // the program's windows (it is the one with an alert's icon).
+    ASSERT_TRUE(startOnDisplay(home, velmora, screen->display()));
+    const QImage alert = waitForAlert(QStringLiteral("startup-cannot-open.png"));
+    EXPECT_GT(colours(alert), 8) << "the alert has not drawn its contents";
+    // Its one answer, "Quit".
+    input->key(XInput::returnKey);
+    ASSERT_TRUE(velmora.waitForFinished(15000)) << "Quit did not end the program";
+    EXPECT_EQ(velmora.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(velmora.exitCode(), 1);
+
+    EXPECT_TRUE(QFileInfo(storeFile(home)).isDir());
+    EXPECT_EQ(readAll(inside), QByteArray("kept"));
+    const QStringList alerts = alertsInReport();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts[0].startsWith(QStringLiteral("Velmora cannot open its store.")))
+        << alerts[0].toStdString();
+    EXPECT_TRUE(alerts[0].contains(storeFile(home))) << alerts[0].toStdString();
 }
