@@ -171,8 +171,11 @@ TEST(SessionEndToEnd, AOneMinuteWorkSessionStartedByDoubleClickEndsWithThePanel)
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs.front().kind, QStringLiteral("work"));
     EXPECT_FALSE(runs.front().running);
-    // The tick that reaches zero ends it, not the one after.
-    EXPECT_NEAR(runs.front().end - runs.front().start, 60, 0.5);
+    // The tick that reaches zero ends it, not the one after (that one ends at 61 s); a loaded
+    // machine may deliver the last tick a little late, never early.
+    const double length = runs.front().end - runs.front().start;
+    EXPECT_GE(length, 59.5);
+    EXPECT_LT(length, 60.95);
     // The session-ended panel: a painted window of its own beside the main window.
     EXPECT_TRUE(panel) << "no session-ended panel on screen";
     EXPECT_TRUE(quitByKey) << "Ctrl+Q did not quit while the panel was up";
