@@ -237,5 +237,13 @@ TEST(GradientFill, WakesNoWorkerThread)
     EXPECT_EQ(fill.masksDrawn(), 21);
     if (engine < 20)
         GTEST_SKIP() << "the raster engine fills on one thread here";
-    EXPECT_LE(ours, 2);
+    // A loaded machine adds a few switches of its own now and then; a woken worker adds one
+    // for every fill, each time.
+    long fewest = ours;
+    for (int again = 0; again < 2 && fewest > 2; ++again) {
+        GradientFill other;
+        fewest = std::min(fewest,
+            switchesOf([&](QPainter& p, int i) { other.fill(p, ring(i), blues, from, to); }));
+    }
+    EXPECT_LE(fewest, 2);
 }
