@@ -15,6 +15,7 @@
 #include "kit/ElidingLabel.h"
 #include "kit/HeaderedView.h"
 #include "kit/KitHelpers.h"
+#include "kit/LoadedView.h"
 #include "kit/SecondaryLabel.h"
 #include "log/TaskLogViewController.h"
 #include "platform/Localization.h"
@@ -100,11 +101,8 @@ ViewController::~ViewController()
 
 QWidget* ViewController::view()
 {
-    if (!m_view) {
-        m_view = loadView();
-        viewDidLoad();
-    }
-    return m_view;
+    return loadViewOnce(
+        m_view, [this] { return loadView(); }, [this] { viewDidLoad(); });
 }
 
 QWidget* ViewController::loadView()

@@ -7,6 +7,7 @@
 #include "editors/RunSliceEditor.h"
 #include "editors/TavrinRunEditor.h"
 #include "kit/HeaderedView.h"
+#include "kit/LoadedView.h"
 #include "kit/Popover.h"
 #include "kit/WindowFrameAutosave.h"
 #include "log/DateRangeView.h"
@@ -169,11 +170,8 @@ const std::shared_ptr<TavrinTask>& TaskLogViewController::requireTask() const
 
 QWidget* TaskLogViewController::view()
 {
-    if (!m_view) {
-        m_view = loadView();
-        viewDidLoad();
-    }
-    return m_view;
+    return loadViewOnce(
+        m_view, [this] { return loadView(); }, [this] { viewDidLoad(); });
 }
 
 QWidget* TaskLogViewController::loadView()
