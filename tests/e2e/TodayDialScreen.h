@@ -3,6 +3,7 @@
 // What the end-to-end tests of today's dial need to find it on screen and to read what it left
 // in the store: the header's dial control found by its picture, the dial's circle found by its
 // outline, points of the ring at a time of the day, and the sessions of the store file.
+#include "PictureMatch.h"
 #include "XDisplay.h"
 
 #include <QImage>
@@ -64,31 +65,6 @@ inline int storedCount(const QString& path, const char* sql)
     }
     sqlite3_close(db);
     return n;
-}
-
-// The top left of the place in `area` of `image` that looks most like `icon` drawn in a dark
-// colour on a light background.
-inline QPoint bestMatch(const QImage& image, const QRect& area, const QImage& icon)
-{
-    double best = -1e18;
-    QPoint at;
-    const QRect inside = area.intersected(image.rect());
-    for (int y = inside.top(); y + icon.height() <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x + icon.width() <= inside.right(); ++x) {
-            double score = 0;
-            for (int j = 0; j < icon.height(); j += 2)
-                for (int i = 0; i < icon.width(); i += 2) {
-                    const double ink = (255 - qGray(image.pixel(x + i, y + j))) / 255.0;
-                    const double alpha = qAlpha(icon.pixel(i, j)) / 255.0;
-                    score += alpha > 0.5 ? ink : -ink;
-                }
-            if (score > best) {
-                best = score;
-                at = QPoint(x, y);
-            }
-        }
-    }
-    return at;
 }
 
 // Whether `c` is close to the work colour of the dial's slices.
@@ -181,7 +157,7 @@ inline std::optional<QRect> openTodaysDial(const QByteArray& display, XInput& in
         return std::nullopt;
     // The control sits in the header with the active task; its picture is found anywhere in
     // the window.
-    const QPoint found = bestMatch(before, before.rect(), icon);
+    const QPoint found = bestIconMatch(before, before.rect(), icon, { .step = 2 });
     const QPoint target = frame.topLeft() + found + QPoint(icon.width() / 2, icon.height() / 2);
     if (control)
         *control = target;

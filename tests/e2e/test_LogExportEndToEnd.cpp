@@ -169,7 +169,7 @@ TEST_F(LogExportEndToEnd, TheShareMenuWritesTheListedSessionsAsCsvAndXml)
                                .scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const QRect list(before.width() / 3, 0, before.width() - before.width() / 3, before.height());
     const QPoint logButton
-        = frameOf(mainWindow).frame.topLeft() + bestMatch(before, list, logIcon) + QPoint(8, 8);
+        = frameOf(mainWindow).frame.topLeft() + bestIconMatch(before, list, logIcon) + QPoint(8, 8);
     input->click(logButton.x(), logButton.y());
     unsigned long logWindow = 0;
     ASSERT_TRUE(waitUntil([&] {
@@ -191,7 +191,8 @@ TEST_F(LogExportEndToEnd, TheShareMenuWritesTheListedSessionsAsCsvAndXml)
         if (log.isNull())
             return false;
         share = frameOf(logWindow).frame.topLeft()
-            + bestMatch(log, QRect(0, 0, log.width(), 80), shareIcon, &score) + QPoint(10, 10);
+            + bestIconMatch(log, QRect(0, 0, log.width(), 80), shareIcon, { .score = &score })
+            + QPoint(10, 10);
         return score > 0.3;
     });
     if (!drawn)

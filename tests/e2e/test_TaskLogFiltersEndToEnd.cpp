@@ -4,6 +4,7 @@
 // session. The one listed session is then clicked and deleted with Backspace: the store (saved
 // with Ctrl+S) has lost the break and kept both work sessions, so what the filter showed was
 // what the keys acted on. Screens kept as artefacts/e2e-task-log-filtered.png.
+#include "PictureMatch.h"
 #include "XDisplay.h"
 
 #include "StoredRuns.h"
