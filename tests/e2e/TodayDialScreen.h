@@ -146,10 +146,7 @@ inline double dialDegrees(double at, double dayStart)
 inline std::optional<QRect> openTodaysDial(const QByteArray& display, XInput& input,
     unsigned long mainWindow, const QString& dump, QImage* screen, QPoint* control = nullptr)
 {
-    QRect frame;
-    for (const ShownWindow& w : viewableWindows(display))
-        if (w.id == mainWindow)
-            frame = w.frame;
+    const QRect frame = windowFrame(display, mainWindow);
     const QImage before = windowPicture(display, mainWindow, dump);
     const QImage icon(qEnvironmentVariable("VELMORA_SOURCE_DIR")
         + QStringLiteral("/resources/images/TodayDial.png"));

@@ -325,6 +325,15 @@ inline std::vector<ShownWindow> viewableWindows(const QByteArray& display, int s
     return out;
 }
 
+// The frame of the window `id` on screen; empty when it is not shown.
+inline QRect windowFrame(const QByteArray& display, unsigned long id)
+{
+    for (const ShownWindow& w : viewableWindows(display))
+        if (w.id == id)
+            return w.frame;
+    return {};
+}
+
 // The picture of one window, dumped on its own: Xvfb leaves a window over another black in a
 // dump of the whole screen, although the window itself holds its picture. Null when the
 // window has not drawn yet (still black across its middle: a grid of points there, since one
