@@ -12,6 +12,7 @@
 #include <QLibrary>
 #include <QPainter>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -516,6 +517,17 @@ inline int alertIconPixels(const QImage& picture)
     return count;
 }
 
+// The distinct colours of every second pixel of `picture` each way: an alert that has drawn its
+// icon, text and buttons has many, one not drawn yet a single one.
+inline int distinctColours(const QImage& picture)
+{
+    QSet<QRgb> seen;
+    for (int y = 0; y < picture.height(); y += 2)
+        for (int x = 0; x < picture.width(); x += 2)
+            seen.insert(picture.pixel(x, y));
+    return int(seen.size());
+}
+
 // Whether the window `id` is still on screen.
 inline bool windowShown(const QByteArray& display, unsigned long id)
 {
@@ -585,29 +597,3 @@ inline int terminateProgram(QProcess& process)
     }
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
-
-// The program of `home` on `display` with its main window found (0 when it did not show),
-// ended by SIGTERM with the object.
-class ProgramOnDisplay {
-public:
-    ProgramOnDisplay(
-        const VelmoraHome& home, const QByteArray& display, const QProcessEnvironment& extra = {})
-    {
-        if (!startOnDisplay(home, m_process, display, extra))
-            return;
-        waitUntil([&] {
-            m_mainWindow = programWindow(display, QStringLiteral("Velmora"));
-            return m_mainWindow != 0 || m_process.state() == QProcess::NotRunning;
-        });
-    }
-    ~ProgramOnDisplay() { terminateProgram(m_process); }
-
-    QProcess& process() { return m_process; }
-    unsigned long mainWindow() const { return m_mainWindow; }
-    // Ends it now; its exit code, -1 when it crashed or hung.
-    int quit() { return terminateProgram(m_process); }
-
-private:
-    QProcess m_process;
-    unsigned long m_mainWindow = 0;
-};
