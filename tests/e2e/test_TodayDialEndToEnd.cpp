@@ -84,7 +84,7 @@ TEST_F(TodayDialEndToEnd, TheHeadersControlOpensTodaysDialAndReturnClosesIt)
 
     finish();
     EXPECT_EQ(storedCount(store(), "SELECT count(*) FROM TavrinTask"), 2);
-    const auto runs = storedRuns(store());
+    const auto runs = storedRunsByStart(store());
     EXPECT_EQ(runs.size(), 4u) << "looking at the day changes no session";
     EXPECT_EQ(std::count_if(runs.begin(), runs.end(),
                   [](const StoredRun& run) { return run.kind == QStringLiteral("break"); }),
