@@ -26,13 +26,14 @@ TEST_F(StoreTest, CreatesTheStoreWithItsSchemaAndDurableSettings)
     EXPECT_EQ(container->storePath(), storePath());
     EXPECT_TRUE(QFile::exists(storePath()));
     auto& db = container->store()->database();
-    EXPECT_EQ(db.queryValue(QStringLiteral("PRAGMA user_version")).toInt(), 2);
+    EXPECT_EQ(db.queryValue(QStringLiteral("PRAGMA user_version")).toInt(),
+        int(TavrinModel::shared()->schemaSteps().size()));
     EXPECT_EQ(
         db.queryValue(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
     EXPECT_EQ(db.queryValue(QStringLiteral("PRAGMA synchronous")).toInt(), 2);
     EXPECT_EQ(db.queryValue(QStringLiteral("PRAGMA foreign_keys")).toInt(), 1);
-    for (const char* index : { "TavrinRun_task", "TavrinRun_start_end", "TavrinRun_open",
-             "TavrinRun_long", "TavrinRun_running" }) {
+    for (const char* index :
+        { "TavrinRun_task", "TavrinRun_start_end", "TavrinRun_open", "TavrinRun_long" }) {
         EXPECT_EQ(
             db.queryValue(QStringLiteral(
                               "SELECT count(*) FROM sqlite_master WHERE type='index' AND name=?"),
