@@ -859,12 +859,10 @@ void RunSliceEditor::addManagerObserver()
 {
     QPointer<RunSliceEditor> self(this);
     m_tavrinManagerNotificationObserver
-        = NotificationCenter::defaultCenter().addObserver(TavrinManager::notificationName(),
-            &TavrinManager::shared(), [self](const Notification& notification) {
-                const TavrinManager::Event* event = TavrinManager::event(notification);
-                if (self && event)
-                    self->managerEventReceived(*event);
-            });
+        = TavrinManager::shared().observeEvents([self](const TavrinManager::Event& event) {
+              if (self)
+                  self->managerEventReceived(event);
+          });
 }
 
 void RunSliceEditor::removeManagerObserver()
