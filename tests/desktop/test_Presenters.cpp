@@ -1,3 +1,4 @@
+#include "ScopedUmask.h"
 #include "ScriptedPresenter.h"
 #include "TestSupport.h"
 #include "desktop/Presenters.h"
@@ -214,24 +215,26 @@ TEST(QtPresenter, NonBlockingOpenPanelAnswersThePathOrNothing)
 
 TEST(QtPresenter, ThePanelsRememberedFoldersAreTheUsersAloneWhateverTheUmask)
 {
-    const mode_t oldMask = ::umask(022);
     const QString remembered
         = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
         + QStringLiteral("/QtProject.conf");
     QFile::remove(remembered);
     QTemporaryDir dir;
-    FilePanelRequest r;
-    r.message = QStringLiteral("Choose a location for the export file");
-    r.directory = dir.path();
-    r.mode = FilePanelMode::Save;
-    r.proposedName = QStringLiteral("Report.csv");
-    QtPresenter presenter;
-    presenter.showFilePanel(r, [](const std::optional<QString>&) {});
-    QFileDialog* panel = openDialog<QFileDialog>();
-    ASSERT_TRUE(panel);
-    panel->reject();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ::umask(oldMask);
+    {
+        ScopedUmask mask(022);
+        FilePanelRequest r;
+        r.message = QStringLiteral("Choose a location for the export file");
+        r.directory = dir.path();
+        r.mode = FilePanelMode::Save;
+        r.proposedName = QStringLiteral("Report.csv");
+        QtPresenter presenter;
+        presenter.showFilePanel(r, [](const std::optional<QString>&) {});
+        QFileDialog* panel = openDialog<QFileDialog>();
+        ASSERT_TRUE(panel);
+        panel->reject();
+        // Qt writes the panel's state when the panel goes.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     ASSERT_TRUE(QFileInfo::exists(remembered)) << "Qt keeps the panel's folders there";
     struct stat status { };
     ASSERT_EQ(::stat(QFile::encodeName(remembered).constData(), &status), 0);
