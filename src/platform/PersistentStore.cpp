@@ -92,7 +92,7 @@ std::unique_ptr<PersistentStore> PersistentStore::open(const QString& path,
     std::shared_ptr<const ObjectModel> model, StoreResult* error, Access access)
 {
     std::unique_ptr<PersistentStore> store(new PersistentStore(std::move(model)));
-    store->m_readOnly = access == Access::ReadOnly;
+    store->m_readOnly = access != Access::ReadWrite;
     // A log or journal left beside the file means the last run did not close the store: only
     // then is the whole file checked, so that opening does not grow with the store.
     store->m_checkWholeFile = QFileInfo::exists(path + QStringLiteral("-wal"))
