@@ -88,8 +88,11 @@ Read readTimes(const QString& path, int schemaVersion, FileStamp before)
         const QVariant version = db.queryValue(QStringLiteral("PRAGMA user_version"), {}, &error);
         if (!error || version.toInt() != schemaVersion)
             return read;
-        const std::unique_ptr<SqliteStatement> range
-            = db.prepare(QStringLiteral("SELECT min(task), max(task) FROM TavrinRun"), &error);
+        // Each through the index of the runs' task (both in one would scan it).
+        const std::unique_ptr<SqliteStatement> range = db.prepare(
+            QStringLiteral(
+                "SELECT (SELECT min(task) FROM TavrinRun), (SELECT max(task) FROM TavrinRun)"),
+            &error);
         if (!range || !range->next() || !range->result())
             return read;
         EarlyWorkedTimes::Times times;
