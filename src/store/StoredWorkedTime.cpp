@@ -147,18 +147,17 @@ std::unordered_map<qint64, StoredWorkedTime> timesOfTasks(
         fail(error, failure);
         return {};
     }
-    SqliteStatement* open = db.cached(openRunsSql(taskTerm), &failure);
+    // The open runs of every task, through their own indexes (a range of tasks would read
+    // them through the task's), kept for the tasks asked for.
+    SqliteStatement* open = db.cached(openRunsSql(QString()), &failure);
     if (!open) {
         fail(error, failure);
         return {};
     }
     open->bindDouble(1, Dates::distantFuture);
-    if (tasks) {
-        open->bindInt64(2, tasks->first);
-        open->bindInt64(3, tasks->second);
-    }
     if (!readOpenRuns(*open, [&](qint64 task, StoredWorkedTime::OpenRun run) {
-            times[task].openRuns.push_back(run);
+            if (!tasks || (task >= tasks->first && task <= tasks->second))
+                times[task].openRuns.push_back(run);
         })) {
         fail(error, open->result());
         return {};

@@ -204,3 +204,33 @@ TEST_F(EarlyWorkedTimesTest, TheTasksInRangesAddUpToEveryTaskAtOnce)
         }
     }
 }
+
+// A range of tasks reads its runs through the index of the runs' task once, and the few open
+// runs through their own indexes: no more of the store than the pass over every task.
+TEST_F(EarlyWorkedTimesTest, ARangeOfTasksReadsNoMoreThanThePassOverEveryTask)
+{
+    open();
+    SqliteDatabase& db = context().store()->database();
+    // The steps SQLite's machine made for the statements of the connection since last asked.
+    const auto steps = [&db] {
+        long total = 0;
+        for (sqlite3_stmt* s = sqlite3_next_stmt(db.handle(), nullptr); s;
+             s = sqlite3_next_stmt(db.handle(), s))
+            total += sqlite3_stmt_status(s, SQLITE_STMTSTATUS_VM_STEP, 1);
+        return total;
+    };
+    steps();
+    const auto every = StoredWorkedTime::ofEveryTask(db);
+    const long everySteps = steps();
+    qint64 first = every.begin()->first;
+    qint64 last = first;
+    for (const auto& entry : every) {
+        first = std::min(first, entry.first);
+        last = std::max(last, entry.first);
+    }
+    const auto all = StoredWorkedTime::ofTasksBetween(db, first, last);
+    const long rangeSteps = steps();
+    EXPECT_EQ(all.size(), every.size());
+    EXPECT_GT(everySteps, 0);
+    EXPECT_LE(rangeSteps, everySteps * 5 / 4);
+}
