@@ -22,7 +22,9 @@ class QPainter;
 // is copied onto the device unscaled.
 //
 // The last few masks are kept: a shape that comes back (a breathing ring passes through the
-// same widths again and again) is not drawn again.
+// same widths again and again) is not drawn again, and a shape filled again with the same
+// colours at the same place (the ring's crown, frame after frame) is only copied again. The
+// colours are laid only along a mask's covered runs of each line.
 class GradientFill {
 public:
     static constexpr std::size_t keptMasks = 24;
@@ -39,9 +41,11 @@ public:
     bool fill(QPainter& painter, const QPainterPath& path, const QPainterPath& clip,
         const SliceGradient& gradient, const QPointF& from, const QPointF& to);
 
-    // How many times the colour ramp and a mask were made (tests read them).
+    // How many times the colour ramp, a mask and the colours of a fill were made (tests read
+    // them).
     int rampsMade() const { return m_rampsMade; }
     int masksDrawn() const { return m_masksDrawn; }
+    int picturesColoured() const { return m_picturesColoured; }
 
 private:
     struct Mask {
@@ -50,9 +54,22 @@ private:
         bool antialiased = true;
         QRect area;
         QImage coverage;
+        // The covered runs of each line, [first, end) in the mask's pixels: those of line y
+        // are runs[lineRuns[y]] up to runs[lineRuns[y + 1]].
+        std::vector<int> lineRuns;
+        std::vector<std::pair<int, int>> runs;
+        // The colours last laid on this mask alone, and what they were laid for.
+        QImage picture;
+        QGradientStops pictureStops;
+        QPointF pictureStart;
+        QPointF pictureAxis;
         std::uint64_t used = 0;
     };
-    const Mask& maskFor(const QPainterPath& path, const QTransform& device, bool antialiased);
+    Mask& maskFor(const QPainterPath& path, const QTransform& device, bool antialiased);
+    // Lays the ramp's colours for the gradient from `start` along `axis` (in `area`'s pixels)
+    // on `mask`, times `clip` where there is one, into `picture` (the size of `area`).
+    void colour(QImage& picture, const QRect& area, const Mask& mask, const Mask* clip,
+        const QPointF& start, const QPointF& axis);
     bool fill(QPainter& painter, const QPainterPath& path, const QPainterPath* clip,
         const SliceGradient& gradient, const QPointF& from, const QPointF& to);
     void makeRamp(const QGradientStops& stops);
@@ -66,4 +83,5 @@ private:
     std::array<uint32_t, 256> m_ramp {};
     int m_rampsMade = 0;
     int m_masksDrawn = 0;
+    int m_picturesColoured = 0;
 };
