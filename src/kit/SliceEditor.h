@@ -342,6 +342,12 @@ private:
         std::weak_ptr<Slice> slice;
         GradientFill fill;
         bool used = false;
+        // The wedge of the slice's angles last drawn, and what it was made for.
+        QPainterPath wedge;
+        QPointF wedgeCentre;
+        double wedgeReach = 0;
+        double wedgeStart = 0;
+        double wedgeSweep = 0;
     };
     std::map<const Slice*, SliceFill> m_sliceFills;
     // Fills a plain slice (linear gradient, no pattern, no selection, no handles) through its
