@@ -4,7 +4,7 @@
 #include <QPainter>
 
 StatusItemVisualEffectView::StatusItemVisualEffectView(QWidget* parent)
-    : QWidget(parent)
+    : DoubleClickable<QWidget>(parent, Qt::LeftButton)
 {
     setObjectName(QStringLiteral("statusItemVisualEffectView"));
     setAttribute(Qt::WA_StyledBackground, false);
@@ -20,24 +20,6 @@ void StatusItemVisualEffectView::paintEvent(QPaintEvent*)
 
 void StatusItemVisualEffectView::mousePressEvent(QMouseEvent* event)
 {
-    m_secondClick = false;
+    forgetDoubleClick();
     event->accept();
-}
-
-void StatusItemVisualEffectView::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    m_secondClick = event->button() == Qt::LeftButton;
-    event->accept();
-}
-
-void StatusItemVisualEffectView::mouseReleaseEvent(QMouseEvent* event)
-{
-    event->accept();
-    if (!m_secondClick)
-        return;
-    m_secondClick = false;
-    if ((event->modifiers() & m_modifierFlags) != m_modifierFlags)
-        return;
-    if (m_doubleClickAction)
-        m_doubleClickAction();
 }

@@ -13,7 +13,9 @@
 #include "app/TotalAndSearchBar.h"
 #include "app/TotalWorkedTimeStackView.h"
 #include "kit/ElidingLabel.h"
+#include "kit/HeaderedView.h"
 #include "kit/KitHelpers.h"
+#include "kit/LoadedView.h"
 #include "kit/SecondaryLabel.h"
 #include "log/TaskLogViewController.h"
 #include "platform/Localization.h"
@@ -99,27 +101,19 @@ ViewController::~ViewController()
 
 QWidget* ViewController::view()
 {
-    if (!m_view) {
-        m_view = loadView();
-        viewDidLoad();
-    }
-    return m_view;
+    return loadViewOnce(
+        m_view, [this] { return loadView(); }, [this] { viewDidLoad(); });
 }
 
 QWidget* ViewController::loadView()
 {
-    auto* root = new QWidget;
-    root->setObjectName(QStringLiteral("taskListView"));
-    auto* layout = new QVBoxLayout(root);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
     // The header: the active task's name and description, and its worked time.
-    auto* header = new QWidget(root);
-    header->setObjectName(QStringLiteral("header"));
-    auto* headerLayout = new QHBoxLayout(header);
-    headerLayout->setContentsMargins(16, 12, 16, 12);
-    headerLayout->setSpacing(12);
+    const HeaderedView frame
+        = HeaderedView::make(QStringLiteral("taskListView"), QMargins(16, 12, 16, 12));
+    QWidget* root = frame.root;
+    QVBoxLayout* layout = frame.layout;
+    QWidget* header = frame.header;
+    QHBoxLayout* headerLayout = frame.headerLayout;
     auto* labels = new QWidget(header);
     labels->setObjectName(QStringLiteral("activeTaskLabels"));
     auto* labelsLayout = new QVBoxLayout(labels);
@@ -129,10 +123,7 @@ QWidget* ViewController::loadView()
     // A long name ends in "…" (the whole name in its tooltip) rather than widen the header.
     m_taskNameLabel = new ElidingLabel(labels);
     m_taskNameLabel->setObjectName(QStringLiteral("taskNameLabel"));
-    QFont title = m_taskNameLabel->font();
-    title.setBold(true);
-    title.setPointSizeF(title.pointSizeF() * 1.35);
-    m_taskNameLabel->setFont(title);
+    setTitleFont(m_taskNameLabel, 1.35);
     m_taskDescriptionLabel = new QLabel(labels);
     m_taskDescriptionLabel->setObjectName(QStringLiteral("taskDescriptionLabel"));
     SecondaryLabel::apply(m_taskDescriptionLabel);
@@ -182,10 +173,7 @@ QWidget* ViewController::loadView()
     auto* welcomeTitle = new QLabel(
         localized("welcomeMessageTitle", "Title of the welcome view shown while there is no task"),
         m_welcomeMessageView);
-    QFont big = welcomeTitle->font();
-    big.setPointSizeF(big.pointSizeF() * 1.5);
-    big.setBold(true);
-    welcomeTitle->setFont(big);
+    setTitleFont(welcomeTitle, 1.5);
     welcomeTitle->setAlignment(Qt::AlignCenter);
     auto* welcomeText = new QLabel(localized("welcomeMessageText",
                                        "Text of the welcome view shown while there is no task; "

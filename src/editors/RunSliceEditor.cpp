@@ -10,6 +10,7 @@
 #include "editors/SummaryPopoverController.h"
 #include "editors/TavrinRunEditor.h"
 #include "kit/ImageAssets.h"
+#include "kit/LoadedView.h"
 #include "kit/MenuItem.h"
 #include "kit/PopUpButton.h"
 #include "kit/Popover.h"
@@ -156,11 +157,8 @@ RunSliceEditor::~RunSliceEditor()
 
 QWidget* RunSliceEditor::view()
 {
-    if (!m_view) {
-        m_view = loadView();
-        viewDidLoad();
-    }
-    return m_view;
+    return loadViewOnce(
+        m_view, [this] { return loadView(); }, [this] { viewDidLoad(); });
 }
 
 QWidget* RunSliceEditor::loadView()

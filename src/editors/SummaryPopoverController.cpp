@@ -2,6 +2,7 @@
 
 #include "editors/RunSliceEditor.h"
 #include "kit/ActionTagHolder.h"
+#include "kit/LoadedView.h"
 #include "kit/Popover.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
@@ -142,12 +143,12 @@ RunSliceEditor& SummaryPopoverController::requireDial() const
 
 QWidget* SummaryPopoverController::view()
 {
-    if (!m_view) {
-        m_view = loadView();
-        if (m_dial)
-            showTotals(*m_dial);
-    }
-    return m_view;
+    return loadViewOnce(
+        m_view, [this] { return loadView(); },
+        [this] {
+            if (m_dial)
+                showTotals(*m_dial);
+        });
 }
 
 QRadioButton* SummaryPopoverController::makeRadio(

@@ -2,6 +2,7 @@
 
 #include "kit/DateRangePicker.h"
 #include "kit/KitHelpers.h"
+#include "kit/LoadedView.h"
 #include "kit/Popover.h"
 #include "kit/SwitchStackView.h"
 #include "platform/Localization.h"
@@ -59,11 +60,8 @@ DateRangePickerViewController::requireBinder() const
 
 QWidget* DateRangePickerViewController::view()
 {
-    if (!m_view) {
-        m_view = loadView();
-        viewDidLoad();
-    }
-    return m_view;
+    return loadViewOnce(
+        m_view, [this] { return loadView(); }, [this] { viewDidLoad(); });
 }
 
 QWidget* DateRangePickerViewController::loadView()

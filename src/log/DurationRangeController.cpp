@@ -1,6 +1,7 @@
 #include "log/DurationRangeController.h"
 
 #include "kit/DurationLabel.h"
+#include "kit/LoadedView.h"
 #include "kit/Popover.h"
 #include "kit/RangeSlider.h"
 #include "platform/Localization.h"
@@ -67,11 +68,8 @@ DurationRange::ClosedRange DurationRangeController::boundRange() const
 
 QWidget* DurationRangeController::view()
 {
-    if (!m_view) {
-        m_view = loadView();
-        viewDidLoad();
-    }
-    return m_view;
+    return loadViewOnce(
+        m_view, [this] { return loadView(); }, [this] { viewDidLoad(); });
 }
 
 QWidget* DurationRangeController::loadView()

@@ -6,6 +6,8 @@
 #include "app/WindowController.h"
 #include "editors/RunSliceEditor.h"
 #include "editors/TavrinRunEditor.h"
+#include "kit/HeaderedView.h"
+#include "kit/LoadedView.h"
 #include "kit/Popover.h"
 #include "kit/WindowFrameAutosave.h"
 #include "log/DateRangeView.h"
@@ -168,34 +170,23 @@ const std::shared_ptr<TavrinTask>& TaskLogViewController::requireTask() const
 
 QWidget* TaskLogViewController::view()
 {
-    if (!m_view) {
-        m_view = loadView();
-        viewDidLoad();
-    }
-    return m_view;
+    return loadViewOnce(
+        m_view, [this] { return loadView(); }, [this] { viewDidLoad(); });
 }
 
 QWidget* TaskLogViewController::loadView()
 {
     requireTask();
-    auto* root = new QWidget;
-    root->setObjectName(QStringLiteral("taskLogView"));
-    auto* layout = new QVBoxLayout(root);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    auto* header = new QWidget(root);
-    header->setObjectName(QStringLiteral("header"));
-    auto* headerLayout = new QHBoxLayout(header);
-    headerLayout->setContentsMargins(12, 8, 12, 8);
-    headerLayout->setSpacing(12);
+    const HeaderedView frame
+        = HeaderedView::make(QStringLiteral("taskLogView"), QMargins(12, 8, 12, 8));
+    QWidget* root = frame.root;
+    QVBoxLayout* layout = frame.layout;
+    QWidget* header = frame.header;
+    QHBoxLayout* headerLayout = frame.headerLayout;
     m_taskNameLabel = new QLineEdit(header);
     m_taskNameLabel->setObjectName(QStringLiteral("taskNameLabel"));
     m_taskNameLabel->setFrame(false);
-    QFont nameFont = m_taskNameLabel->font();
-    nameFont.setBold(true);
-    nameFont.setPointSizeF(nameFont.pointSizeF() * 1.3);
-    m_taskNameLabel->setFont(nameFont);
+    setTitleFont(m_taskNameLabel, 1.3);
     m_taskNameLabel->setAccessibleName(
         localized("Task name", "Accessible name of the activity log's task name"));
     headerLayout->addWidget(m_taskNameLabel, 1);

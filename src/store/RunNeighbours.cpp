@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -55,6 +56,47 @@ RunList everyRun(ObjectContext& context, StoreResult& error)
     return TavrinRun::fetchAll(context, &error);
 }
 
+// The search both rules share, outward from `edge` (the run's start, looking back, or its end,
+// looking ahead): windows are read, each twice as long as the last, until the nearest edge
+// `nearestIn` finds in one lies inside it or the window reaches past the stored start furthest
+// that way; the answer is that edge moved by `shift`. `overEveryRun` answers for an edge no
+// window can reach.
+std::optional<Date> searchWindows(ObjectContext& context, Date edge, bool ahead, double shift,
+    const std::function<std::optional<Date>(const RunList&)>& overEveryRun,
+    const std::function<std::optional<Date>(double window, StoreResult&)>& nearestIn,
+    StoreResult* error)
+{
+    report(error, StoreResult::success());
+    StoreResult failure;
+    if (!std::isfinite(edge)) {
+        const RunList all = everyRun(context, failure);
+        report(error, failure);
+        return failure ? overEveryRun(all) : std::nullopt;
+    }
+    const std::optional<Date> furthest = storedStart(context, ahead, failure);
+    if (!failure) {
+        report(error, failure);
+        return std::nullopt;
+    }
+    for (double window = firstWindow;; window *= 2) {
+        const std::optional<Date> nearest = nearestIn(window, failure);
+        if (!failure) {
+            report(error, failure);
+            return std::nullopt;
+        }
+        // Runs beyond the window cannot be nearer than one inside it; when the window reaches
+        // past the furthest stored start there are none left to read.
+        const Date reach = ahead ? edge + window : edge - window;
+        const bool inside = nearest && (ahead ? *nearest <= reach : *nearest >= reach);
+        const bool complete = !furthest || (ahead ? reach >= *furthest : reach <= *furthest);
+        if (inside || complete) {
+            if (!nearest)
+                return std::nullopt;
+            return *nearest + shift;
+        }
+    }
+}
+
 } // namespace
 
 namespace RunNeighbours {
@@ -62,89 +104,53 @@ namespace RunNeighbours {
 std::optional<Date> minimumStartDate(
     ObjectContext& context, const TavrinRun& run, double gap, StoreResult* error)
 {
-    report(error, StoreResult::success());
     const Date start = run.start();
-    StoreResult failure;
-    if (!std::isfinite(start)) {
-        const RunList all = everyRun(context, failure);
-        report(error, failure);
-        return failure ? RunsManager::minimumStartDate(all, run, gap) : std::nullopt;
-    }
-    const std::optional<Date> earliest = storedStart(context, false, failure);
-    if (!failure) {
-        report(error, failure);
-        return std::nullopt;
-    }
-    for (double window = firstWindow;; window *= 2) {
-        // A closed run of at most 8 hours that ends inside [start - window, start] starts
-        // inside [start - window - 8 h, start]: both are read in the index on start and end.
-        const auto runs = fetchRuns(
-            context,
-            { { QStringLiteral("startDate BETWEEN ? AND ? AND endDate BETWEEN ? AND ?"),
-                  { start - window - maxRunDuration, start, start - window, start } },
-                { openRuns, {} }, { longRunsStartingBy, { start } } },
-            [&](const TavrinRun& other) { return &other != &run && other.end() <= start; },
-            failure);
-        if (!failure) {
-            report(error, failure);
-            return std::nullopt;
-        }
-        std::optional<Date> latest;
-        for (const auto& other : runs)
-            latest = std::max(latest.value_or(other->end()), other->end());
-        // Runs ending before the window cannot end later than one inside it; when the window
-        // reaches back past the earliest stored start there are none left to read.
-        const bool complete = !earliest || start - window <= *earliest;
-        if ((latest && *latest >= start - window) || complete) {
-            if (!latest)
-                return std::nullopt;
-            return *latest + gap;
-        }
-    }
+    return searchWindows(
+        context, start, false, gap,
+        [&](const RunList& all) { return RunsManager::minimumStartDate(all, run, gap); },
+        [&](double window, StoreResult& failure) {
+            // A closed run of at most 8 hours that ends inside [start - window, start] starts
+            // inside [start - window - 8 h, start]: both are read in the index on start and end.
+            const auto runs = fetchRuns(
+                context,
+                { { QStringLiteral("startDate BETWEEN ? AND ? AND endDate BETWEEN ? AND ?"),
+                      { start - window - maxRunDuration, start, start - window, start } },
+                    { openRuns, {} }, { longRunsStartingBy, { start } } },
+                [&](const TavrinRun& other) { return &other != &run && other.end() <= start; },
+                failure);
+            std::optional<Date> latest;
+            for (const auto& other : runs)
+                latest = std::max(latest.value_or(other->end()), other->end());
+            return latest;
+        },
+        error);
 }
 
 std::optional<Date> maximumEndDate(
     ObjectContext& context, const TavrinRun& run, double gap, StoreResult* error)
 {
-    report(error, StoreResult::success());
     const Date end = run.end();
     const Date at = now();
-    StoreResult failure;
-    if (!std::isfinite(end)) {
-        const RunList all = everyRun(context, failure);
-        report(error, failure);
-        return failure ? RunsManager::maximumEndDate(all, run, gap) : std::nullopt;
-    }
-    const std::optional<Date> latestStart = storedStart(context, true, failure);
-    if (!failure) {
-        report(error, failure);
-        return std::nullopt;
-    }
-    for (double window = firstWindow;; window *= 2) {
-        const auto runs = fetchRuns(
-            context,
-            { { QStringLiteral("startDate BETWEEN ? AND ?"), { end, end + window } },
-                { openRuns, {} } },
-            [&](const TavrinRun& other) {
-                return &other != &run && other.startDate().value_or(at) >= end;
-            },
-            failure);
-        if (!failure) {
-            report(error, failure);
-            return std::nullopt;
-        }
-        std::optional<Date> earliest;
-        for (const auto& other : runs) {
-            const Date start = other->startDate().value_or(at);
-            earliest = std::min(earliest.value_or(start), start);
-        }
-        const bool complete = !latestStart || end + window >= *latestStart;
-        if ((earliest && *earliest <= end + window) || complete) {
-            if (!earliest)
-                return std::nullopt;
-            return *earliest - gap;
-        }
-    }
+    return searchWindows(
+        context, end, true, -gap,
+        [&](const RunList& all) { return RunsManager::maximumEndDate(all, run, gap); },
+        [&](double window, StoreResult& failure) {
+            const auto runs = fetchRuns(
+                context,
+                { { QStringLiteral("startDate BETWEEN ? AND ?"), { end, end + window } },
+                    { openRuns, {} } },
+                [&](const TavrinRun& other) {
+                    return &other != &run && other.startDate().value_or(at) >= end;
+                },
+                failure);
+            std::optional<Date> earliest;
+            for (const auto& other : runs) {
+                const Date start = other->startDate().value_or(at);
+                earliest = std::min(earliest.value_or(start), start);
+            }
+            return earliest;
+        },
+        error);
 }
 
 } // namespace RunNeighbours

@@ -2,10 +2,9 @@
 
 #include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"
-#include "store/AppDelegate.h"
-#include "store/TasksController.h"
 #include "store/TavrinLifecycle.h"
 #include "store/TavrinSessionControl.h"
+#include "store/TavrinTaskOperations.h"
 #include "timer/TavrinSet.h"
 #include "timer/TavrinWork.h"
 
@@ -67,6 +66,7 @@ void TavrinManager::replaceShared(std::shared_ptr<TavrinManager> manager)
 TavrinManager::TavrinManager(std::shared_ptr<TavrinSet> tavrinSet)
     : m_tavrinSet(std::move(tavrinSet))
 {
+    m_taskOperations = std::make_shared<TavrinTaskOperations>(*this);
     m_sessionControl = std::make_shared<TavrinSessionControl>(*this);
     m_lifecycle = std::make_shared<TavrinLifecycle>(*this);
 }
@@ -124,12 +124,130 @@ Observation TavrinManager::observeEvents(std::function<void(const Event&)> handl
         });
 }
 
+// ---- Tasks and their sessions --------------------------------------------------------------
+
+TasksController& TavrinManager::tasksController() const
+{
+    return m_taskOperations->tasksController();
+}
+
 std::optional<int> TavrinManager::indexOfTask(const std::shared_ptr<TavrinTask>& task) const
 {
-    // Without the application there is no store, so nothing lists the task.
-    if (!task || (!m_tasksController && !AppDelegate::isRegistered()))
-        return std::nullopt;
-    return tasksController().indexOf(task.get());
+    return m_taskOperations->indexOfTask(task);
+}
+
+std::vector<std::shared_ptr<TavrinTask>> TavrinManager::tasks() const
+{
+    return m_taskOperations->tasks();
+}
+
+std::vector<std::shared_ptr<TavrinTask>> TavrinManager::fetchTasks() const
+{
+    return m_taskOperations->fetchTasks();
+}
+
+RunList TavrinManager::fetchRuns() const
+{
+    return m_taskOperations->fetchRuns();
+}
+
+RunList TavrinManager::fetchRuns(const DateInterval& interval) const
+{
+    return m_taskOperations->fetchRuns(interval);
+}
+
+TavrinTaskState TavrinManager::taskState(const TavrinTask& task) const
+{
+    return m_taskOperations->taskState(task);
+}
+
+void TavrinManager::activate(std::shared_ptr<TavrinTask> task)
+{
+    m_taskOperations->activate(std::move(task));
+}
+
+std::shared_ptr<TavrinTask> TavrinManager::newTask()
+{
+    return m_taskOperations->newTask();
+}
+
+void TavrinManager::deleteTask(std::shared_ptr<TavrinTask> task)
+{
+    m_taskOperations->deleteTask(std::move(task));
+}
+
+void TavrinManager::resetTask(std::shared_ptr<TavrinTask> task)
+{
+    m_taskOperations->resetTask(std::move(task));
+}
+
+void TavrinManager::renameTask(const std::shared_ptr<TavrinTask>& task, const QString& name)
+{
+    m_taskOperations->renameTask(task, name);
+}
+
+void TavrinManager::renameTask(int row, const QString& name)
+{
+    m_taskOperations->renameTask(row, name);
+}
+
+void TavrinManager::setTaskDescription(int row, const QString& description)
+{
+    m_taskOperations->setTaskDescription(row, description);
+}
+
+bool TavrinManager::setTaskDescription(
+    const std::shared_ptr<TavrinTask>& task, const QString& description)
+{
+    return m_taskOperations->setTaskDescription(task, description);
+}
+
+void TavrinManager::setTask(const std::shared_ptr<TavrinTask>& task, bool complete)
+{
+    m_taskOperations->setTask(task, complete);
+}
+
+void TavrinManager::applyFilter()
+{
+    m_taskOperations->applyFilter();
+}
+
+void TavrinManager::scheduleSessionStart(
+    std::shared_ptr<TavrinTask> task, double delay, std::function<void()> start)
+{
+    m_taskOperations->scheduleSessionStart(std::move(task), delay, std::move(start));
+}
+
+std::optional<Date> TavrinManager::minimumStartDate(const TavrinRun& run) const
+{
+    return m_taskOperations->minimumStartDate(run);
+}
+
+std::optional<Date> TavrinManager::maximumEndDate(const TavrinRun& run) const
+{
+    return m_taskOperations->maximumEndDate(run);
+}
+
+void TavrinManager::addTime(const std::shared_ptr<TavrinTask>& task, double seconds)
+{
+    m_taskOperations->addTime(task, seconds);
+}
+
+void TavrinManager::subtractTime(const std::shared_ptr<TavrinTask>& task, double seconds)
+{
+    m_taskOperations->subtractTime(task, seconds);
+}
+
+void TavrinManager::createRun(Mode mode, Date start, Date end,
+    const std::shared_ptr<TavrinTask>& task, EventSender sender,
+    std::function<void(const std::shared_ptr<TavrinRun>&)> completion)
+{
+    m_taskOperations->createRun(mode, start, end, task, std::move(sender), std::move(completion));
+}
+
+void TavrinManager::deleteRuns(RunList runs, EventSender sender, std::function<void()> completion)
+{
+    m_taskOperations->deleteRuns(std::move(runs), std::move(sender), std::move(completion));
 }
 
 // ---- Lifecycle ----------------------------------------------------------------------------

@@ -14,11 +14,9 @@
 
 #include <QString>
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 class ImportReport;
@@ -33,6 +31,7 @@ class TavrinLifecycle;
 class TavrinSessionControl;
 class TavrinSet;
 class TavrinTask;
+class TavrinTaskOperations;
 class TavrinWork;
 class Timer;
 struct ImportError;
@@ -46,6 +45,16 @@ struct ImportError;
 // Tests: create() makes a standalone manager that posts with itself as the object;
 // replaceShared() installs one as the shared manager, and replaceShared(nullptr) drops the
 // current one so that the next shared() makes a fresh manager.
+//
+// A facade: each group of methods below is passed on to the collaborator its heading names.
+//   - the manager itself (TavrinManager.cpp): the settings, the engine, the active task, the
+//     change announcements and their observers;
+//   - TavrinTaskOperations: the task list, the task and run operations and their undo;
+//   - the store's save and daily copy (TavrinManagerStore.cpp) and the tasks XML file
+//     (TavrinManagerXML.cpp), on top of StoreBackup, TasksXMLWriter and Importer;
+//   - TavrinLifecycle: launch, autosave, termination, the last save and the system hooks;
+//   - TavrinSessionControl: starting, pausing, resuming and ending sessions, the engine's
+//     reports and the reactions to sleep, wake and time-zone changes.
 class TavrinManager : public std::enable_shared_from_this<TavrinManager>,
                       public TavrinWorkDelegate {
 public:
@@ -94,10 +103,8 @@ public:
     // Observes the events of this manager until the token goes.
     [[nodiscard]] Observation observeEvents(std::function<void(const Event&)> handler) const;
 
-    // The task's row in the task list; none when the list does not show it.
-    std::optional<int> indexOfTask(const std::shared_ptr<TavrinTask>& task) const;
-
-    // ---- Tasks and sessions (TavrinManagerTasks.cpp, TavrinManagerRuns.cpp) ----
+    // ---- Tasks and their sessions (runs): the task list and the task and run operations
+    // (each passed on to TavrinTaskOperations) ----
     //
     // Every operation works on the view context of AppDelegate::shared() (no delegate: the
     // fatal stop "Invalid app delegate"). The undoable ones ("Delete Task", "Reset Task",
@@ -108,6 +115,8 @@ public:
     // The task list's controller, made on first use (which deletes the runs left without a
     // task) with the filter of the stored settings.
     TasksController& tasksController() const;
+    // The task's row in the task list; none when the list does not show it.
+    std::optional<int> indexOfTask(const std::shared_ptr<TavrinTask>& task) const;
     // The task list: the filtered tasks, highest `index` first. Rows of task events are
     // positions in it. A copy, so that callers may change tasks while they walk it.
     std::vector<std::shared_ptr<TavrinTask>> tasks() const;
@@ -238,29 +247,10 @@ public:
 private:
     explicit TavrinManager(std::shared_ptr<TavrinSet> tavrinSet);
 
-    // ---- Tasks and sessions, private (TavrinManagerTasks.cpp, TavrinManagerRuns.cpp) ----
-    static ObjectContext& viewContext();
-    // Whether the session's current run is one of the task's.
-    bool isRecording(const TavrinTask& task) const;
-    // Whether a run is recorded on the task or its session is paused (no run, the engine
-    // paused on it).
-    bool holdsSession(const TavrinTask& task) const;
-    // Stops the countdown and closes the recording run, then calls `then` (at once, or once
-    // the session control handled the stop).
-    void stopRecordingThen(std::function<void()> then);
-    // While `task` is being recorded or its session is paused: stops the countdown (closing
-    // the run) and runs `operation` on the task once the stop was handled; true then. False,
-    // doing nothing, otherwise.
-    using TaskPtr = std::shared_ptr<TavrinTask>;
-    bool deferWhileRecording(const TaskPtr& task, void (TavrinManager::*operation)(TaskPtr));
-    // Without the session control's stopRun: ends the current run now and clears it.
-    void closeRecordingRunWithoutSessionControl();
-    void cancelSessionStart(const TavrinTask& task);
-
-    // shared_ptr: the manager's own file need not know the type to destroy it.
-    mutable std::shared_ptr<TasksController> m_tasksController;
+    friend class TavrinTaskOperations;
+    // Before the settings and the engine, so that the task list is torn down after them.
+    std::shared_ptr<TavrinTaskOperations> m_taskOperations;
     std::optional<double> m_cachedTaskWorkedTime;
-    std::unordered_map<const TavrinTask*, uint64_t> m_sessionStartCancels;
 
     std::shared_ptr<TavrinSet> m_tavrinSet;
     std::shared_ptr<TavrinTask> m_activeTask;

@@ -13,6 +13,7 @@
 #include "store/TasksXMLWriter.h"
 #include "store/TavrinRun.h"
 #include "store/TavrinTask.h"
+#include "store/TavrinTaskOperations.h"
 
 #include <QFileInfo>
 
@@ -131,9 +132,10 @@ void TavrinManager::importerDidFinish(Importer& importer)
     if (m_importer.get() == &importer)
         m_importer.reset();
     // A list not made yet fetches the imported tasks when it is first asked for.
-    if (m_tasksController && &m_tasksController->context() == &importer.viewContext()) {
-        m_tasksController->setContent(fetchTasks());
-        m_tasksController->rearrangeObjects();
+    TasksController* tasksList = m_taskOperations->existingTasksController();
+    if (tasksList && &tasksList->context() == &importer.viewContext()) {
+        tasksList->setContent(fetchTasks());
+        tasksList->rearrangeObjects();
     }
     postEvent(Event::sessionModified());
     for (TaskLogView* log : AppDelegate::shared().openTaskLogControllers()) {
