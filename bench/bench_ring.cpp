@@ -20,7 +20,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QPaintEvent>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -30,6 +29,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -54,6 +54,8 @@ void check(const StoreResult& r)
 struct Usage {
     double cpu = 0; // seconds of user and system time, all threads
     double wakeups = 0; // voluntary context switches, all threads
+    double system = 0; // seconds of system time (for the trace)
+    double faults = 0; // minor page faults (for the trace)
 };
 
 Usage usageNow()
@@ -64,12 +66,14 @@ Usage usageNow()
     u.cpu = double(r.ru_utime.tv_sec) + double(r.ru_utime.tv_usec) / 1e6 + double(r.ru_stime.tv_sec)
         + double(r.ru_stime.tv_usec) / 1e6;
     u.wakeups = double(r.ru_nvcsw);
+    u.system = double(r.ru_stime.tv_sec) + double(r.ru_stime.tv_usec) / 1e6;
+    u.faults = double(r.ru_minflt);
     return u;
 }
 
 // With VELMORA_BENCH_TRACE set, the child also tells on stderr what the measured minute
 // painted: for each widget, its paints, the pixels they covered and the time they took; and
-// the time taken by each kind of event.
+// the processor time taken by each kind of event.
 class TracingApplication : public QApplication {
 public:
     using QApplication::QApplication;
@@ -89,10 +93,9 @@ public:
                 area += qint64(r.width()) * r.height();
         }
         ++m_depth;
-        QElapsedTimer clock;
-        clock.start();
+        const qint64 before = threadCpuNs();
         const bool result = QApplication::notify(receiver, event);
-        const qint64 ns = clock.nsecsElapsed();
+        const qint64 ns = threadCpuNs() - before;
         --m_depth;
         if (!paintedWidget.isEmpty()) {
             Paints& paints = m_paints[paintedWidget.toStdString()];
@@ -109,17 +112,24 @@ public:
 
     void report(double seconds) const
     {
-        std::fprintf(stderr, "paints in %.0f s (count, pixels a paint, us a paint):\n", seconds);
+        std::fprintf(stderr, "paints in %.0f s (count, pixels a paint, CPU us a paint):\n", seconds);
         for (const auto& [name, paints] : m_paints)
             std::fprintf(stderr, "  %-50s %7lld %9.0f %9.1f\n", name.c_str(),
                 static_cast<long long>(paints.count), double(paints.area) / double(paints.count),
                 double(paints.ns) / 1e3 / double(paints.count));
-        std::fprintf(stderr, "outermost events (type, ms in all):\n");
+        std::fprintf(stderr, "outermost events (type, CPU ms in all):\n");
         for (const auto& [type, ns] : m_events)
             std::fprintf(stderr, "  %5d %9.2f\n", type, double(ns) / 1e6);
     }
 
 private:
+    // CPU time, not the clock's: a busy machine takes the processor away now and then.
+    static qint64 threadCpuNs()
+    {
+        timespec now {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
     struct Paints {
         qint64 count = 0;
         qint64 area = 0;
@@ -179,6 +189,8 @@ int runChild(int argc, char** argv, const QString& folder, bool session)
             if (trace) {
                 static_cast<TracingApplication&>(app).setTracing(false);
                 static_cast<TracingApplication&>(app).report(measuredSeconds);
+                std::fprintf(stderr, "system time %.1f ms, minor page faults %.0f\n",
+                    (end.system - start.system) * 1e3, end.faults - start.faults);
             }
             std::printf("usage %.6f %.0f\n", end.cpu - start.cpu, end.wakeups - start.wakeups);
             std::fflush(stdout);
