@@ -193,6 +193,23 @@ bool SliceEditor::fillFromGradientPicture(
     return entry.fill.fill(painter, ring, entry.wedge, *gradient, from, to);
 }
 
+bool SliceEditor::fillPlainSlice(QPainter& painter, const SlicePtr& slice, const QPainterPath& body)
+{
+    const std::optional<SliceGradient> gradient = slice->gradient();
+    if (slice->pattern() || slice->isSelected() || !gradient || !gradient->isValid())
+        return false;
+    if (slice->gradientStyle() == GradientStyle::linear) {
+        const auto [from, to]
+            = SliceGradient::linearEnds(body.boundingRect(), slice->gradientAngle());
+        return m_directFill.fill(painter, body, *gradient, from, to);
+    }
+    // As Slice::draw lays a radial gradient: across the slice's ring.
+    const QRectF& circle = slice->cachedBounds();
+    const double outer = SliceEditorGeometry::halfSide(circle);
+    return m_directFill.fillRadial(painter, body, *gradient, SliceEditorGeometry::centre(circle),
+        std::max(0.0, outer - slice->cachedThickness()), outer);
+}
+
 void SliceEditor::paint(QPainter& painter, const QSizeF& size)
 {
     m_size = size;
@@ -311,7 +328,8 @@ void SliceEditor::paint(QPainter& painter, const QSizeF& size)
                 dpr, size.height() },
             flip);
         if (!picture) {
-            slice->draw(painter, handles, focusedHandle);
+            if (!handles.isEmpty() || !fillPlainSlice(painter, slice, outline->body))
+                slice->draw(painter, handles, focusedHandle);
             continue;
         }
         painter.setWorldTransform(base);
