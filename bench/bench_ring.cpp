@@ -29,8 +29,8 @@
 #include <sys/resource.h>
 
 #include <cstdio>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -112,7 +112,8 @@ public:
 
     void report(double seconds) const
     {
-        std::fprintf(stderr, "paints in %.0f s (count, pixels a paint, CPU us a paint):\n", seconds);
+        std::fprintf(
+            stderr, "paints in %.0f s (count, pixels a paint, CPU us a paint):\n", seconds);
         for (const auto& [name, paints] : m_paints)
             std::fprintf(stderr, "  %-50s %7lld %9.0f %9.1f\n", name.c_str(),
                 static_cast<long long>(paints.count), double(paints.area) / double(paints.count),

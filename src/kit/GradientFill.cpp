@@ -190,9 +190,8 @@ void GradientFill::colour(QImage& picture, const QRect& area, const Mask& mask, 
                 if (radial) {
                     const double xOff = x + 0.5 - start.x();
                     const double distance = std::sqrt(xOff * xOff + yOff * yOff);
-                    index = perRadius > 0
-                        ? qint64((distance - layout[2]) * perRadius) + (1 << 15)
-                        : lastIndex;
+                    index = perRadius > 0 ? qint64((distance - layout[2]) * perRadius) + (1 << 15)
+                                          : lastIndex;
                 }
                 put(out + x, index, cover);
             }

@@ -86,8 +86,8 @@ private:
     // Lays the ramp's colours for the gradient (`layout` in `area`'s pixels, as four numbers:
     // start and axis when linear, centre, start radius and the radii's difference when radial)
     // on `mask`, times `clip` where there is one, into `picture` (the size of `area`).
-    void colour(QImage& picture, const QRect& area, const Mask& mask, const Mask* clip,
-        bool radial, const std::array<double, 4>& layout);
+    void colour(QImage& picture, const QRect& area, const Mask& mask, const Mask* clip, bool radial,
+        const std::array<double, 4>& layout);
     bool fill(QPainter& painter, const QPainterPath& path, const QPainterPath* clip,
         const SliceGradient& gradient, const Layout& layout);
     // Makes the ramp of `stops` the current one, made anew only when it is not kept.

@@ -181,8 +181,8 @@ bool SliceEditor::fillFromGradientPicture(
         QPainterPath wedge;
         wedge.moveTo(c);
         wedge.lineTo(SliceEditorGeometry::pointAt(c, reach, slice->start()));
-        wedge.arcTo(QRectF(c.x() - reach, c.y() - reach, 2 * reach, 2 * reach),
-            slice->start() - 90, sweep);
+        wedge.arcTo(
+            QRectF(c.x() - reach, c.y() - reach, 2 * reach, 2 * reach), slice->start() - 90, sweep);
         wedge.closeSubpath();
         entry.wedge = wedge;
         entry.wedgeCentre = c;

@@ -197,8 +197,8 @@ bool PulsingSliceEditor::movesADevicePixel() const
             continue;
         if (b.linear) {
             // The turn changes a colour by the location's shift times the gradient's slope.
-            const double levels = locationShift(b.bounds, centre, now.radius, a.gradientAngle,
-                                      b.gradientAngle)
+            const double levels
+                = locationShift(b.bounds, centre, now.radius, a.gradientAngle, b.gradientAngle)
                 * levelsPerLocation(*b.gradient);
             if (levels >= 1)
                 return true;
