@@ -149,72 +149,79 @@ void HeaderEditing::dropTempField(QPointer<QLineEdit>& field, QLabel* label)
     (void)label;
 }
 
-void HeaderEditing::beginTaskNameEditing()
+void HeaderEditing::beginEditing(QLabel* label, QPointer<QLineEdit>& slot, bool& monitor,
+    const QString& name, void (HeaderEditing::*end)(QLineEdit*))
 {
-    if (!m_nameLabel)
-        fatal("The task list has no name label");
-    dropTempField(m_taskNameTempField, m_nameLabel);
-    m_clickMonitor = false;
-    QLineEdit* field = makeTempField(m_nameLabel);
-    field->setObjectName(QStringLiteral("taskNameTempField"));
-    m_taskNameTempField = field;
-    setLabelHidden(m_nameLabel, true);
-    connect(field, &QLineEdit::editingFinished, this, [this, field] { endTaskNameEditing(field); });
+    dropTempField(slot, label);
+    monitor = false;
+    QLineEdit* field = makeTempField(label);
+    field->setObjectName(name);
+    slot = field;
+    setLabelHidden(label, true);
+    connect(field, &QLineEdit::editingFinished, this, [this, field, end] { (this->*end)(field); });
     field->show();
     qApp->installEventFilter(this);
-    m_clickMonitor = true;
+    monitor = true;
     field->setFocus(Qt::OtherFocusReason);
     field->selectAll();
 }
 
-void HeaderEditing::endTaskNameEditing(QLineEdit* field)
+std::optional<QString> HeaderEditing::finishEditing(
+    QLineEdit* field, QPointer<QLineEdit>& slot, bool& monitor, QLabel* label)
 {
     // A second end of the same edit (Return, then the focus leaving) finds it over.
-    if (!field || field != m_taskNameTempField)
-        return;
+    if (!field || field != slot)
+        return std::nullopt;
     const QString text = field->text();
-    dropTempField(m_taskNameTempField, m_nameLabel);
-    m_clickMonitor = false;
-    if (const auto& task = manager().activeTask())
-        manager().renameTask(task, text);
-    if (m_nameLabel) {
-        m_nameLabel->setText(text);
-        setLabelHidden(m_nameLabel, false);
+    dropTempField(slot, label);
+    monitor = false;
+    return text;
+}
+
+void HeaderEditing::showEditedText(QLabel* label, const QString& text)
+{
+    if (label) {
+        label->setText(text);
+        setLabelHidden(label, false);
     }
+}
+
+void HeaderEditing::beginTaskNameEditing()
+{
+    if (!m_nameLabel)
+        fatal("The task list has no name label");
+    beginEditing(m_nameLabel, m_taskNameTempField, m_clickMonitor,
+        QStringLiteral("taskNameTempField"), &HeaderEditing::endTaskNameEditing);
+}
+
+void HeaderEditing::endTaskNameEditing(QLineEdit* field)
+{
+    const std::optional<QString> text
+        = finishEditing(field, m_taskNameTempField, m_clickMonitor, m_nameLabel);
+    if (!text)
+        return;
+    if (const auto& task = manager().activeTask())
+        manager().renameTask(task, *text);
+    showEditedText(m_nameLabel, *text);
 }
 
 void HeaderEditing::beginDescriptionEditing()
 {
     if (!m_descriptionLabel)
         fatal("The task list has no description label");
-    dropTempField(m_taskDescriptionTempField, m_descriptionLabel);
-    m_descriptionClickMonitor = false;
-    QLineEdit* field = makeTempField(m_descriptionLabel);
-    field->setObjectName(QStringLiteral("taskDescriptionTempField"));
-    m_taskDescriptionTempField = field;
-    setLabelHidden(m_descriptionLabel, true);
-    connect(
-        field, &QLineEdit::editingFinished, this, [this, field] { endDescriptionEditing(field); });
-    field->show();
-    qApp->installEventFilter(this);
-    m_descriptionClickMonitor = true;
-    field->setFocus(Qt::OtherFocusReason);
-    field->selectAll();
+    beginEditing(m_descriptionLabel, m_taskDescriptionTempField, m_descriptionClickMonitor,
+        QStringLiteral("taskDescriptionTempField"), &HeaderEditing::endDescriptionEditing);
 }
 
 void HeaderEditing::endDescriptionEditing(QLineEdit* field)
 {
-    if (!field || field != m_taskDescriptionTempField)
+    const std::optional<QString> text = finishEditing(
+        field, m_taskDescriptionTempField, m_descriptionClickMonitor, m_descriptionLabel);
+    if (!text)
         return;
-    const QString text = field->text();
-    dropTempField(m_taskDescriptionTempField, m_descriptionLabel);
-    m_descriptionClickMonitor = false;
     if (const auto task = manager().activeTask())
-        describeTask(task, text);
-    if (m_descriptionLabel) {
-        m_descriptionLabel->setText(text);
-        setLabelHidden(m_descriptionLabel, false);
-    }
+        describeTask(task, *text);
+    showEditedText(m_descriptionLabel, *text);
 }
 
 bool HeaderEditing::describeTask(const std::shared_ptr<TavrinTask>& task, const QString& text)

@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 class MainDescriptionButton;
 class QAction;
@@ -73,6 +74,17 @@ protected:
 private:
     QLineEdit* makeTempField(QLabel* label);
     void dropTempField(QPointer<QLineEdit>& field, QLabel* label);
+    // The name's and the description's edit, each with its label, its field (`slot`) and
+    // its click monitor. beginEditing() lays a new field named `name` over `label` (dropping
+    // the last one), whose end calls `end`.
+    void beginEditing(QLabel* label, QPointer<QLineEdit>& slot, bool& monitor, const QString& name,
+        void (HeaderEditing::*end)(QLineEdit*));
+    // The edited text, the field dropped and the monitor off; none when `field` is not the
+    // edit's field.
+    std::optional<QString> finishEditing(
+        QLineEdit* field, QPointer<QLineEdit>& slot, bool& monitor, QLabel* label);
+    // The label shows `text` again.
+    static void showEditedText(QLabel* label, const QString& text);
     void placeDescriptionButton();
 
     ViewController& m_list;

@@ -196,28 +196,29 @@ const RequiredBinder<float>* SessionSettingsViewController::volumeBinder()
 
 const RequiredBinder<double>* SessionSettingsViewController::workDurationBinder()
 {
-    if (!m_workDurationBinder && !m_bindersReleased)
-        m_workDurationBinder.emplace([] { return session().workDuration; },
-            [](const double& v) {
-                session().workDuration = v;
-                TavrinManager::shared().applyDuration(v, Mode::Work);
-            },
-            [this](
-                const double& v) { m_workDurationPopup->setCurrentIndex(durationPopupIndex(v)); });
-    return m_workDurationBinder ? &*m_workDurationBinder : nullptr;
+    return durationBinder(m_workDurationBinder, Mode::Work, &TavrinSession::workDuration,
+        &SessionSettingsViewController::m_workDurationPopup);
 }
 
 const RequiredBinder<double>* SessionSettingsViewController::breakDurationBinder()
 {
-    if (!m_breakDurationBinder && !m_bindersReleased)
-        m_breakDurationBinder.emplace([] { return session().breakDuration; },
-            [](const double& v) {
-                session().breakDuration = v;
-                TavrinManager::shared().applyDuration(v, Mode::Break);
+    return durationBinder(m_breakDurationBinder, Mode::Break, &TavrinSession::breakDuration,
+        &SessionSettingsViewController::m_breakDurationPopup);
+}
+
+const RequiredBinder<double>* SessionSettingsViewController::durationBinder(
+    std::optional<RequiredBinder<double>>& binder, Mode mode, double TavrinSession::*duration,
+    PopUpButton* SessionSettingsViewController::*popup)
+{
+    if (!binder && !m_bindersReleased)
+        binder.emplace([duration] { return session().*duration; },
+            [mode, duration](const double& v) {
+                session().*duration = v;
+                TavrinManager::shared().applyDuration(v, mode);
             },
-            [this](
-                const double& v) { m_breakDurationPopup->setCurrentIndex(durationPopupIndex(v)); });
-    return m_breakDurationBinder ? &*m_breakDurationBinder : nullptr;
+            [this, popup](
+                const double& v) { (this->*popup)->setCurrentIndex(durationPopupIndex(v)); });
+    return binder ? &*binder : nullptr;
 }
 
 const RequiredBinder<RestFrequency>* SessionSettingsViewController::restFrequencyBinder()

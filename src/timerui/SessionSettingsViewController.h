@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Binder.h"
+#include "timer/Mode.h"
 #include "timer/RestFrequency.h"
 #include "timer/Sound.h"
 
@@ -12,6 +13,7 @@ class PopUpButton;
 class QCheckBox;
 class QPushButton;
 class QSlider;
+class TavrinSession;
 
 // The session settings: autostart, the pause on sleep, the volume, the lengths of work and
 // break, the rest frequency and the three sounds. Every control edits the manager's live
@@ -79,6 +81,11 @@ private:
     void durationAction(PopUpButton* popup, const RequiredBinder<double>* binder);
     void soundAction(PopUpButton* popup, const Binder<Sound>* binder);
     static void selectItem(PopUpButton* popup, const QString& title);
+    // The binder of the work or break length (`mode`), made on first use in `binder`: the
+    // session's `duration`, the running countdown of that mode, and the `popup` showing it.
+    const RequiredBinder<double>* durationBinder(std::optional<RequiredBinder<double>>& binder,
+        Mode mode, double TavrinSession::*duration,
+        PopUpButton* SessionSettingsViewController::*popup);
 
     QCheckBox* m_autostartCheckbox = nullptr;
     QCheckBox* m_pauseOnSleepCheckbox = nullptr;

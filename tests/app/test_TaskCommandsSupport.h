@@ -4,9 +4,7 @@
 // with fakes for the sound player, the notifier, the system events and the application; and a
 // small task list window whose rows have the controls the task commands act on.
 
-#include "DesktopNotifierFake.h"
-#include "SoundPlayerFake.h"
-#include "SystemEventsFake.h"
+#include "ManagerWorld.h"
 #include "app/TaskCommands.h"
 #include "platform/Localization.h"
 #include "platform/ObjectContext.h"
@@ -21,8 +19,6 @@
 #include "timer/TavrinSet.h"
 #include "timer/TavrinWork.h"
 
-#include "FakeAppDelegate.h"
-#include "ScopedServices.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -41,7 +37,7 @@
 using State = TavrinWork::State;
 
 // The manager and its store.
-class SessionFixture : public ::testing::Test {
+class SessionFixture : public ::testing::Test, protected ManagerWorld {
 protected:
     SessionFixture()
     {
@@ -98,17 +94,6 @@ protected:
         }
         return last ? last->duration() : -1;
     }
-
-    ScopedVirtualLoop clock { 1'700'000'000.0 };
-    ScopedDefaults defaults;
-    QTemporaryDir dir;
-    FakeAppDelegate app;
-    SoundPlayerFake sound;
-    DesktopNotifierFake notifier;
-    SystemEventsFake events;
-    ScopedServices services { &sound, &notifier, &events };
-    std::shared_ptr<TavrinSet> set = std::make_shared<TavrinSet>();
-    std::shared_ptr<TavrinManager> manager;
 };
 
 // A plain task list: one row per listed task with a name field, a two-state Start/Stop button

@@ -1,5 +1,6 @@
 #include "desktop/SingleInstance.h"
 
+#include "ScopedVariable.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>
@@ -197,32 +198,6 @@ mode_t modeOf(const QString& path)
                                                                       : mode_t(-1);
 }
 
-// Sets an environment variable for the life of the object (unset with nullptr).
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const QByteArray* value)
-        : m_name(name)
-        , m_had(qEnvironmentVariableIsSet(name))
-        , m_old(qgetenv(name))
-    {
-        if (value)
-            qputenv(name, *value);
-        else
-            qunsetenv(name);
-    }
-    ~ScopedVariable()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 } // namespace
 
 TEST_F(SingleInstanceTest, AFloodOfIdlePeersNeverKeepsALaterLaunchOut)
@@ -304,7 +279,7 @@ TEST_F(SingleInstanceTest, WithoutARuntimeFolderTheSocketIsInAFolderOfTheUsersOw
     const QByteArray temporary = QFile::encodeName(dir.filePath(QStringLiteral("tmp")));
     ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("tmp"))));
     const ScopedVariable noRuntime("XDG_RUNTIME_DIR", nullptr);
-    const ScopedVariable tmp("TMPDIR", &temporary);
+    const ScopedVariable tmp("TMPDIR", temporary.constData());
     const QString own = SingleInstance::privateSocketFolder();
     EXPECT_EQ(own, QFile::decodeName(temporary) + QStringLiteral("/velmora-%1").arg(::geteuid()));
 
@@ -322,7 +297,7 @@ TEST_F(SingleInstanceTest, AFolderOrSocketOfSomeoneElseIsNeverUsed)
     const QByteArray temporary = QFile::encodeName(dir.filePath(QStringLiteral("tmp")));
     ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("tmp"))));
     const ScopedVariable noRuntime("XDG_RUNTIME_DIR", nullptr);
-    const ScopedVariable tmp("TMPDIR", &temporary);
+    const ScopedVariable tmp("TMPDIR", temporary.constData());
     const QString own = SingleInstance::privateSocketFolder();
 
     // Made first by another user (root can play one), or open to everyone.

@@ -2,94 +2,19 @@
 
 // What the end-to-end tests of today's dial need to find it on screen and to read what it left
 // in the store: the header's dial control found by its picture, the dial's circle found by its
-// outline, points of the ring at a time of the day, and the sessions of the store file.
+// outline, points of the ring at a time of the day; the sessions of the store file by their
+// start.
+#include "PictureMatch.h"
+#include "StoredRuns.h"
 #include "XDisplay.h"
 
 #include <QImage>
 #include <QPointF>
 
-#include <sqlite3.h>
-
 #include <cmath>
 #include <numbers>
 #include <optional>
 #include <vector>
-
-// A session of the store file.
-struct StoredRun {
-    QString kind;
-    double start = 0;
-    double end = 0;
-    QString description;
-};
-
-// The sessions of the store file, by start; empty when it cannot be read.
-inline std::vector<StoredRun> storedRuns(const QString& path)
-{
-    std::vector<StoredRun> runs;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr)
-        == SQLITE_OK) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db,
-                "SELECT kind, startDate, endDate, runDescription FROM TavrinRun ORDER BY startDate",
-                -1, &s, nullptr)
-            == SQLITE_OK) {
-            auto text = [s](int column) {
-                const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
-                return t ? QString::fromUtf8(t) : QString();
-            };
-            while (sqlite3_step(s) == SQLITE_ROW)
-                runs.push_back(
-                    { text(0), sqlite3_column_double(s, 1), sqlite3_column_double(s, 2), text(3) });
-        }
-        sqlite3_finalize(s);
-    }
-    sqlite3_close(db);
-    return runs;
-}
-
-// The number that `sql` counts in the store file; -1 when it cannot be read.
-inline int storedCount(const QString& path, const char* sql)
-{
-    int n = -1;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr)
-        == SQLITE_OK) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK
-            && sqlite3_step(s) == SQLITE_ROW)
-            n = sqlite3_column_int(s, 0);
-        sqlite3_finalize(s);
-    }
-    sqlite3_close(db);
-    return n;
-}
-
-// The top left of the place in `area` of `image` that looks most like `icon` drawn in a dark
-// colour on a light background.
-inline QPoint bestMatch(const QImage& image, const QRect& area, const QImage& icon)
-{
-    double best = -1e18;
-    QPoint at;
-    const QRect inside = area.intersected(image.rect());
-    for (int y = inside.top(); y + icon.height() <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x + icon.width() <= inside.right(); ++x) {
-            double score = 0;
-            for (int j = 0; j < icon.height(); j += 2)
-                for (int i = 0; i < icon.width(); i += 2) {
-                    const double ink = (255 - qGray(image.pixel(x + i, y + j))) / 255.0;
-                    const double alpha = qAlpha(icon.pixel(i, j)) / 255.0;
-                    score += alpha > 0.5 ? ink : -ink;
-                }
-            if (score > best) {
-                best = score;
-                at = QPoint(x, y);
-            }
-        }
-    }
-    return at;
-}
 
 // Whether `c` is close to the work colour of the dial's slices.
 inline bool isWorkColour(const QColor& c)
@@ -170,10 +95,7 @@ inline double dialDegrees(double at, double dayStart)
 inline std::optional<QRect> openTodaysDial(const QByteArray& display, XInput& input,
     unsigned long mainWindow, const QString& dump, QImage* screen, QPoint* control = nullptr)
 {
-    QRect frame;
-    for (const ShownWindow& w : viewableWindows(display))
-        if (w.id == mainWindow)
-            frame = w.frame;
+    const QRect frame = windowFrame(display, mainWindow);
     const QImage before = windowPicture(display, mainWindow, dump);
     const QImage icon(qEnvironmentVariable("VELMORA_SOURCE_DIR")
         + QStringLiteral("/resources/images/TodayDial.png"));
@@ -181,7 +103,7 @@ inline std::optional<QRect> openTodaysDial(const QByteArray& display, XInput& in
         return std::nullopt;
     // The control sits in the header with the active task; its picture is found anywhere in
     // the window.
-    const QPoint found = bestMatch(before, before.rect(), icon);
+    const QPoint found = bestIconMatch(before, before.rect(), icon, { .step = 2 });
     const QPoint target = frame.topLeft() + found + QPoint(icon.width() / 2, icon.height() / 2);
     if (control)
         *control = target;

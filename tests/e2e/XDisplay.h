@@ -12,6 +12,7 @@
 #include <QLibrary>
 #include <QPainter>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -325,6 +326,15 @@ inline std::vector<ShownWindow> viewableWindows(const QByteArray& display, int s
     return out;
 }
 
+// The frame of the window `id` on screen; empty when it is not shown.
+inline QRect windowFrame(const QByteArray& display, unsigned long id)
+{
+    for (const ShownWindow& w : viewableWindows(display))
+        if (w.id == id)
+            return w.frame;
+    return {};
+}
+
 // The picture of one window, dumped on its own: Xvfb leaves a window over another black in a
 // dump of the whole screen, although the window itself holds its picture. Null when the
 // window has not drawn yet (still black across its middle: a grid of points there, since one
@@ -507,6 +517,17 @@ inline int alertIconPixels(const QImage& picture)
     return count;
 }
 
+// The distinct colours of every second pixel of `picture` each way: an alert that has drawn its
+// icon, text and buttons has many, one not drawn yet a single one.
+inline int distinctColours(const QImage& picture)
+{
+    QSet<QRgb> seen;
+    for (int y = 0; y < picture.height(); y += 2)
+        for (int x = 0; x < picture.width(); x += 2)
+            seen.insert(picture.pixel(x, y));
+    return int(seen.size());
+}
+
 // Whether the window `id` is still on screen.
 inline bool windowShown(const QByteArray& display, unsigned long id)
 {
@@ -537,31 +558,6 @@ inline QImage composedScreenshot(
         }
     }
     return screen;
-}
-
-// The top left of the place in `area` of `image` that looks most like `icon` drawn in a dark
-// colour on a light background.
-inline QPoint bestIconMatch(const QImage& image, const QRect& area, const QImage& icon)
-{
-    double best = -1e18;
-    QPoint at;
-    const QRect inside = area.intersected(image.rect());
-    for (int y = inside.top(); y + icon.height() <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x + icon.width() <= inside.right(); ++x) {
-            double score = 0;
-            for (int j = 0; j < icon.height(); ++j)
-                for (int i = 0; i < icon.width(); ++i) {
-                    const double ink = (255 - qGray(image.pixel(x + i, y + j))) / 255.0;
-                    const double alpha = qAlpha(icon.pixel(i, j)) / 255.0;
-                    score += alpha > 0.5 ? ink : -ink;
-                }
-            if (score > best) {
-                best = score;
-                at = QPoint(x, y);
-            }
-        }
-    }
-    return at;
 }
 
 // Ends the program as the system would (SIGTERM) and waits for it.
@@ -601,29 +597,3 @@ inline int terminateProgram(QProcess& process)
     }
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
-
-// The program of `home` on `display` with its main window found (0 when it did not show),
-// ended by SIGTERM with the object.
-class ProgramOnDisplay {
-public:
-    ProgramOnDisplay(
-        const VelmoraHome& home, const QByteArray& display, const QProcessEnvironment& extra = {})
-    {
-        if (!startOnDisplay(home, m_process, display, extra))
-            return;
-        waitUntil([&] {
-            m_mainWindow = programWindow(display, QStringLiteral("Velmora"));
-            return m_mainWindow != 0 || m_process.state() == QProcess::NotRunning;
-        });
-    }
-    ~ProgramOnDisplay() { terminateProgram(m_process); }
-
-    QProcess& process() { return m_process; }
-    unsigned long mainWindow() const { return m_mainWindow; }
-    // Ends it now; its exit code, -1 when it crashed or hung.
-    int quit() { return terminateProgram(m_process); }
-
-private:
-    QProcess m_process;
-    unsigned long m_mainWindow = 0;
-};

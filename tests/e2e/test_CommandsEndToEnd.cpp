@@ -4,7 +4,7 @@
 // field has it; the row's menu and its delete confirmation, answered both ways, and Undo; the
 // running task's row menu; Ctrl+Q. The store, the export file and the settings are read after
 // each step; the screens are kept in the build's artefacts folder.
-#include "XDisplay.h"
+#include "ProgramOnScreen.h"
 
 #include "StoredRuns.h"
 #include "platform/UserDefaults.h"
@@ -16,53 +16,25 @@ namespace {
 constexpr unsigned long backSpace = 0xff08;
 constexpr unsigned long space = 0x20;
 
-class CommandsEndToEnd : public ::testing::Test {
+// How long the waits for a window to come or go take before they give up.
+constexpr int windowWait = 10000;
+
+class CommandsEndToEnd : public ProgramOnScreen {
 protected:
     void SetUp() override
     {
-        if (!VirtualScreen::available())
-            GTEST_SKIP() << "needs Xvfb, xwd and xwininfo";
-        server = std::make_unique<VirtualScreen>();
-        display = server->display();
-        ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
-        input = std::make_unique<XInput>(display);
-        if (!input->isValid())
-            GTEST_SKIP() << "no XTEST on " << display.constData();
-        // The file panels open in a documents folder of the test's own, and nothing reaches
-        // the real home folder.
-        QDir().mkpath(documents());
-        QDir().mkpath(home.path(QStringLiteral("home")));
-        QFile dirs(home.path(QStringLiteral("config/user-dirs.dirs")));
-        ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
-        dirs.write("XDG_DOCUMENTS_DIR=\"" + documents().toUtf8() + "\"\n");
-        dirs.close();
+        ProgramOnScreen::SetUp();
+        if (!ready())
+            return;
         QProcessEnvironment extra;
-        extra.insert(QStringLiteral("HOME"), home.path(QStringLiteral("home")));
-        ASSERT_TRUE(startOnDisplay(home, velmora, display, extra));
-        ASSERT_TRUE(waitUntil([&] {
-            mainWindow = programWindow(display, QStringLiteral("Velmora"));
-            return mainWindow != 0;
-        })) << "the main window did not show";
-        QThread::msleep(500);
-        for (const ShownWindow& w : viewableWindows(display))
-            if (w.id == mainWindow)
-                frame = w.frame;
+        ASSERT_NO_FATAL_FAILURE(useOwnDocuments(&extra));
+        ASSERT_NO_FATAL_FAILURE(startProgram(extra, 500));
+        frame = windowFrame(display, mainWindow);
         ASSERT_FALSE(frame.isEmpty());
         input->focus(mainWindow);
         QThread::msleep(200);
     }
-    void TearDown() override
-    {
-        endProgram(velmora);
-        if (input)
-            input->close();
-        if (server)
-            server->stop();
-    }
 
-    QString documents() const { return home.path(QStringLiteral("documents")); }
-    QString store() const { return home.dataFolder() + QStringLiteral("/Velmora.sqlite"); }
-    QString dump() const { return home.path(QStringLiteral("screen.xwd")); }
     QStringList tasks() const
     {
         return QFile::exists(store()) ? storedTaskNames(store()) : QStringList();
@@ -81,20 +53,9 @@ protected:
     // Waits for a window other than the main window and `also` (a menu, a panel, an alert).
     std::optional<ShownWindow> waitForOtherWindow(QImage* picture, unsigned long also = 0)
     {
-        std::optional<ShownWindow> found;
-        waitUntil(
-            [&] {
-                found = otherWindow(display, { mainWindow, also }, dump(), picture);
-                return found.has_value();
-            },
-            10000);
-        return found;
+        return ProgramOnScreen::waitForOtherWindow(picture, { also }, windowWait);
     }
-    bool waitForNoOtherWindow()
-    {
-        return waitUntil(
-            [&] { return !otherWindow(display, { mainWindow }, dump(), nullptr); }, 10000);
-    }
+    bool waitForNoOtherWindow() { return ProgramOnScreen::waitForNoOtherWindow({}, windowWait); }
     // The "⋯" button of the one row: the dark glyph at the right end of the list's top.
     std::optional<QPoint> rowMenuButton()
     {
@@ -130,12 +91,6 @@ protected:
         QThread::msleep(500);
     }
 
-    VelmoraHome home;
-    std::unique_ptr<VirtualScreen> server;
-    QByteArray display;
-    std::unique_ptr<XInput> input;
-    QProcess velmora;
-    unsigned long mainWindow = 0;
     QRect frame;
 };
 

@@ -5,6 +5,7 @@
 // store file; and the embedded session editor's "Zoom mode" item and Alt+double-click
 // switching its span row, which moves no session. The screens are kept as artefacts
 // (e2e-dial-*.png).
+#include "ProgramOnScreen.h"
 #include "TodayDialScreen.h"
 
 #include "platform/PersistentContainer.h"
@@ -26,24 +27,23 @@ constexpr double ringMiddle = 150;
 // Where the handles are grabbed: a little inside the outer circle they sit on.
 constexpr double handleGrip = dialOuterRadius - 3;
 
-class DialEditingEndToEnd : public ::testing::Test {
+class DialEditingEndToEnd : public ProgramOnScreen {
 protected:
+    DialEditingEndToEnd()
+        : ProgramOnScreen(QStringLiteral("900x1100x24"))
+    {
+    }
     void SetUp() override
     {
-        if (!VirtualScreen::available())
-            GTEST_SKIP() << "needs Xvfb, xwd and xwininfo";
         now = Dates::fromDateTime(QDateTime::currentDateTimeUtc());
         dayStart = Calendar::current().startOfDay(now);
         past = now - dayStart;
         // The new session needs 25 minutes free on both sides of the pointed moment.
         if (past < 7200)
             GTEST_SKIP() << "today's dial has less than two hours of past to edit";
-        server = std::make_unique<VirtualScreen>(QStringLiteral("900x1100x24"));
-        display = server->display();
-        ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
-        input = std::make_unique<XInput>(display);
-        if (!input->isValid())
-            GTEST_SKIP() << "no XTEST on " << display.constData();
+        ProgramOnScreen::SetUp();
+        if (!ready())
+            return;
 
         // Today: one work session of the active task early in the day, then nothing until now.
         {
@@ -66,16 +66,9 @@ protected:
             defaults.setString(QStringLiteral("lastActiveTaskID"), taskURI);
             ASSERT_TRUE(defaults.flush());
         }
-        first = storedRuns(storeFile()).at(0);
+        first = storedRunsByStart(store()).at(0);
 
-        ASSERT_TRUE(startOnDisplay(home, velmora, display));
-        started = true;
-        ASSERT_TRUE(waitUntil([&] {
-            mainWindow = programWindow(display, QStringLiteral("Velmora"));
-            return mainWindow != 0;
-        })) << "the main window did not show";
-        QThread::msleep(800);
-        dump = home.path(QStringLiteral("screen.xwd"));
+        ASSERT_NO_FATAL_FAILURE(startProgram());
         windowsBefore = viewableWindows(display).size();
         QImage screen;
         const auto opened = openTodaysDial(*input, screen);
@@ -87,23 +80,10 @@ protected:
         ASSERT_TRUE(found) << "no dial in the popover";
         centre = *found;
     }
-    void TearDown() override { finish(); }
-
     std::optional<QRect> openTodaysDial(XInput& in, QImage& screen)
     {
-        return ::openTodaysDial(display, in, mainWindow, dump, &screen);
+        return ::openTodaysDial(display, in, mainWindow, dump(), &screen);
     }
-    void finish()
-    {
-        if (started)
-            endProgram(velmora);
-        started = false;
-        if (input)
-            input->close();
-        if (server)
-            server->stop();
-    }
-    QString storeFile() const { return home.dataFolder() + QStringLiteral("/Velmora.sqlite"); }
     // Ctrl+S, then the store file's sessions once `ready` holds for them (or as they are after
     // ten seconds).
     std::vector<StoredRun> saveAndRead(
@@ -113,7 +93,7 @@ protected:
         std::vector<StoredRun> runs;
         waitUntil(
             [&] {
-                runs = storedRuns(storeFile());
+                runs = storedRunsByStart(store());
                 return ready(runs);
             },
             10000);
@@ -123,7 +103,7 @@ protected:
     // The screen as a person sees it, kept as artefacts/<name>.png.
     QImage look(const QString& name)
     {
-        const QImage screen = composedScreenshot(display, mainWindow, dump);
+        const QImage screen = composedScreenshot(display, mainWindow, dump());
         screen.save(artefactsFolder() + QStringLiteral("/") + name + QStringLiteral(".png"));
         return screen;
     }
@@ -140,19 +120,11 @@ protected:
         return shown;
     }
 
-    VelmoraHome home;
-    std::unique_ptr<VirtualScreen> server;
-    QByteArray display;
-    std::unique_ptr<XInput> input;
-    QProcess velmora;
-    bool started = false;
     Date now = 0;
     Date dayStart = 0;
     double past = 0;
     QString taskURI;
     StoredRun first;
-    unsigned long mainWindow = 0;
-    QString dump;
     size_t windowsBefore = 0;
     QRect popover;
     QPointF centre;
@@ -171,41 +143,41 @@ TEST_F(DialEditingEndToEnd, AddDragDeleteAndTheirUndoReachTheStore)
 
     auto added = saveAndRead([](const auto& runs) { return runs.size() == 2; });
     ASSERT_EQ(added.size(), 2u) << "the new session is not in the store";
-    EXPECT_DOUBLE_EQ(added[0].start, first.start);
+    EXPECT_DOUBLE_EQ(added[0].startDate, first.startDate);
     const StoredRun made = added[1];
     EXPECT_EQ(made.kind, QStringLiteral("work"));
-    EXPECT_EQ(made.description, QStringLiteral("Drafting")) << "the task's description";
-    EXPECT_NEAR(made.end - made.start, 3000, 0.01) << "the default work length, centred";
+    EXPECT_EQ(made.runDescription, QStringLiteral("Drafting")) << "the task's description";
+    EXPECT_NEAR(made.endDate - made.startDate, 3000, 0.01) << "the default work length, centred";
     // One pixel of the ring is about a minute and a half.
-    EXPECT_NEAR((made.start + made.end) / 2, pointed, 200);
+    EXPECT_NEAR((made.startDate + made.endDate) / 2, pointed, 200);
     const QImage withSession = look(QStringLiteral("e2e-dial-added"));
     EXPECT_TRUE(isWorkColour(withSession.pixelColor(
-        ringPoint(centre, ringMiddle, degrees((made.start + made.end) / 2)))))
+        ringPoint(centre, ringMiddle, degrees((made.startDate + made.endDate) / 2)))))
         << "the new session on the ring";
 
     // The new session is selected: its end handle is dragged four degrees (16 minutes) back.
-    const double endDegrees = degrees(made.end);
-    const QPoint body = ringPoint(centre, ringMiddle, degrees((made.start + made.end) / 2));
+    const double endDegrees = degrees(made.endDate);
+    const QPoint body = ringPoint(centre, ringMiddle, degrees((made.startDate + made.endDate) / 2));
     input->moveTo(body.x(), body.y());
     QThread::msleep(150);
     input->drag(
         ringPoint(centre, handleGrip, endDegrees), ringPoint(centre, handleGrip, endDegrees - 4));
     QThread::msleep(300);
     auto dragged = saveAndRead(
-        [&](const auto& runs) { return runs.size() == 2 && runs[1].end < made.end - 60; });
+        [&](const auto& runs) { return runs.size() == 2 && runs[1].endDate < made.endDate - 60; });
     ASSERT_EQ(dragged.size(), 2u);
     look(QStringLiteral("e2e-dial-dragged"));
-    EXPECT_DOUBLE_EQ(dragged[1].start, made.start) << "the start handle stayed";
-    EXPECT_LT(dragged[1].end, made.end - 600);
-    EXPECT_GT(dragged[1].end, made.end - 1500);
+    EXPECT_DOUBLE_EQ(dragged[1].startDate, made.startDate) << "the start handle stayed";
+    EXPECT_LT(dragged[1].endDate, made.endDate - 600);
+    EXPECT_GT(dragged[1].endDate, made.endDate - 1500);
 
     // Ctrl+Z puts it back exactly.
     input->controlKey('z');
     auto undone = saveAndRead(
-        [&](const auto& runs) { return runs.size() == 2 && runs[1].end == made.end; });
+        [&](const auto& runs) { return runs.size() == 2 && runs[1].endDate == made.endDate; });
     ASSERT_EQ(undone.size(), 2u);
-    EXPECT_DOUBLE_EQ(undone[1].start, made.start);
-    EXPECT_DOUBLE_EQ(undone[1].end, made.end) << "the drag's undo";
+    EXPECT_DOUBLE_EQ(undone[1].startDate, made.startDate);
+    EXPECT_DOUBLE_EQ(undone[1].endDate, made.endDate) << "the drag's undo";
 
     // The Delete key deletes the selected session; Ctrl+Z brings it back.
     input->key(XInput::deleteKey);
@@ -214,12 +186,12 @@ TEST_F(DialEditingEndToEnd, AddDragDeleteAndTheirUndoReachTheStore)
     const QImage withoutSession = look(QStringLiteral("e2e-dial-deleted"));
     ASSERT_EQ(deleted.size(), 1u) << "the Delete key did not delete the session";
     EXPECT_FALSE(isWorkColour(withoutSession.pixelColor(body))) << "its slice is gone";
-    EXPECT_DOUBLE_EQ(deleted[0].start, first.start) << "the other session stays";
+    EXPECT_DOUBLE_EQ(deleted[0].startDate, first.startDate) << "the other session stays";
     input->controlKey('z');
     auto restored = saveAndRead([](const auto& runs) { return runs.size() == 2; });
     ASSERT_EQ(restored.size(), 2u) << "the delete's undo";
-    EXPECT_DOUBLE_EQ(restored[1].start, made.start);
-    EXPECT_DOUBLE_EQ(restored[1].end, made.end);
+    EXPECT_DOUBLE_EQ(restored[1].startDate, made.startDate);
+    EXPECT_DOUBLE_EQ(restored[1].endDate, made.endDate);
 
     // "Add Break Session" (the menu's second item) near now, then "Delete Session" from the
     // menu of its slice.
@@ -234,8 +206,8 @@ TEST_F(DialEditingEndToEnd, AddDragDeleteAndTheirUndoReachTheStore)
     look(QStringLiteral("e2e-dial-break-added"));
     ASSERT_EQ(rested.size(), 3u) << "the break is not in the store";
     EXPECT_EQ(rested[2].kind, QStringLiteral("break"));
-    EXPECT_NEAR(rested[2].end - rested[2].start, 600, 0.01) << "the default break length";
-    EXPECT_NEAR((rested[2].start + rested[2].end) / 2, resting, 200);
+    EXPECT_NEAR(rested[2].endDate - rested[2].startDate, 600, 0.01) << "the default break length";
+    EXPECT_NEAR((rested[2].startDate + rested[2].endDate) / 2, resting, 200);
     ASSERT_TRUE(contextMenuAt(restAt)) << "no context menu on the break";
     look(QStringLiteral("e2e-dial-delete-menu"));
     input->key(XInput::down);
@@ -250,10 +222,10 @@ TEST_F(DialEditingEndToEnd, AddDragDeleteAndTheirUndoReachTheStore)
     EXPECT_TRUE(waitUntil([&] { return viewableWindows(display).size() <= windowsBefore; }, 10000))
         << "Return did not close the dial";
     finish();
-    const auto left = storedRuns(storeFile());
+    const auto left = storedRunsByStart(store());
     ASSERT_EQ(left.size(), 2u);
-    EXPECT_DOUBLE_EQ(left[1].start, made.start);
-    EXPECT_DOUBLE_EQ(left[1].end, made.end);
+    EXPECT_DOUBLE_EQ(left[1].startDate, made.startDate);
+    EXPECT_DOUBLE_EQ(left[1].endDate, made.endDate);
     UserDefaults settings(home.settingsFile());
     EXPECT_EQ(settings.stringForKey(QStringLiteral("lastActiveTaskID")), taskURI);
 }
@@ -292,7 +264,8 @@ int sliderBarRow(const QImage& image, const QRect& area)
 TEST_F(DialEditingEndToEnd, TheSessionEditorsZoomModeItemAndAltDoubleClickSwitchItsSpanRow)
 {
     // A click on the session selects it and shows the session editor under the dial.
-    const QPoint body = ringPoint(centre, ringMiddle, degrees((first.start + first.end) / 2));
+    const QPoint body
+        = ringPoint(centre, ringMiddle, degrees((first.startDate + first.endDate) / 2));
     input->click(body.x(), body.y());
     QThread::msleep(600);
     QImage plain = look(QStringLiteral("e2e-dial-session-editor"));
@@ -324,10 +297,10 @@ TEST_F(DialEditingEndToEnd, TheSessionEditorsZoomModeItemAndAltDoubleClickSwitch
     input->key(XInput::returnKey);
     waitUntil([&] { return viewableWindows(display).size() <= windowsBefore; }, 10000);
     finish();
-    const auto left = storedRuns(storeFile());
+    const auto left = storedRunsByStart(store());
     ASSERT_EQ(left.size(), 1u);
-    EXPECT_DOUBLE_EQ(left[0].start, first.start) << "zooming moves no session";
-    EXPECT_DOUBLE_EQ(left[0].end, first.end);
+    EXPECT_DOUBLE_EQ(left[0].startDate, first.startDate) << "zooming moves no session";
+    EXPECT_DOUBLE_EQ(left[0].endDate, first.endDate);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // files are the user's alone; a flood of idle connections does not keep a second launch out,
 // and a second launch that gets no answer says so and fails.
 #include "VelmoraProcess.h"
+#include "ScopedUmask.h"
 
 #include "platform/ObjectContext.h"
 #include "platform/PersistentContainer.h"
@@ -48,19 +49,6 @@ bool launched(const VelmoraHome& home)
         && !socketOf(home).isEmpty()
         && home.readJson(home.settingsFile()).contains(QStringLiteral("minimumRunTime"));
 }
-
-// The umask of the test, for the program it starts, while the object lives.
-class ScopedUmask {
-public:
-    explicit ScopedUmask(mode_t mask)
-        : m_old(::umask(mask))
-    {
-    }
-    ~ScopedUmask() { ::umask(m_old); }
-
-private:
-    mode_t m_old;
-};
 
 } // namespace
 

@@ -6,8 +6,8 @@
 // Updates… and the Updates pane's Check Now ask a loopback server in the test for the feed,
 // and the update window's Download opens the feed's address. The windows are kept as
 // artefacts/e2e-document.png, e2e-preferences.png and e2e-update-window.png.
+#include "ProgramOnScreen.h"
 #include "ScriptedHttpServer.h"
-#include "XDisplay.h"
 
 #include "platform/UserDefaults.h"
 
@@ -61,18 +61,13 @@ bool waitServing(const std::function<bool()>& condition, int ms = 15000)
     return true;
 }
 
-class HelpAndPreferences : public ::testing::Test {
+class HelpAndPreferences : public ProgramOnScreen {
 protected:
     void SetUp() override
     {
-        if (!VirtualScreen::available())
-            GTEST_SKIP() << "needs Xvfb, xwd and xwininfo";
-        screen = std::make_unique<VirtualScreen>();
-        display = screen->display();
-        ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
-        input = std::make_unique<XInput>(display);
-        if (!input->isValid())
-            GTEST_SKIP() << "no XTEST on " << display.constData();
+        ProgramOnScreen::SetUp();
+        if (!ready())
+            return;
 
         // The stand-in browser.
         const QString bin = home.path(QStringLiteral("bin"));
@@ -92,7 +87,7 @@ protected:
                 QStringLiteral("homePageURL"), QStringLiteral("http://127.0.0.1:9/home"));
             // The feed is the test's own server, checked yesterday: the weekly timer stays
             // quiet while the tests run.
-            defaults.setString(QStringLiteral("versionCheckURL"), server.url().toString());
+            defaults.setString(QStringLiteral("versionCheckURL"), feed.url().toString());
             defaults.setDate(QStringLiteral("lastUpdatesCheck"),
                 QDateTime::currentMSecsSinceEpoch() / 1000.0 - 86400);
             ASSERT_TRUE(defaults.flush());
@@ -100,23 +95,7 @@ protected:
         QProcessEnvironment extra;
         extra.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + qEnvironmentVariable("PATH"));
         extra.insert(QStringLiteral("VELMORA_OPENED"), opened);
-        ASSERT_TRUE(startOnDisplay(home, velmora, display, extra));
-        ASSERT_TRUE(waitUntil([&] {
-            mainWindow = programWindow(display, QStringLiteral("Velmora"));
-            return mainWindow != 0;
-        })) << "the main window did not show";
-        QThread::msleep(500);
-    }
-    void TearDown() override
-    {
-        if (velmora.state() != QProcess::NotRunning) {
-            ::kill(pid_t(velmora.processId()), SIGTERM);
-            velmora.waitForFinished(15000);
-        }
-        if (input)
-            input->close();
-        if (screen)
-            screen->stop();
+        ASSERT_NO_FATAL_FAILURE(startProgram(extra, 500));
     }
 
     // The Help menu's item `index` (0 is the first), chosen from the keyboard once the menu
@@ -155,14 +134,9 @@ protected:
         return picture;
     }
 
-    VelmoraHome home;
-    ScriptedHttpServer server;
-    std::unique_ptr<VirtualScreen> screen;
-    std::unique_ptr<XInput> input;
-    QByteArray display;
-    QProcess velmora;
+    // The update feed.
+    ScriptedHttpServer feed;
     QString opened;
-    unsigned long mainWindow = 0;
 };
 
 TEST_F(HelpAndPreferences, TheHelpMenuOpensThePagesAndTheDocuments)
@@ -264,7 +238,7 @@ TEST_F(HelpAndPreferences, ThePreferencesBoxesChangeTheSettingsAtOnce)
 
 TEST_F(HelpAndPreferences, CheckForUpdatesShowsTheUpdateWindowAndDownloadOpensTheFeedsPage)
 {
-    server.setDefaultReply(ScriptedHttpServer::ok(
+    feed.setDefaultReply(ScriptedHttpServer::ok(
         "<English>\n<LastVersion>99.0</LastVersion>\n"
         "<DownloadUrl>https://velmora.app/download/</DownloadUrl>\n"
         "<TitleText>Velmora 99 is here</TitleText>\n"
@@ -277,7 +251,7 @@ TEST_F(HelpAndPreferences, CheckForUpdatesShowsTheUpdateWindowAndDownloadOpensTh
         return update != 0;
     })) << "no update window among "
         << topLevelWindows(display).join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(server.getCount(), 1);
+    EXPECT_EQ(feed.getCount(), 1);
     const QImage picture = pictureOf(update);
     ASSERT_FALSE(picture.isNull());
     EXPECT_TRUE(picture.save(artefactsFolder() + QStringLiteral("/e2e-update-window.png")));
@@ -303,7 +277,7 @@ TEST_F(HelpAndPreferences, CheckForUpdatesShowsTheUpdateWindowAndDownloadOpensTh
 
     // The Updates pane's Check Now asks again; this time the program is up to date, and an alert
     // says so.
-    server.setDefaultReply(
+    feed.setDefaultReply(
         ScriptedHttpServer::ok("<English>\n<LastVersion>0.1</LastVersion>\n</English>\n"));
     input->focus(mainWindow);
     QThread::msleep(200);
@@ -316,7 +290,7 @@ TEST_F(HelpAndPreferences, CheckForUpdatesShowsTheUpdateWindowAndDownloadOpensTh
     QThread::msleep(300);
     const size_t before = viewableWindows(display).size();
     input->altKey('n');
-    EXPECT_TRUE(waitServing([&] { return server.getCount() == 2; }, 10000));
+    EXPECT_TRUE(waitServing([&] { return feed.getCount() == 2; }, 10000));
     EXPECT_TRUE(waitServing([&] { return viewableWindows(display).size() > before; }, 10000))
         << "no alert after Check Now";
 

@@ -5,7 +5,7 @@
 // exactly the tasks and runs it had. Then a small file is imported, and the store file holds it
 // as soon as the panel says it is complete (artefacts/import-complete.png), long before an
 // autosave would have written it.
-#include "XDisplay.h"
+#include "ProgramOnScreen.h"
 
 #include "StoredRuns.h"
 #include "platform/ObjectContext.h"
@@ -132,40 +132,8 @@ unsigned long newWindow(const QByteArray& display, const std::vector<unsigned lo
     return 0;
 }
 
-bool isViewable(const QByteArray& display, unsigned long window)
-{
-    for (const ShownWindow& w : viewableWindows(display))
-        if (w.id == window)
-            return true;
-    return false;
-}
-
-class ImportEndToEnd : public ::testing::Test {
+class ImportEndToEnd : public ProgramOnScreen {
 protected:
-    void SetUp() override
-    {
-        if (!VirtualScreen::available())
-            GTEST_SKIP() << "needs Xvfb, xwd and xwininfo";
-        server = std::make_unique<VirtualScreen>();
-        display = server->display();
-        ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
-        input = std::make_unique<XInput>(display);
-        if (!input->isValid())
-            GTEST_SKIP() << "no XTEST on " << display.constData();
-    }
-    void TearDown() override
-    {
-        if (velmora.state() != QProcess::NotRunning) {
-            ::kill(pid_t(velmora.processId()), SIGTERM);
-            if (!velmora.waitForFinished(15000))
-                velmora.kill();
-        }
-        if (input)
-            input->close();
-        if (server)
-            server->stop();
-    }
-
     // Chooses `path` in the file panel of the import command; the panel's window, or 0.
     unsigned long importThroughThePanel(const QString& path)
     {
@@ -179,21 +147,14 @@ protected:
         typeText(*input, path);
         QThread::msleep(300);
         // The first Return may only close the completion list under the name.
-        for (int i = 0; i < 3 && isViewable(display, chooser); ++i) {
+        for (int i = 0; i < 3 && windowShown(display, chooser); ++i) {
             input->key(XInput::returnKey);
-            waitUntil([&] { return !isViewable(display, chooser); }, 1500);
+            waitUntil([&] { return !windowShown(display, chooser); }, 1500);
         }
         unsigned long panel = 0;
         waitUntil([&] { return (panel = newWindow(display, { mainWindow, chooser })) != 0; });
         return panel;
     }
-
-    std::unique_ptr<VirtualScreen> server;
-    QByteArray display;
-    std::unique_ptr<XInput> input;
-    VelmoraHome home;
-    QProcess velmora;
-    unsigned long mainWindow = 0;
 };
 
 } // namespace
@@ -201,7 +162,6 @@ protected:
 TEST_F(ImportEndToEnd, ProgressHalfWayCancelAndASavedImport)
 {
     // The store the user has: one task with two sessions.
-    const QString storePath = home.dataFolder() + QStringLiteral("/Velmora.sqlite");
     {
         QDir().mkpath(home.dataFolder());
         PersistentContainer container(QStringLiteral("Velmora"), TavrinModel::shared());
@@ -213,7 +173,7 @@ TEST_F(ImportEndToEnd, ProgressHalfWayCancelAndASavedImport)
         makeRun(context, kept, start - 3000, start - 2400, QStringLiteral("break"), QString());
         ASSERT_TRUE(context.save().ok);
     }
-    const QStringList before = storeRows(storePath);
+    const QStringList before = storeRows(store());
     ASSERT_EQ(before.size(), 3);
 
     const QString big = home.path(QStringLiteral("big.xml"));
@@ -221,23 +181,18 @@ TEST_F(ImportEndToEnd, ProgressHalfWayCancelAndASavedImport)
     const QString small = home.path(QStringLiteral("small.xml"));
     writeTasksFile(small, 2, 4, start + 1e7);
 
-    ASSERT_TRUE(startOnDisplay(home, velmora, display));
-    ASSERT_TRUE(waitUntil([&] {
-        return (mainWindow = programWindow(display, QStringLiteral("Velmora"))) != 0;
-    })) << "the main window did not show";
-    QThread::msleep(500);
+    ASSERT_NO_FATAL_FAILURE(startProgram({}, 500));
 
     // The large file: its panel shows the bar moving; photographed half-way.
     const unsigned long panel = importThroughThePanel(big);
     ASSERT_NE(panel, 0u) << "no import panel";
-    const QString dump = home.path(QStringLiteral("panel.xwd"));
     QImage halfWay;
     double fill = -1;
     std::vector<double> fills;
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 60000 && isViewable(display, panel)) {
-        const QImage picture = windowPicture(display, panel, dump);
+    while (clock.elapsed() < 60000 && windowShown(display, panel)) {
+        const QImage picture = windowPicture(display, panel, dump());
         if (!picture.isNull()) {
             fill = barFill(picture);
             fills.push_back(fill);
@@ -250,7 +205,7 @@ TEST_F(ImportEndToEnd, ProgressHalfWayCancelAndASavedImport)
     }
     ASSERT_FALSE(halfWay.isNull()) << "the bar was never seen half-way; last fill " << fill
                                    << " after " << fills.size() << " looks";
-    QImage screen = screenshot(display, dump);
+    QImage screen = screenshot(display, dump());
     {
         QPainter painter(&screen);
         for (const ShownWindow& w : viewableWindows(display))
@@ -264,25 +219,25 @@ TEST_F(ImportEndToEnd, ProgressHalfWayCancelAndASavedImport)
     // Cancel, from the keyboard: the panel goes and the store is as it was.
     input->focus(panel);
     input->key(XInput::returnKey);
-    ASSERT_TRUE(waitUntil([&] { return !isViewable(display, panel); }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return !windowShown(display, panel); }, 10000))
         << "the panel stayed after Cancel";
     QThread::msleep(500);
-    EXPECT_EQ(storeRows(storePath), before);
+    EXPECT_EQ(storeRows(store()), before);
 
     // The small file: complete, and in the store file at once.
     QElapsedTimer saved;
     saved.start();
     const unsigned long second = importThroughThePanel(small);
     ASSERT_NE(second, 0u) << "no import panel for the small file";
-    ASSERT_TRUE(waitUntil([&] { return storedTaskNames(storePath).size() == 3; }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return storedTaskNames(store()).size() == 3; }, 10000))
         << "the import did not reach the store file";
     EXPECT_LT(saved.elapsed(), 30000) << "written by the import, not by an autosave";
-    EXPECT_EQ(storedRuns(storePath).size(), 2u + 4u);
+    EXPECT_EQ(storedRuns(store()).size(), 2u + 4u);
     QThread::msleep(300);
     QImage complete;
     ASSERT_TRUE(
-        waitUntil([&] { return !(complete = windowPicture(display, second, dump)).isNull(); }));
-    screen = screenshot(display, dump);
+        waitUntil([&] { return !(complete = windowPicture(display, second, dump())).isNull(); }));
+    screen = screenshot(display, dump());
     {
         QPainter painter(&screen);
         for (const ShownWindow& w : viewableWindows(display))
@@ -295,11 +250,11 @@ TEST_F(ImportEndToEnd, ProgressHalfWayCancelAndASavedImport)
     // OK closes it; the program quits cleanly and the store keeps the import.
     input->focus(second);
     input->key(XInput::returnKey);
-    EXPECT_TRUE(waitUntil([&] { return !isViewable(display, second); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return !windowShown(display, second); }, 5000));
     ::kill(pid_t(velmora.processId()), SIGTERM);
     ASSERT_TRUE(velmora.waitForFinished(15000));
     EXPECT_EQ(velmora.exitCode(), 0);
-    EXPECT_EQ(storedTaskNames(storePath),
+    EXPECT_EQ(storedTaskNames(store()),
         (QStringList {
             QStringLiteral("Kept"), QStringLiteral("Imported 0"), QStringLiteral("Imported 1") }));
 }

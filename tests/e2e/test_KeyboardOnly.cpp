@@ -4,7 +4,7 @@
 // and runs to its end. The store then holds the one work run of that session, the settings
 // hold the new length and the task its name. What the person sees is kept in the build's
 // artefacts folder: the Session menu, the settings window and the paused circle.
-#include "XDisplay.h"
+#include "ProgramOnScreen.h"
 
 #include "StoredRuns.h"
 
@@ -38,67 +38,53 @@ ShownWindow otherWindow(
     return found;
 }
 
+class KeyboardOnly : public ProgramOnScreen { };
+
 } // namespace
 
-TEST(KeyboardOnly, ANewUserTracksAOneMinuteSessionWithoutTheMouse)
+TEST_F(KeyboardOnly, ANewUserTracksAOneMinuteSessionWithoutTheMouse)
 {
-    if (!VirtualScreen::available())
-        GTEST_SKIP() << "needs Xvfb, xwd and xwininfo";
-    VirtualScreen server;
-    const QByteArray display = server.display();
-    ASSERT_FALSE(display.isEmpty());
-    XInput input(display);
-    if (!input.isValid())
-        GTEST_SKIP() << "no XTEST on " << display.constData();
-
-    VelmoraHome home;
-    const QString store = home.dataFolder() + QStringLiteral("/Velmora.sqlite");
-    const QString dump = home.path(QStringLiteral("screen.xwd"));
     const QString artefacts = artefactsFolder();
-    ProgramOnDisplay velmora(home, display);
     // Each key in its own turn of the program's loop.
-    auto press
-        = [&input](unsigned long keysym, std::initializer_list<unsigned long> modifiers = {}) {
-              input.key(keysym, modifiers);
-              QThread::msleep(150);
-          };
+    auto press = [this](unsigned long keysym, std::initializer_list<unsigned long> modifiers = {}) {
+        input->key(keysym, modifiers);
+        QThread::msleep(150);
+    };
     {
-        const unsigned long mainWindow = velmora.mainWindow();
-        ASSERT_NE(mainWindow, 0u) << "the main window did not show";
-        QThread::msleep(500);
-        input.focus(mainWindow);
+        ASSERT_NO_FATAL_FAILURE(startProgram({}, 500));
+        input->focus(mainWindow);
         QThread::msleep(200);
 
         // A task, named as its name field opens.
         press('n', { XInput::controlL });
-        ASSERT_TRUE(waitUntil([&] { return storedTaskNames(store).size() == 1; }, 10000))
+        ASSERT_TRUE(waitUntil([&] { return storedTaskNames(store()).size() == 1; }, 10000))
             << "no task was added";
         QThread::msleep(900);
-        input.type(QStringLiteral("report"));
+        input->type(QStringLiteral("report"));
         press(XInput::returnKey);
 
         // The session settings: the keyboard starts at the work length; Home picks one minute
         // and Return is the panel's OK.
         press('s', { XInput::controlL, XInput::shiftL });
         QImage screen;
-        const ShownWindow settings = otherWindow(display, mainWindow, &screen, dump);
+        const ShownWindow settings = otherWindow(display, mainWindow, &screen, dump());
         ASSERT_NE(settings.id, 0u) << "no session settings window";
         EXPECT_TRUE(screen.save(artefacts + QStringLiteral("/keyboard-settings-window.png")));
-        input.focus(settings.id);
+        input->focus(settings.id);
         QThread::msleep(200);
         press(XInput::home);
         press(XInput::returnKey);
         ASSERT_TRUE(waitUntil([&] { return !windowShown(display, settings.id); }))
             << "the settings window stayed";
-        input.focus(mainWindow);
+        input->focus(mainWindow);
         QThread::msleep(200);
 
         // Start and stop: the run opens, then it is closed (too short to keep).
         press(XInput::returnKey, { XInput::controlL });
-        ASSERT_TRUE(waitUntil([&] { return hasRunningRun(store); }, 10000)) << "no run started";
+        ASSERT_TRUE(waitUntil([&] { return hasRunningRun(store()); }, 10000)) << "no run started";
         QThread::msleep(2000);
         press('.', { XInput::controlL });
-        ASSERT_TRUE(waitUntil([&] { return !hasRunningRun(store); }, 10000))
+        ASSERT_TRUE(waitUntil([&] { return !hasRunningRun(store()); }, 10000))
             << "the run was not stopped";
 
         // Start again from the Session menu (Alt+S opens it on its first item).
@@ -107,10 +93,10 @@ TEST(KeyboardOnly, ANewUserTracksAOneMinuteSessionWithoutTheMouse)
         ASSERT_TRUE(waitUntil([&] { return viewableWindows(display).size() > windowsBefore; }))
             << "the Session menu did not open";
         QThread::msleep(300);
-        EXPECT_TRUE(composedScreenshot(display, mainWindow, dump)
+        EXPECT_TRUE(composedScreenshot(display, mainWindow, dump())
                         .save(artefacts + QStringLiteral("/keyboard-session-menu.png")));
         press(XInput::returnKey);
-        ASSERT_TRUE(waitUntil([&] { return hasRunningRun(store); }, 10000))
+        ASSERT_TRUE(waitUntil([&] { return hasRunningRun(store()); }, 10000))
             << "the Session menu's first item did not start a session";
         QElapsedTimer wall;
         wall.start();
@@ -119,7 +105,7 @@ TEST(KeyboardOnly, ANewUserTracksAOneMinuteSessionWithoutTheMouse)
         QThread::msleep(3000);
         press(XInput::returnKey, { XInput::controlL });
         QThread::msleep(2500);
-        EXPECT_TRUE(composedScreenshot(display, mainWindow, dump)
+        EXPECT_TRUE(composedScreenshot(display, mainWindow, dump())
                         .save(artefacts + QStringLiteral("/keyboard-paused.png")));
         QThread::msleep(1500);
         press(XInput::returnKey, { XInput::controlL });
@@ -127,23 +113,23 @@ TEST(KeyboardOnly, ANewUserTracksAOneMinuteSessionWithoutTheMouse)
         // The session runs to its end: one minute of work, the pause not counted.
         const bool ended = waitUntil(
             [&] {
-                const auto runs = storedRuns(store);
-                return !runs.empty() && !hasRunningRun(store)
+                const auto runs = storedRuns(store());
+                return !runs.empty() && !hasRunningRun(store())
                     && runs.back().endDate - runs.back().startDate > 45;
             },
             90000);
         ASSERT_TRUE(ended) << "the session did not end";
         EXPECT_GE(wall.elapsed(), 62000) << "the pause did not hold the countdown";
-        EXPECT_EQ(velmora.quit(), 0);
+        EXPECT_EQ(terminateProgram(velmora), 0);
     }
 
-    const auto runs = storedRuns(store);
+    const auto runs = storedRuns(store());
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs.front().kind, QStringLiteral("work"));
     EXPECT_FALSE(runs.front().isRunning);
     EXPECT_GT(runs.front().endDate - runs.front().startDate, 45);
     EXPECT_LE(runs.front().endDate - runs.front().startDate, 62);
-    EXPECT_EQ(storedTaskNames(store), QStringList { QStringLiteral("report") });
+    EXPECT_EQ(storedTaskNames(store()), QStringList { QStringLiteral("report") });
     UserDefaults left(home.settingsFile());
     EXPECT_EQ(Settings::tavrinSet(left)->session->workDuration, 60);
 }

@@ -4,15 +4,9 @@
 // fields in every row, descriptions with commas, quotes and line breaks included. The same menu
 // then writes the XML file, which holds the task once with its three sessions. The store is
 // unchanged. Screens kept as artefacts/e2e-log-share-menu.png and e2e-log-export-panel.png.
-#include "PictureMatch.h"
-#include "XDisplay.h"
+#include "ProgramOnScreen.h"
 
 #include "StoredRuns.h"
-
-#include "platform/PersistentContainer.h"
-#include "store/TavrinModel.h"
-#include "store/TavrinRun.h"
-#include "store/TavrinTask.h"
 
 #include <QDir>
 #include <QImage>
@@ -31,74 +25,28 @@ QImage pictogram(const QString& name)
         : picture.scaled(20, 20, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-class LogExportEndToEnd : public ::testing::Test {
+class LogExportEndToEnd : public ProgramOnScreen {
 protected:
-    void SetUp() override
+    LogExportEndToEnd()
+        : ProgramOnScreen(QStringLiteral("1100x900x24"))
     {
-        if (!VirtualScreen::available())
-            GTEST_SKIP() << "needs Xvfb, xwd and xwininfo";
-        server = std::make_unique<VirtualScreen>(QStringLiteral("1100x900x24"));
-        display = server->display();
-        ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
-        input = std::make_unique<XInput>(display);
-        if (!input->isValid())
-            GTEST_SKIP() << "no XTEST on " << display.constData();
-        QDir().mkpath(documents());
-        QDir().mkpath(home.path(QStringLiteral("home")));
-        QFile dirs(home.path(QStringLiteral("config/user-dirs.dirs")));
-        ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
-        dirs.write("XDG_DOCUMENTS_DIR=\"" + documents().toUtf8() + "\"\n");
-    }
-    void TearDown() override
-    {
-        endProgram(velmora);
-        if (input)
-            input->close();
-        if (server)
-            server->stop();
-    }
-    QString documents() const { return home.path(QStringLiteral("documents")); }
-    QString store() const { return home.dataFolder() + QStringLiteral("/Velmora.sqlite"); }
-    QString dump() const { return home.path(QStringLiteral("screen.xwd")); }
-    ShownWindow frameOf(unsigned long id) const
-    {
-        for (const ShownWindow& w : viewableWindows(display))
-            if (w.id == id)
-                return w;
-        return {};
-    }
-    // A shown window that is none of `known`, with its picture.
-    bool otherWindow(std::initializer_list<unsigned long> known, ShownWindow* found,
-        QImage* picture, int ms = 15000)
-    {
-        return waitUntil(
-            [&] {
-                for (const ShownWindow& w : viewableWindows(display)) {
-                    if (std::find(known.begin(), known.end(), w.id) != known.end())
-                        continue;
-                    *picture = windowPicture(display, w.id, dump());
-                    if (picture->isNull())
-                        continue;
-                    *found = w;
-                    return true;
-                }
-                return false;
-            },
-            ms);
     }
     // The menu of the log's share button, then the item `downs` keys down, chosen.
     void chooseShareItem(
         unsigned long logWindow, const QPoint& share, int downs, const QString& keep)
     {
         const QImage logBefore = windowPicture(display, logWindow, dump());
-        const QRect logFrame = frameOf(logWindow).frame;
+        const QRect logFrame = windowFrame(display, logWindow);
         ShownWindow menu;
         QImage menuPicture;
         bool opened = false;
         // A click that came while the program was busy is tried once more.
         for (int attempt = 0; attempt < 2 && !opened; ++attempt) {
             input->click(share.x(), share.y());
-            opened = otherWindow({ mainWindow, logWindow }, &menu, &menuPicture, 7000);
+            if (const auto found = waitForOtherWindow(&menuPicture, { logWindow }, 7000)) {
+                menu = *found;
+                opened = true;
+            }
         }
         ASSERT_TRUE(opened) << "the share button opened no menu";
         if (!keep.isEmpty() && !logBefore.isNull()) {
@@ -119,63 +67,19 @@ protected:
         }
         input->key(XInput::returnKey);
     }
-
-    VelmoraHome home;
-    std::unique_ptr<VirtualScreen> server;
-    QByteArray display;
-    std::unique_ptr<XInput> input;
-    QProcess velmora;
-    unsigned long mainWindow = 0;
 };
 
 TEST_F(LogExportEndToEnd, TheShareMenuWritesTheListedSessionsAsCsvAndXml)
 {
-    const Date now = Dates::fromDateTime(QDateTime::currentDateTimeUtc());
-    const Date today = Calendar::current().startOfDay(now);
-    const Date yesterday = Calendar::current().startOfDay(today - 3600);
-    {
-        PersistentContainer container(QStringLiteral("Velmora"), TavrinModel::shared());
-        ASSERT_TRUE(container.loadPersistentStore(home.dataFolder()).ok);
-        ObjectContext& context = container.viewContext();
-        auto task = TavrinTask::create(context);
-        task->setName(QStringLiteral("Report"));
-        task->setIndex(1);
-        auto add = [&](Date start, double minutes, Mode kind, const QString& text) {
-            auto run = TavrinRun::create(context, kind);
-            run->setStartDate(start);
-            run->setEnd(start + minutes * 60);
-            run->setRunDescription(text);
-            run->setTask(task);
-        };
-        add(yesterday + 9 * 3600, 90, Mode::Work, QStringLiteral("Budget, \"final\" figures"));
-        add(yesterday + 11 * 3600, 15, Mode::Break, QStringLiteral("Coffee\nand a walk"));
-        add(std::min(today + 60, now - 3600), 30, Mode::Work, QStringLiteral("Report draft"));
-        ASSERT_TRUE(context.save().ok);
-    }
     QProcessEnvironment extra;
-    extra.insert(QStringLiteral("HOME"), home.path(QStringLiteral("home")));
-    ASSERT_TRUE(startOnDisplay(home, velmora, display, extra));
-    ASSERT_TRUE(waitUntil([&] {
-        mainWindow = programWindow(display, QStringLiteral("Velmora"));
-        return mainWindow != 0;
-    })) << "the main window did not show";
-    QThread::msleep(800);
+    ASSERT_NO_FATAL_FAILURE(useOwnDocuments(&extra));
+    ASSERT_NO_FATAL_FAILURE(writeReportStore(QStringLiteral("Budget, \"final\" figures"),
+        QStringLiteral("Coffee\nand a walk"), QStringLiteral("Report draft")));
+    ASSERT_NO_FATAL_FAILURE(startProgram(extra));
 
     // The task row's log button, found by its picture.
-    const QImage before = windowPicture(display, mainWindow, dump());
-    ASSERT_FALSE(before.isNull());
-    const QImage logIcon = QImage(qEnvironmentVariable("VELMORA_SOURCE_DIR")
-        + QStringLiteral("/resources/images/TaskLog.png"))
-                               .scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    const QRect list(before.width() / 3, 0, before.width() - before.width() / 3, before.height());
-    const QPoint logButton
-        = frameOf(mainWindow).frame.topLeft() + bestMatch(before, list, logIcon) + QPoint(8, 8);
-    input->click(logButton.x(), logButton.y());
     unsigned long logWindow = 0;
-    ASSERT_TRUE(waitUntil([&] {
-        logWindow = programWindow(display, QStringLiteral("Report Sessions"));
-        return logWindow != 0;
-    })) << "no log opened";
+    ASSERT_NO_FATAL_FAILURE(openTaskLog(QStringLiteral("Report Sessions"), &logWindow));
     QThread::msleep(800);
     input->focus(logWindow);
     QThread::msleep(300);
@@ -190,8 +94,9 @@ TEST_F(LogExportEndToEnd, TheShareMenuWritesTheListedSessionsAsCsvAndXml)
         log = windowPicture(display, logWindow, dump());
         if (log.isNull())
             return false;
-        share = frameOf(logWindow).frame.topLeft()
-            + bestMatch(log, QRect(0, 0, log.width(), 80), shareIcon, &score) + QPoint(10, 10);
+        share = windowFrame(display, logWindow).topLeft()
+            + bestIconMatch(log, QRect(0, 0, log.width(), 80), shareIcon, { .score = &score })
+            + QPoint(10, 10);
         return score > 0.3;
     });
     if (!drawn)
@@ -200,12 +105,11 @@ TEST_F(LogExportEndToEnd, TheShareMenuWritesTheListedSessionsAsCsvAndXml)
 
     // Export as CSV…: the third item; the panel proposes the task's name in the documents.
     chooseShareItem(logWindow, share, 3, QStringLiteral("e2e-log-share-menu.png"));
-    ShownWindow panel;
     QImage panelPicture;
-    ASSERT_TRUE(otherWindow({ mainWindow, logWindow }, &panel, &panelPicture))
-        << "Export as CSV… opened no panel";
+    const auto panel = waitForOtherWindow(&panelPicture, { logWindow });
+    ASSERT_TRUE(panel) << "Export as CSV… opened no panel";
     QThread::msleep(600);
-    windowPicture(display, panel.id, dump())
+    windowPicture(display, panel->id, dump())
         .save(artefactsFolder() + QStringLiteral("/e2e-log-export-panel.png"));
     input->key(XInput::returnKey);
     const QString csvPath = documents() + QStringLiteral("/Report.csv");
@@ -237,7 +141,7 @@ TEST_F(LogExportEndToEnd, TheShareMenuWritesTheListedSessionsAsCsvAndXml)
     input->focus(logWindow);
     QThread::msleep(300);
     chooseShareItem(logWindow, share, 2, {});
-    ASSERT_TRUE(otherWindow({ mainWindow, logWindow }, &panel, &panelPicture))
+    ASSERT_TRUE(waitForOtherWindow(&panelPicture, { logWindow }))
         << "Export as XML… opened no panel";
     QThread::msleep(600);
     input->key(XInput::returnKey);

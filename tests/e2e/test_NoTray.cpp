@@ -1,48 +1,36 @@
 // The real program on an X server with no tray: closing its main window (Ctrl+W) leaves an
 // alert that says it goes on and how its window comes back, and starting it again does bring
 // the window back. The alert is kept as artefacts/no-tray-closed.png.
-#include "XDisplay.h"
+#include "ProgramOnScreen.h"
 
 #include <QJsonArray>
 
 #include <gtest/gtest.h>
 
-TEST(NoTray, ClosingTheWindowSaysWhereTheProgramWentAndASecondStartBringsItBack)
-{
-    if (!VirtualScreen::available())
-        GTEST_SKIP() << "needs Xvfb, xwd and xwininfo";
-    VirtualScreen server;
-    const QByteArray display = server.display();
-    ASSERT_FALSE(display.isEmpty());
-    XInput input(display);
-    if (!input.isValid())
-        GTEST_SKIP() << "no XTEST on " << display.constData();
+class NoTray : public ProgramOnScreen { };
 
-    VelmoraHome home;
-    const QString dump = home.path(QStringLiteral("screen.xwd"));
-    ProgramOnDisplay velmora(home, display);
-    const unsigned long mainWindow = velmora.mainWindow();
-    ASSERT_NE(mainWindow, 0u) << "the main window did not show";
-    QThread::msleep(500);
-    input.focus(mainWindow);
+TEST_F(NoTray, ClosingTheWindowSaysWhereTheProgramWentAndASecondStartBringsItBack)
+{
+    ASSERT_NO_FATAL_FAILURE(startProgram({}, 500));
+    input->focus(mainWindow);
     QThread::msleep(200);
 
-    input.controlKey('w');
+    input->controlKey('w');
     ASSERT_TRUE(waitUntil([&] { return !windowShown(display, mainWindow); }))
         << "the main window stayed";
     QImage screen;
     ShownWindow alert;
     ASSERT_TRUE(
-        waitUntil([&] { return panelShown(display, mainWindow, dump, &screen, &alert); }, 10000))
+        waitUntil([&] { return panelShown(display, mainWindow, dump(), &screen, &alert); }, 10000))
         << "nothing said where the program went";
     EXPECT_TRUE(screen.save(artefactsFolder() + QStringLiteral("/no-tray-closed.png")));
-    input.focus(alert.id);
+    input->focus(alert.id);
     QThread::msleep(200);
-    input.key(XInput::escape);
+    input->key(XInput::escape);
     ASSERT_TRUE(waitUntil([&] { return !windowShown(display, alert.id); }))
         << "Escape left the alert";
     QThread::msleep(300);
-    EXPECT_EQ(velmora.process().state(), QProcess::Running) << "Keep Running keeps it running";
+    EXPECT_EQ(velmora.state(), QProcess::Running) << "Keep Running keeps it running";
 
     // As the alert says: starting it again brings the window back.
     QProcess second;
@@ -58,7 +46,7 @@ TEST(NoTray, ClosingTheWindowSaysWhereTheProgramWentAndASecondStartBringsItBack)
         10000))
         << "the second start did not bring the window back";
 
-    EXPECT_EQ(velmora.quit(), 0);
+    EXPECT_EQ(terminateProgram(velmora), 0);
     const QJsonArray alerts = home.readJson(home.stateReport())[QStringLiteral("alerts")].toArray();
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_TRUE(alerts[0].toString().startsWith(QStringLiteral("Velmora is still running")));

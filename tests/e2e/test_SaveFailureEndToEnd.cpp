@@ -6,15 +6,13 @@
 // The full disk is a small tmpfs mounted on the data folder where the test may mount (root);
 // elsewhere a file-size limit set on the running program (RLIMIT_FSIZE, through prlimit)
 // makes its writes fail the same way.
-#include "XDisplay.h"
+#include "ProgramOnScreen.h"
+#include "StoredRuns.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
-#include <QSet>
 
 #include <gtest/gtest.h>
-
-#include <sqlite3.h>
 
 #include <csignal>
 #include <cstring>
@@ -26,22 +24,6 @@
 #include <unistd.h>
 
 namespace {
-
-int storedTasks(const QString& path)
-{
-    sqlite3* db = nullptr;
-    int count = -1;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr)
-        == SQLITE_OK) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM TavrinTask", -1, &s, nullptr) == SQLITE_OK
-            && sqlite3_step(s) == SQLITE_ROW)
-            count = sqlite3_column_int(s, 0);
-        sqlite3_finalize(s);
-    }
-    sqlite3_close(db);
-    return count;
-}
 
 // A disk that fills up on request: a tmpfs of its own, or a file-size limit on the program.
 class FillingDisk {
@@ -112,32 +94,15 @@ unsigned long mainWindowOf(const QByteArray& display, QString* title = nullptr)
     return best;
 }
 
+class SaveFailureEndToEnd : public ProgramOnScreen { };
+
 } // namespace
 
-TEST(SaveFailureEndToEnd, AFullDiskIsToldOnceMarkedInTheTitleAndTheWorkSavedWhenThereIsRoom)
+TEST_F(SaveFailureEndToEnd, AFullDiskIsToldOnceMarkedInTheTitleAndTheWorkSavedWhenThereIsRoom)
 {
-    if (!VirtualScreen::available())
-        GTEST_SKIP() << "needs Xvfb, xwd and xwininfo";
-    VirtualScreen screen;
-    ASSERT_FALSE(screen.display().isEmpty());
-    XInput input(screen.display());
-    if (!input.isValid())
-        GTEST_SKIP() << "no XTEST on " << screen.display().constData();
-    const QByteArray display = screen.display();
-
-    VelmoraHome home;
     FillingDisk disk(home.dataFolder());
     std::cout << (disk.isTmpfs() ? "full disk: a tmpfs\n" : "full disk: RLIMIT_FSIZE\n");
-    QProcess velmora;
     ASSERT_TRUE(startOnDisplay(home, velmora, display));
-    auto finish = [&] {
-        if (velmora.state() != QProcess::NotRunning) {
-            ::kill(pid_t(velmora.processId()), SIGTERM);
-            velmora.waitForFinished(15000);
-        }
-        input.close();
-    };
-    unsigned long mainWindow = 0;
     if (!waitUntil([&] { return (mainWindow = mainWindowOf(display)) != 0; })) {
         finish();
         FAIL() << "the main window did not show";
@@ -149,18 +114,17 @@ TEST(SaveFailureEndToEnd, AFullDiskIsToldOnceMarkedInTheTitleAndTheWorkSavedWhen
     for (const ShownWindow& w : viewableWindows(display))
         before.push_back(w.id);
     disk.fill(velmora.processId());
-    input.focus(mainWindow);
-    input.controlKey('n');
+    input->focus(mainWindow);
+    input->controlKey('n');
 
     // The alert of the failed save, over the main window.
-    const QString dump = home.path(QStringLiteral("screen.xwd"));
     unsigned long alert = 0;
     QImage picture;
     const bool alerted = waitUntil([&] {
-        const std::optional<ShownWindow> shown = otherWindow(display, before, dump, &picture);
+        const std::optional<ShownWindow> shown = otherWindow(display, before, dump(), &picture);
         if (!shown || alertIconPixels(picture) < 50)
             return false;
-        QImage whole = screenshot(display, dump);
+        QImage whole = screenshot(display, dump());
         QPainter(&whole).drawImage(shown->frame.topLeft(), picture);
         whole.save(artefactsFolder() + QStringLiteral("/save-failed.png"));
         alert = shown->id;
@@ -171,41 +135,36 @@ TEST(SaveFailureEndToEnd, AFullDiskIsToldOnceMarkedInTheTitleAndTheWorkSavedWhen
         FAIL() << "no alert after the failed save";
     }
     // The alert has drawn its icon, text and button: many colours, not one.
-    QSet<QRgb> colours;
-    for (int y = 0; y < picture.height(); y += 2)
-        for (int x = 0; x < picture.width(); x += 2)
-            colours.insert(picture.pixel(x, y));
-    EXPECT_GT(colours.size(), 8);
+    EXPECT_GT(distinctColours(picture), 8);
     QString title;
     EXPECT_TRUE(waitUntil([&] {
         mainWindowOf(display, &title);
         // The server's title adds the program's name after a dash.
         return title.startsWith(QStringLiteral("Velmora (Not Saved)"));
     })) << title.toStdString();
-    input.focus(alert);
+    input->focus(alert);
     QThread::msleep(200);
-    input.key(XInput::returnKey);
+    input->key(XInput::returnKey);
 
     // Room again: the save command writes the task and the mark goes.
     disk.free(velmora.processId());
     QThread::msleep(300);
-    input.focus(mainWindow);
+    input->focus(mainWindow);
     QThread::msleep(200);
-    input.controlKey('s');
+    input->controlKey('s');
     EXPECT_TRUE(waitUntil([&] {
         mainWindowOf(display, &title);
         return title == QStringLiteral("Velmora");
     })) << title.toStdString();
-    const QString store = home.dataFolder() + QStringLiteral("/Velmora.sqlite");
-    EXPECT_TRUE(waitUntil([&] { return storedTasks(store) == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return storedTaskCount(store()) == 1; }));
 
     ::kill(pid_t(velmora.processId()), SIGTERM);
     ASSERT_TRUE(velmora.waitForFinished(15000));
     EXPECT_EQ(velmora.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(velmora.exitCode(), 0);
-    input.close();
+    input->close();
 
-    EXPECT_EQ(storedTasks(store), 1);
+    EXPECT_EQ(storedTaskCount(store()), 1);
     const QJsonObject report = home.readJson(home.stateReport());
     const QJsonArray alerts = report[QStringLiteral("alerts")].toArray();
     ASSERT_EQ(alerts.size(), 1);

@@ -3,8 +3,9 @@
 // version, or one that cannot be written, is left as it is, and the user opens it read-only or
 // quits; a store that cannot be opened at all is told before the program ends, without a
 // crash. Each alert is kept as artefacts/startup-*.png in the build folder.
+#include "ProgramOnScreen.h"
 #include "ReadOnlyFile.h"
-#include "XDisplay.h"
+#include "StoredRuns.h"
 
 #include "platform/ObjectContext.h"
 #include "platform/PersistentContainer.h"
@@ -14,7 +15,6 @@
 
 #include <QJsonArray>
 #include <QRegularExpression>
-#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -23,11 +23,6 @@
 #include <csignal>
 
 namespace {
-
-QString storeFile(const VelmoraHome& home)
-{
-    return home.dataFolder() + QStringLiteral("/Velmora.sqlite");
-}
 
 // A store of `tasks` tasks in the home's data folder.
 void makeStore(const VelmoraHome& home, int tasks)
@@ -43,22 +38,6 @@ QByteArray readAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-int storedTasks(const QString& path)
-{
-    sqlite3* db = nullptr;
-    int count = -1;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr)
-        == SQLITE_OK) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM TavrinTask", -1, &s, nullptr) == SQLITE_OK
-            && sqlite3_step(s) == SQLITE_ROW)
-            count = sqlite3_column_int(s, 0);
-        sqlite3_finalize(s);
-    }
-    sqlite3_close(db);
-    return count;
 }
 
 // The largest mapped window of the program: its alerts carry the program's name too.
@@ -79,33 +58,24 @@ unsigned long largestProgramWindow(const QByteArray& display)
 }
 
 // The program under Xvfb with its main window up.
-class StartupAlertTest : public ::testing::Test {
+class StartupAlertTest : public ProgramOnScreen {
 protected:
-    void SetUp() override
+    // A store of `tasks` tasks, marked as made by a newer version of the program.
+    void makeNewerStore(int tasks)
     {
-        if (!VirtualScreen::available())
-            GTEST_SKIP() << "needs Xvfb, xwd and xwininfo";
-        screen = std::make_unique<VirtualScreen>();
-        ASSERT_FALSE(screen->display().isEmpty());
-        input = std::make_unique<XInput>(screen->display());
-        if (!input->isValid())
-            GTEST_SKIP() << "no XTEST on " << screen->display().constData();
-    }
-    void TearDown() override
-    {
-        if (velmora.state() != QProcess::NotRunning) {
-            ::kill(pid_t(velmora.processId()), SIGTERM);
-            velmora.waitForFinished(15000);
-        }
-        if (input)
-            input->close();
+        makeStore(home, tasks);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(store()).constData(), &db), SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_exec(db, "PRAGMA user_version=999", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
     }
 
     void start()
     {
-        ASSERT_TRUE(startOnDisplay(home, velmora, screen->display()));
+        ASSERT_TRUE(startOnDisplay(home, velmora, display));
         ASSERT_TRUE(waitUntil([&] {
-            mainWindow = largestProgramWindow(screen->display());
+            mainWindow = largestProgramWindow(display);
             return mainWindow != 0;
         })) << "the main window did not show";
     }
@@ -115,16 +85,15 @@ protected:
     QImage waitForAlert(const QString& artefact)
     {
         QImage shown;
-        const QString dump = home.path(QStringLiteral("screen.xwd"));
         unsigned long alert = 0;
         const bool found = waitUntil([&] {
-            for (const ShownWindow& w : viewableWindows(screen->display())) {
+            for (const ShownWindow& w : viewableWindows(display)) {
                 if (w.id == mainWindow)
                     continue;
-                const QImage picture = windowPicture(screen->display(), w.id, dump);
+                const QImage picture = windowPicture(display, w.id, dump());
                 if (picture.isNull() || alertIconPixels(picture) < 50)
                     continue;
-                QImage whole = screenshot(screen->display(), dump);
+                QImage whole = screenshot(display, dump());
                 QPainter(&whole).drawImage(w.frame.topLeft(), picture);
                 whole.save(artefactsFolder() + QLatin1Char('/') + artefact);
                 shown = picture;
@@ -140,20 +109,10 @@ protected:
         return shown;
     }
 
-    // Distinct colours in a picture: an alert with an icon, text and buttons has many.
-    static int colours(const QImage& picture)
-    {
-        QSet<QRgb> seen;
-        for (int y = 0; y < picture.height(); y += 2)
-            for (int x = 0; x < picture.width(); x += 2)
-                seen.insert(picture.pixel(x, y));
-        return int(seen.size());
-    }
-
     bool alertGone()
     {
         return waitUntil([&] {
-            for (const ShownWindow& w : viewableWindows(screen->display()))
+            for (const ShownWindow& w : viewableWindows(display))
                 if (w.id != mainWindow)
                     return false;
             return true;
@@ -176,12 +135,6 @@ protected:
             out << v.toString();
         return out;
     }
-
-    VelmoraHome home;
-    std::unique_ptr<VirtualScreen> screen;
-    std::unique_ptr<XInput> input;
-    QProcess velmora;
-    unsigned long mainWindow = 0;
 };
 
 } // namespace
@@ -191,21 +144,21 @@ TEST_F(StartupAlertTest, AnEmptiedStoreIsRestoredFromItsCopyAndTheAlertSaysWhich
     makeStore(home, 2);
     const QString backups = home.dataFolder() + QStringLiteral("/VelmoraBackups");
     const Date copied = 1'700'000'000.0;
-    ASSERT_TRUE(StoreBackup::makeTimeStampedCopy(storeFile(home), backups, copied).ok);
+    ASSERT_TRUE(StoreBackup::makeTimeStampedCopy(store(), backups, copied).ok);
     const QString copy = StoreBackup::timeStampedName(copied);
     {
-        QFile emptied(storeFile(home));
+        QFile emptied(store());
         ASSERT_TRUE(emptied.open(QIODevice::WriteOnly | QIODevice::Truncate));
     }
 
     start();
     const QImage alert = waitForAlert(QStringLiteral("startup-restored.png"));
-    EXPECT_GT(colours(alert), 8) << "the alert has not drawn its contents";
+    EXPECT_GT(distinctColours(alert), 8) << "the alert has not drawn its contents";
     input->key(XInput::returnKey);
     EXPECT_TRUE(alertGone()) << "the alert did not close";
     terminate();
 
-    EXPECT_EQ(storedTasks(storeFile(home)), 2);
+    EXPECT_EQ(storedTaskCount(store()), 2);
     const QStringList kept
         = QDir(home.dataFolder()).entryList({ QStringLiteral("Velmora.sqlite.damaged-*") });
     ASSERT_EQ(kept.size(), 1);
@@ -222,19 +175,12 @@ TEST_F(StartupAlertTest, AnEmptiedStoreIsRestoredFromItsCopyAndTheAlertSaysWhich
 
 TEST_F(StartupAlertTest, ANewerStoreIsLeftAsItIsAndQuitEndsTheProgram)
 {
-    makeStore(home, 1);
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(QFile::encodeName(storeFile(home)).constData(), &db), SQLITE_OK);
-        ASSERT_EQ(
-            sqlite3_exec(db, "PRAGMA user_version=999", nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
-    }
-    const QByteArray before = readAll(storeFile(home));
+    ASSERT_NO_FATAL_FAILURE(makeNewerStore(1));
+    const QByteArray before = readAll(store());
 
     start();
     const QImage alert = waitForAlert(QStringLiteral("startup-newer-schema.png"));
-    EXPECT_GT(colours(alert), 8) << "the alert has not drawn its contents";
+    EXPECT_GT(distinctColours(alert), 8) << "the alert has not drawn its contents";
     // From the default "Open Read-Only" to "Quit", and press it.
     input->key(XInput::tab);
     QThread::msleep(200);
@@ -243,7 +189,7 @@ TEST_F(StartupAlertTest, ANewerStoreIsLeftAsItIsAndQuitEndsTheProgram)
     EXPECT_EQ(velmora.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(velmora.exitCode(), 0);
 
-    EXPECT_EQ(readAll(storeFile(home)), before);
+    EXPECT_EQ(readAll(store()), before);
     const QStringList alerts = alertsInReport();
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_TRUE(
@@ -252,15 +198,8 @@ TEST_F(StartupAlertTest, ANewerStoreIsLeftAsItIsAndQuitEndsTheProgram)
 
 TEST_F(StartupAlertTest, ANewerStoreOpenedReadOnlyIsMarkedAndNeverWritten)
 {
-    makeStore(home, 3);
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(QFile::encodeName(storeFile(home)).constData(), &db), SQLITE_OK);
-        ASSERT_EQ(
-            sqlite3_exec(db, "PRAGMA user_version=999", nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
-    }
-    const QByteArray before = readAll(storeFile(home));
+    ASSERT_NO_FATAL_FAILURE(makeNewerStore(3));
+    const QByteArray before = readAll(store());
 
     start();
     waitForAlert(QStringLiteral("startup-read-only.png"));
@@ -272,8 +211,8 @@ TEST_F(StartupAlertTest, ANewerStoreOpenedReadOnlyIsMarkedAndNeverWritten)
     QThread::msleep(1000);
     terminate();
 
-    EXPECT_EQ(readAll(storeFile(home)), before);
-    EXPECT_EQ(storedTasks(storeFile(home)), 3);
+    EXPECT_EQ(readAll(store()), before);
+    EXPECT_EQ(storedTaskCount(store()), 3);
     const QJsonObject window
         = home.readJson(home.stateReport())[QStringLiteral("mainWindow")].toObject();
     // The task added is kept in memory, and the title says it is not saved.
@@ -285,25 +224,25 @@ TEST_F(StartupAlertTest, ANewerStoreOpenedReadOnlyIsMarkedAndNeverWritten)
 TEST_F(StartupAlertTest, AStoreThatCannotBeWrittenSaysSoAndIsNeverWritten)
 {
     makeStore(home, 2);
-    const QByteArray before = readAll(storeFile(home));
-    ScopedReadOnlyFile readOnly(storeFile(home));
+    const QByteArray before = readAll(store());
+    ScopedReadOnlyFile readOnly(store());
     if (!readOnly.ok())
         GTEST_SKIP() << "cannot make a file read-only here";
 
     start();
     const QImage alert = waitForAlert(QStringLiteral("startup-cannot-write.png"));
-    EXPECT_GT(colours(alert), 8) << "the alert has not drawn its contents";
+    EXPECT_GT(distinctColours(alert), 8) << "the alert has not drawn its contents";
     // The default answer, "Open Read-Only".
     input->key(XInput::returnKey);
     EXPECT_TRUE(alertGone()) << "the alert did not close";
     terminate();
 
-    EXPECT_EQ(readAll(storeFile(home)), before);
+    EXPECT_EQ(readAll(store()), before);
     const QStringList alerts = alertsInReport();
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_TRUE(alerts[0].startsWith(QStringLiteral("The store cannot be written.")))
         << alerts[0].toStdString();
-    EXPECT_TRUE(alerts[0].contains(storeFile(home))) << alerts[0].toStdString();
+    EXPECT_TRUE(alerts[0].contains(store())) << alerts[0].toStdString();
     EXPECT_EQ(home.readJson(home.stateReport())[QStringLiteral("mainWindow")]
                   .toObject()[QStringLiteral("title")]
                   .toString(),
@@ -313,8 +252,8 @@ TEST_F(StartupAlertTest, AStoreThatCannotBeWrittenSaysSoAndIsNeverWritten)
 TEST_F(StartupAlertTest, AStoreThatCannotBeOpenedIsToldAndTheProgramEndsWithoutACrash)
 {
     // A folder where the store file belongs: nothing opens it, and no copy may take its place.
-    const QString inside = storeFile(home) + QStringLiteral("/kept");
-    ASSERT_TRUE(QDir().mkpath(storeFile(home)));
+    const QString inside = store() + QStringLiteral("/kept");
+    ASSERT_TRUE(QDir().mkpath(store()));
     {
         QFile file(inside);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -323,20 +262,20 @@ TEST_F(StartupAlertTest, AStoreThatCannotBeOpenedIsToldAndTheProgramEndsWithoutA
 
     // The alert comes before the main window has anything in it: it is looked for among all
     // the program's windows (it is the one with an alert's icon).
-    ASSERT_TRUE(startOnDisplay(home, velmora, screen->display()));
+    ASSERT_TRUE(startOnDisplay(home, velmora, display));
     const QImage alert = waitForAlert(QStringLiteral("startup-cannot-open.png"));
-    EXPECT_GT(colours(alert), 8) << "the alert has not drawn its contents";
+    EXPECT_GT(distinctColours(alert), 8) << "the alert has not drawn its contents";
     // Its one answer, "Quit".
     input->key(XInput::returnKey);
     ASSERT_TRUE(velmora.waitForFinished(15000)) << "Quit did not end the program";
     EXPECT_EQ(velmora.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(velmora.exitCode(), 1);
 
-    EXPECT_TRUE(QFileInfo(storeFile(home)).isDir());
+    EXPECT_TRUE(QFileInfo(store()).isDir());
     EXPECT_EQ(readAll(inside), QByteArray("kept"));
     const QStringList alerts = alertsInReport();
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_TRUE(alerts[0].startsWith(QStringLiteral("Velmora cannot open its store.")))
         << alerts[0].toStdString();
-    EXPECT_TRUE(alerts[0].contains(storeFile(home))) << alerts[0].toStdString();
+    EXPECT_TRUE(alerts[0].contains(store())) << alerts[0].toStdString();
 }

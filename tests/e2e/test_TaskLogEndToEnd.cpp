@@ -8,16 +8,11 @@
 //   store when it closes; a double click on a day opens that day's dial; the row's context
 //   menu "Delete" and the Delete key (the Edit menu's Delete) each delete one session.
 // Screens kept as artefacts/e2e-task-log*.png.
-#include "PictureMatch.h"
-#include "XDisplay.h"
+#include "ProgramOnScreen.h"
 
 #include "StoredRuns.h"
 
-#include "platform/PersistentContainer.h"
 #include "platform/UserDefaults.h"
-#include "store/TavrinModel.h"
-#include "store/TavrinRun.h"
-#include "store/TavrinTask.h"
 
 #include <QImage>
 #include <QPainter>
@@ -74,135 +69,44 @@ QStringList storedDescriptions(const QString& store)
 
 // The program on its own X server with the log of "Report" (worked yesterday and today) open
 // from the main window's task row.
-class TaskLogOnScreen : public ::testing::Test {
+class TaskLogOnScreen : public ProgramOnScreen {
 protected:
+    TaskLogOnScreen()
+        : ProgramOnScreen(QStringLiteral("1100x900x24"))
+    {
+    }
     void SetUp() override
     {
-        if (!VirtualScreen::available())
-            GTEST_SKIP() << "needs Xvfb, xwd and xwininfo";
-        server = std::make_unique<VirtualScreen>(QStringLiteral("1100x900x24"));
-        display = server->display();
-        ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
-        input = std::make_unique<XInput>(display);
-        if (!input->isValid())
-            GTEST_SKIP() << "no XTEST on " << display.constData();
-        store = home.dataFolder() + QStringLiteral("/Velmora.sqlite");
-        dump = home.path(QStringLiteral("screen.xwd"));
-        makeStore();
-        ASSERT_EQ(storedRunCount(store), 3);
-        ASSERT_TRUE(startOnDisplay(home, velmora, display));
-        started = true;
-        ASSERT_TRUE(waitUntil([&] {
-            mainWindow = programWindow(display, QStringLiteral("Velmora"));
-            return mainWindow != 0;
-        })) << "the main window did not show";
-        QThread::msleep(800);
-        openLog();
-    }
-    void TearDown() override { finish(); }
-    void finish()
-    {
-        if (started)
-            endProgram(velmora);
-        started = false;
-        if (input)
-            input->close();
-        if (server)
-            server->stop();
-    }
-
-    void makeStore()
-    {
-        const Date now = Dates::fromDateTime(QDateTime::currentDateTimeUtc());
-        const Date today = Calendar::current().startOfDay(now);
-        const Date yesterday = Calendar::current().startOfDay(today - 3600);
-        PersistentContainer container(QStringLiteral("Velmora"), TavrinModel::shared());
-        ASSERT_TRUE(container.loadPersistentStore(home.dataFolder()).ok);
-        ObjectContext& context = container.viewContext();
-        auto task = TavrinTask::create(context);
-        task->setName(QStringLiteral("Report"));
-        task->setIndex(1);
-        auto add = [&](Date start, double minutes, Mode kind, const char* text) {
-            auto run = TavrinRun::create(context, kind);
-            run->setStartDate(start);
-            run->setEnd(start + minutes * 60);
-            run->setRunDescription(QString::fromLatin1(text));
-            run->setTask(task);
-        };
-        add(yesterday + 9 * 3600, 90, Mode::Work, "Budget figures");
-        add(yesterday + 11 * 3600, 15, Mode::Break, "Coffee");
-        add(std::min(today + 60, now - 3600), 30, Mode::Work, "Report draft");
-        ASSERT_TRUE(context.save().ok);
-        taskURI = task->uri();
-    }
-
-    // Clicks the task row's log button, found on screen by its picture, and waits for the log.
-    void openLog()
-    {
-        QRect mainFrame;
-        for (const ShownWindow& w : viewableWindows(display))
-            if (w.id == mainWindow)
-                mainFrame = w.frame;
-        const QImage before = windowPicture(display, mainWindow, dump);
-        ASSERT_FALSE(before.isNull());
-        const QImage picture(qEnvironmentVariable("VELMORA_SOURCE_DIR")
-            + QStringLiteral("/resources/images/TaskLog.png"));
-        ASSERT_FALSE(picture.isNull());
-        // Drawn at 16 pixels in the row, which sits in the list, right of the circles.
-        const QImage icon = picture.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        const QRect list(
-            before.width() / 3, 0, before.width() - before.width() / 3, before.height());
-        const QPoint found = bestIconMatch(before, list, icon);
-        const QPoint button
-            = mainFrame.topLeft() + found + QPoint(icon.width() / 2, icon.height() / 2);
-        input->click(button.x(), button.y());
-
-        const QString title = QStringLiteral("Report Sessions");
-        if (!waitUntil([&] {
-                logWindow = programWindow(display, title);
-                return logWindow != 0;
-            })) {
-            before.save(artefactsFolder() + QStringLiteral("/e2e-task-log-before.png"));
-            FAIL() << "no log opened after a click at " << button.x() << "," << button.y();
-        }
+        ProgramOnScreen::SetUp();
+        if (!ready())
+            return;
+        ASSERT_NO_FATAL_FAILURE(writeReportStore(QStringLiteral("Budget figures"),
+            QStringLiteral("Coffee"), QStringLiteral("Report draft"), &taskURI));
+        ASSERT_EQ(storedRunCount(store()), 3);
+        ASSERT_NO_FATAL_FAILURE(startProgram());
+        ASSERT_NO_FATAL_FAILURE(openTaskLog(QStringLiteral("Report Sessions"), &logWindow));
         // Without a window manager the log may open under the main window: it is raised, and
         // its picture (read from the screen) shows its two work sessions.
         ASSERT_TRUE(waitUntil([&] {
             input->raise(logWindow);
             input->focus(logWindow);
             QThread::msleep(300);
-            logFrame = frameOf(logWindow);
-            shown = windowPicture(display, logWindow, dump);
+            logFrame = windowFrame(display, logWindow);
+            shown = windowPicture(display, logWindow, dump());
             return !shown.isNull() && workDotRows(shown).size() == 2;
         })) << "the log does not show its two work sessions";
     }
-    QRect frameOf(unsigned long window) const
-    {
-        for (const ShownWindow& w : viewableWindows(display))
-            if (w.id == window)
-                return w.frame;
-        return {};
-    }
+
     // A window on screen other than the main window and the log, with its picture.
     std::optional<ShownWindow> waitForOtherWindow(QImage* picture)
     {
-        std::optional<ShownWindow> found;
-        waitUntil([&] {
-            found = otherWindow(display, { mainWindow, logWindow }, dump, picture);
-            return found.has_value();
-        });
-        return found;
+        return ProgramOnScreen::waitForOtherWindow(picture, { logWindow });
     }
-    bool waitForNoOtherWindow()
-    {
-        return waitUntil([&] {
-            return !otherWindow(display, { mainWindow, logWindow }, dump, nullptr);
-        });
-    }
+    bool waitForNoOtherWindow() { return ProgramOnScreen::waitForNoOtherWindow({ logWindow }); }
     // The log with `over` drawn where it stands on screen.
     QImage logWith(const ShownWindow& over, const QImage& picture)
     {
-        QImage screen = windowPicture(display, logWindow, dump);
+        QImage screen = windowPicture(display, logWindow, dump());
         QPainter painter(&screen);
         painter.drawImage(over.frame.topLeft() - logFrame.topLeft(), picture);
         painter.end();
@@ -215,16 +119,7 @@ protected:
         input->controlKey('s');
     }
 
-    std::unique_ptr<VirtualScreen> server;
-    QByteArray display;
-    std::unique_ptr<XInput> input;
-    VelmoraHome home;
-    QString store;
-    QString dump;
     QString taskURI;
-    QProcess velmora;
-    bool started = false;
-    unsigned long mainWindow = 0;
     unsigned long logWindow = 0;
     QRect logFrame;
     QImage shown;
@@ -242,9 +137,9 @@ TEST_F(TaskLogOnScreen, TheLogOpensFromTheTaskRowDeletesWithBackspaceAndUndoesFr
     input->key(backspace);
     QThread::msleep(300);
     input->controlKey('s');
-    EXPECT_TRUE(waitUntil([&] { return storedRunCount(store) == 2; }, 10000))
+    EXPECT_TRUE(waitUntil([&] { return storedRunCount(store()) == 2; }, 10000))
         << "Backspace deleted no session";
-    const QImage afterDelete = windowPicture(display, logWindow, dump);
+    const QImage afterDelete = windowPicture(display, logWindow, dump());
     afterDelete.save(artefactsFolder() + QStringLiteral("/e2e-task-log-deleted.png"));
 
     // Edit ▸ Undo, from the log window's own menu bar.
@@ -258,11 +153,11 @@ TEST_F(TaskLogOnScreen, TheLogOpensFromTheTaskRowDeletesWithBackspaceAndUndoesFr
     input->key(XInput::returnKey);
     QThread::msleep(300);
     input->controlKey('s');
-    EXPECT_TRUE(waitUntil([&] { return storedRunCount(store) == 3; }, 10000))
+    EXPECT_TRUE(waitUntil([&] { return storedRunCount(store()) == 3; }, 10000))
         << "Undo did not bring the session back";
 
     finish();
-    const auto runs = storedRuns(store);
+    const auto runs = storedRuns(store());
     ASSERT_EQ(runs.size(), 3u);
     UserDefaults settings(home.settingsFile());
     EXPECT_EQ(settings.stringForKey(taskURI).split(QLatin1Char(' ')).size(), 4)
@@ -287,17 +182,18 @@ TEST_F(TaskLogOnScreen, DoubleClicksEditASessionOrOpenADayAndTheRowMenuAndDelete
     input->controlKey('a');
     input->type(QStringLiteral("final figures"));
     QThread::msleep(300);
-    editorPicture = windowPicture(display, editor->id, dump);
+    editorPicture = windowPicture(display, editor->id, dump());
     logWith(*editor, editorPicture)
         .save(artefactsFolder() + QStringLiteral("/e2e-task-log-session-editor.png"));
     input->key(XInput::escape);
     EXPECT_TRUE(waitForNoOtherWindow()) << "Escape left the session editor open";
     save();
     EXPECT_TRUE(waitUntil(
-        [&] { return storedDescriptions(store).contains(QStringLiteral("final figures")); }, 10000))
+        [&] { return storedDescriptions(store()).contains(QStringLiteral("final figures")); },
+        10000))
         << "the edited description is not in the store: "
-        << storedDescriptions(store).join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(storedRunCount(store), 3);
+        << storedDescriptions(store()).join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(storedRunCount(store()), 3);
 
     // A double click on today's day row (a group row above its work session) opens the dial.
     input->doubleClick(logFrame.left() + 60, logFrame.top() + dots[1] - 22);
@@ -320,16 +216,16 @@ TEST_F(TaskLogOnScreen, DoubleClicksEditASessionOrOpenADayAndTheRowMenuAndDelete
     })) << "no context menu";
     if (menu) {
         QThread::msleep(300);
-        logWith(*menu, windowPicture(display, menu->id, dump))
+        logWith(*menu, windowPicture(display, menu->id, dump()))
             .save(artefactsFolder() + QStringLiteral("/e2e-task-log-row-menu.png"));
     }
     input->key(XInput::down);
     input->key(XInput::returnKey);
     QThread::msleep(300);
     save();
-    EXPECT_TRUE(waitUntil([&] { return storedRunCount(store) == 2; }, 10000))
+    EXPECT_TRUE(waitUntil([&] { return storedRunCount(store()) == 2; }, 10000))
         << "the row's Delete deleted nothing";
-    EXPECT_FALSE(storedDescriptions(store).contains(QStringLiteral("Report draft")));
+    EXPECT_FALSE(storedDescriptions(store()).contains(QStringLiteral("Report draft")));
 
     // The Delete key is the Edit menu's Delete: yesterday's work session goes.
     input->click(logFrame.left() + 400, logFrame.top() + dots[0] + 3);
@@ -337,9 +233,9 @@ TEST_F(TaskLogOnScreen, DoubleClicksEditASessionOrOpenADayAndTheRowMenuAndDelete
     input->key(deleteKey);
     QThread::msleep(300);
     save();
-    EXPECT_TRUE(waitUntil([&] { return storedRunCount(store) == 1; }, 10000))
+    EXPECT_TRUE(waitUntil([&] { return storedRunCount(store()) == 1; }, 10000))
         << "the Delete key deleted nothing";
-    EXPECT_EQ(storedDescriptions(store), QStringList { QStringLiteral("Coffee") });
+    EXPECT_EQ(storedDescriptions(store()), QStringList { QStringLiteral("Coffee") });
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // the dial opens in a popover beside it showing the day's sessions, Return closes it, and the
 // program quits with the store and the settings as they were. The screen with the dial is kept
 // as artefacts/e2e-today-dial.png.
+#include "ProgramOnScreen.h"
 #include "TodayDialScreen.h"
 
 #include "platform/PersistentContainer.h"
@@ -18,20 +19,18 @@
 
 namespace {
 
-TEST(TodayDialEndToEnd, TheHeadersControlOpensTodaysDialAndReturnClosesIt)
-{
-    if (!VirtualScreen::available())
-        GTEST_SKIP() << "needs Xvfb, xwd and xwininfo";
+class TodayDialEndToEnd : public ProgramOnScreen {
+protected:
     // Tall enough for the dial under the control.
-    VirtualScreen server(QStringLiteral("900x1100x24"));
-    const QByteArray display = server.display();
-    ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
-    XInput input(display);
-    if (!input.isValid())
-        GTEST_SKIP() << "no XTEST on " << display.constData();
+    TodayDialEndToEnd()
+        : ProgramOnScreen(QStringLiteral("900x1100x24"))
+    {
+    }
+};
 
+TEST_F(TodayDialEndToEnd, TheHeadersControlOpensTodaysDialAndReturnClosesIt)
+{
     // Today so far: two hours of work with a break between, and an hour of another task.
-    VelmoraHome home;
     const Date now = Dates::fromDateTime(QDateTime::currentDateTimeUtc());
     const Date dayStart = Calendar::current().startOfDay(now);
     const double past = now - dayStart;
@@ -64,47 +63,28 @@ TEST(TodayDialEndToEnd, TheHeadersControlOpensTodaysDialAndReturnClosesIt)
         ASSERT_TRUE(defaults.flush());
     }
 
-    QProcess velmora;
-    ASSERT_TRUE(startOnDisplay(home, velmora, display));
-    auto finish = [&] {
-        endProgram(velmora);
-        input.close();
-        server.stop();
-    };
-    unsigned long mainWindow = 0;
-    if (!waitUntil([&] {
-            mainWindow = programWindow(display, QStringLiteral("Velmora"));
-            return mainWindow != 0;
-        })) {
-        finish();
-        FAIL() << "the main window did not show";
-    }
-    QThread::msleep(800);
-    const QString dump = home.path(QStringLiteral("screen.xwd"));
+    ASSERT_NO_FATAL_FAILURE(startProgram());
     const size_t windowsBefore = viewableWindows(display).size();
     QImage screen;
     QPoint target;
-    const auto opened = openTodaysDial(display, input, mainWindow, dump, &screen, &target);
+    const auto opened = openTodaysDial(display, *input, mainWindow, dump(), &screen, &target);
     if (!screen.isNull())
         screen.save(artefactsFolder() + QStringLiteral("/e2e-today-dial.png"));
-    if (!opened) {
-        finish();
+    if (!opened)
         FAIL() << "no dial opened after a click at " << target.x() << "," << target.y();
-    }
     const QRect popover = *opened;
     EXPECT_GT(workPixels(screen, popover), 200) << "the day's work sessions on the dial";
     EXPECT_GT(popover.top(), target.y()) << "under the control";
 
     // Return closes it.
-    input.key(XInput::returnKey);
+    input->key(XInput::returnKey);
     const bool closed
         = waitUntil([&] { return viewableWindows(display).size() <= windowsBefore; }, 10000);
     EXPECT_TRUE(closed) << "Return did not close the dial";
 
     finish();
-    const QString store = home.dataFolder() + QStringLiteral("/Velmora.sqlite");
-    EXPECT_EQ(storedCount(store, "SELECT count(*) FROM TavrinTask"), 2);
-    const auto runs = storedRuns(store);
+    EXPECT_EQ(storedCount(store(), "SELECT count(*) FROM TavrinTask"), 2);
+    const auto runs = storedRunsByStart(store());
     EXPECT_EQ(runs.size(), 4u) << "looking at the day changes no session";
     EXPECT_EQ(std::count_if(runs.begin(), runs.end(),
                   [](const StoredRun& run) { return run.kind == QStringLiteral("break"); }),

@@ -2,7 +2,7 @@
 // icon, as the window manager reads it): its "+" adds a task to the store, its Session Settings
 // button opens the settings window, and Escape closes that window with the settings written. The
 // toolbar is kept as artefacts/toolbar.png.
-#include "XDisplay.h"
+#include "ProgramOnScreen.h"
 
 #include "StoredRuns.h"
 
@@ -30,14 +30,14 @@ std::optional<QPoint> inkCentre(const QImage& image, const QRect& area)
     return box.center();
 }
 
-struct Toolbar {
+struct ToolbarPlace {
     QRect band; // the toolbar's height, over the whole window
     int listLeft = 0; // where the list's pane begins
 };
 
 // The window sits at the top left: the list's pane is the white area right of the sidebar,
 // and the toolbar the band right above that pane.
-std::optional<Toolbar> findToolbar(const QImage& image)
+std::optional<ToolbarPlace> findToolbar(const QImage& image)
 {
     const int y = 400;
     int x = 100;
@@ -50,30 +50,17 @@ std::optional<Toolbar> findToolbar(const QImage& image)
         --top;
     if (top <= 30)
         return std::nullopt;
-    return Toolbar { QRect(0, top - 40, x + 200, 38), x };
+    return ToolbarPlace { QRect(0, top - 40, x + 200, 38), x };
 }
+
+class Toolbar : public ProgramOnScreen { };
 
 } // namespace
 
-TEST(Toolbar, ThePlusAddsATaskAndTheSettingsButtonOpensTheSettings)
+TEST_F(Toolbar, ThePlusAddsATaskAndTheSettingsButtonOpensTheSettings)
 {
-    if (!VirtualScreen::available())
-        GTEST_SKIP() << "needs Xvfb, xwd and xwininfo";
-    VirtualScreen server;
-    const QByteArray display = server.display();
-    ASSERT_FALSE(display.isEmpty());
-    XInput input(display);
-    if (!input.isValid())
-        GTEST_SKIP() << "no XTEST on " << display.constData();
-
-    VelmoraHome home;
-    const QString store = home.dataFolder() + QStringLiteral("/Velmora.sqlite");
-    const QString dump = home.path(QStringLiteral("screen.xwd"));
-    ProgramOnDisplay velmora(home, display);
-    const unsigned long mainWindow = velmora.mainWindow();
-    ASSERT_NE(mainWindow, 0u) << "the main window did not show";
-    QThread::msleep(600);
-    input.focus(mainWindow);
+    ASSERT_NO_FATAL_FAILURE(startProgram({}, 600));
+    input->focus(mainWindow);
     // The window wears the program's icon, for title bars and task switchers.
     // (xprop comes with xwininfo, in x11-utils.)
     const QString icon = runOnDisplay(QStringLiteral("xprop"),
@@ -82,8 +69,8 @@ TEST(Toolbar, ThePlusAddsATaskAndTheSettingsButtonOpensTheSettings)
         display);
     EXPECT_TRUE(icon.startsWith(QStringLiteral("_NET_WM_ICON(CARDINAL) =")))
         << qPrintable(icon.left(200));
-    const QImage first = screenshot(display, dump);
-    const std::optional<Toolbar> toolbar = findToolbar(first);
+    const QImage first = screenshot(display, dump());
+    const std::optional<ToolbarPlace> toolbar = findToolbar(first);
     ASSERT_TRUE(toolbar) << "no list pane on screen";
     EXPECT_TRUE(first.copy(0, 0, first.width(), toolbar->band.bottom() + 8)
                     .save(artefactsFolder() + QStringLiteral("/toolbar.png")));
@@ -92,9 +79,9 @@ TEST(Toolbar, ThePlusAddsATaskAndTheSettingsButtonOpensTheSettings)
     const std::optional<QPoint> plus = inkCentre(
         first, QRect(toolbar->listLeft + 2, toolbar->band.top(), 30, toolbar->band.height()));
     ASSERT_TRUE(plus) << "no + in the toolbar";
-    ASSERT_TRUE(storedTaskNames(store).isEmpty());
-    input.click(plus->x(), plus->y());
-    EXPECT_TRUE(waitUntil([&] { return storedTaskNames(store).size() == 1; }, 10000))
+    ASSERT_TRUE(storedTaskNames(store()).isEmpty());
+    input->click(plus->x(), plus->y());
+    EXPECT_TRUE(waitUntil([&] { return storedTaskNames(store()).size() == 1; }, 10000))
         << "the + added no task";
 
     // The settings button: the first drawing of the toolbar.
@@ -103,20 +90,20 @@ TEST(Toolbar, ThePlusAddsATaskAndTheSettingsButtonOpensTheSettings)
     ASSERT_TRUE(sliders) << "no settings button in the toolbar";
     QThread::msleep(700);
     ASSERT_FALSE(UserDefaults(home.settingsFile()).contains(QStringLiteral("tavrinSet")));
-    input.click(sliders->x(), sliders->y());
+    input->click(sliders->x(), sliders->y());
     QImage screen;
     ShownWindow settings;
-    ASSERT_TRUE(
-        waitUntil([&] { return panelShown(display, mainWindow, dump, &screen, &settings); }, 10000))
+    ASSERT_TRUE(waitUntil(
+        [&] { return panelShown(display, mainWindow, dump(), &screen, &settings); }, 10000))
         << "the settings window did not open";
     EXPECT_TRUE(screen.save(artefactsFolder() + QStringLiteral("/toolbar-settings-window.png")));
-    input.focus(settings.id);
+    input->focus(settings.id);
     QThread::msleep(200);
-    input.key(XInput::escape);
+    input->key(XInput::escape);
     EXPECT_TRUE(waitUntil([&] { return !windowShown(display, settings.id); }))
         << "Escape left the settings window";
     // Written as the window went, before the program ends.
     EXPECT_TRUE(waitUntil(
         [&] { return UserDefaults(home.settingsFile()).contains(QStringLiteral("tavrinSet")); }));
-    EXPECT_EQ(velmora.quit(), 0);
+    EXPECT_EQ(terminateProgram(velmora), 0);
 }

@@ -1,5 +1,6 @@
 #include "platform/Localization.h"
 
+#include "ScopedVariable.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -146,34 +147,6 @@ TEST(LocalizationResources, TheItalianTablesUseOneWordForATask)
     EXPECT_TRUE(mixed.isEmpty()) << mixed.join(QLatin1Char('\n')).toStdString();
 }
 
-namespace {
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value)
-        : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old, m_had = true;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            setenv(m_name, m_old.constData(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    QByteArray m_old;
-    bool m_had = false;
-};
-} // namespace
-
 struct EnvCase {
     const char* lcAll;
     const char* lang;
@@ -186,10 +159,10 @@ class LocalizationEnvironment : public ::testing::TestWithParam<EnvCase> { };
 TEST_P(LocalizationEnvironment, PicksTheLanguageAsTheCLibraryWould)
 {
     const EnvCase& c = GetParam();
-    ScopedEnv lcAll("LC_ALL", c.lcAll);
-    ScopedEnv lcMessages("LC_MESSAGES", nullptr);
-    ScopedEnv lang("LANG", c.lang);
-    ScopedEnv language("LANGUAGE", c.language);
+    ScopedVariable lcAll("LC_ALL", c.lcAll);
+    ScopedVariable lcMessages("LC_MESSAGES", nullptr);
+    ScopedVariable lang("LANG", c.lang);
+    ScopedVariable language("LANGUAGE", c.language);
     Localization::setLanguage(QString());
     EXPECT_EQ(Localization::language(), QString::fromLatin1(c.expected));
 }

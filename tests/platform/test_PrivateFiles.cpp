@@ -1,4 +1,5 @@
 #include "platform/PrivateFiles.h"
+#include "ScopedUmask.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,18 +27,6 @@ void makeFile(const QString& path, mode_t mode)
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
 }
 
-// The umask of a usual desktop session while the object lives.
-class ScopedUmask {
-public:
-    explicit ScopedUmask(mode_t mask)
-        : m_old(::umask(mask))
-    {
-    }
-    ~ScopedUmask() { ::umask(m_old); }
-
-private:
-    mode_t m_old;
-};
 } // namespace
 
 TEST(PrivateFiles, AFolderIsMadeForTheUserAloneWhateverTheUmask)

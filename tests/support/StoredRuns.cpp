@@ -25,18 +25,20 @@ sqlite3* openReadOnly(const QString& path)
     return db;
 }
 
-} // namespace
-
-std::vector<StoredRun> storedRuns(const QString& path)
+// The runs of the store file at `path`, ordered by the column `order`.
+std::vector<StoredRun> readRuns(const QString& path, const char* order)
 {
     std::vector<StoredRun> out;
     sqlite3* db = openReadOnly(path);
     if (!db)
         return out;
+    const QByteArray sql
+        = QByteArray(
+              "SELECT id, startDate, endDate, isRunning, kind, runDescription FROM TavrinRun "
+              "ORDER BY ")
+        + order;
     sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db,
-        "SELECT id, startDate, endDate, isRunning, kind, runDescription FROM TavrinRun ORDER BY id",
-        -1, &s, nullptr);
+    sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr);
     while (s && sqlite3_step(s) == SQLITE_ROW) {
         StoredRun r;
         r.id = sqlite3_column_int64(s, 0);
@@ -52,6 +54,18 @@ std::vector<StoredRun> storedRuns(const QString& path)
     return out;
 }
 
+} // namespace
+
+std::vector<StoredRun> storedRuns(const QString& path)
+{
+    return readRuns(path, "id");
+}
+
+std::vector<StoredRun> storedRunsByStart(const QString& path)
+{
+    return readRuns(path, "startDate");
+}
+
 QStringList storedTaskNames(const QString& path)
 {
     QStringList out;
@@ -65,4 +79,25 @@ QStringList storedTaskNames(const QString& path)
     sqlite3_finalize(s);
     sqlite3_close(db);
     return out;
+}
+
+int storedCount(const QString& path, const char* sql)
+{
+    int n = -1;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr)
+        == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK
+            && sqlite3_step(s) == SQLITE_ROW)
+            n = sqlite3_column_int(s, 0);
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return n;
+}
+
+int storedTaskCount(const QString& path)
+{
+    return storedCount(path, "SELECT count(*) FROM TavrinTask");
 }

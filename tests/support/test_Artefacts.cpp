@@ -1,4 +1,5 @@
 #include "Artefacts.h"
+#include "ScopedVariable.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -6,39 +7,10 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-// Sets (or, given a null value, clears) an environment variable while it lives.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const QByteArray& value)
-        : m_name(name)
-        , m_had(qEnvironmentVariableIsSet(name))
-        , m_old(qgetenv(name))
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~ScopedVariable()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_old;
-};
-} // namespace
-
 TEST(Artefacts, UnderCtestTheyGoToTheBuildFolder)
 {
     QTemporaryDir build;
-    ScopedVariable binary("VELMORA_BINARY_DIR", build.path().toUtf8());
+    ScopedVariable binary("VELMORA_BINARY_DIR", build.path().toUtf8().constData());
 
     EXPECT_EQ(artefactsFolder(), build.path() + QStringLiteral("/artefacts"));
     EXPECT_TRUE(QFileInfo(build.path() + QStringLiteral("/artefacts")).isDir());
@@ -51,8 +23,8 @@ TEST(Artefacts, UnderCtestTheyGoToTheBuildFolder)
 TEST(Artefacts, StartedByHandTheyGoUnderTheTemporaryFolder)
 {
     QTemporaryDir temporary;
-    ScopedVariable binary("VELMORA_BINARY_DIR", QByteArray());
-    ScopedVariable tmp("TMPDIR", temporary.path().toUtf8());
+    ScopedVariable binary("VELMORA_BINARY_DIR", nullptr);
+    ScopedVariable tmp("TMPDIR", temporary.path().toUtf8().constData());
 
     const QString folder = artefactsFolder();
     EXPECT_TRUE(folder.startsWith(temporary.path() + QLatin1Char('/'))) << folder.toStdString();

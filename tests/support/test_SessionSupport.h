@@ -4,9 +4,7 @@
 // player, the desktop notifier, the system events and the application, and a recorder of
 // every event the manager posts.
 
-#include "DesktopNotifierFake.h"
-#include "SoundPlayerFake.h"
-#include "SystemEventsFake.h"
+#include "ManagerWorld.h"
 #include "platform/ObjectContext.h"
 #include "platform/PersistentContainer.h"
 #include "store/Settings.h"
@@ -16,8 +14,6 @@
 #include "timer/TavrinSet.h"
 #include "timer/TavrinWork.h"
 
-#include "FakeAppDelegate.h"
-#include "ScopedServices.h"
 #include "StoredRuns.h"
 #include "TestSupport.h"
 
@@ -124,7 +120,7 @@ private:
     Observation m_observation;
 };
 
-class SessionTest : public ::testing::Test {
+class SessionTest : public ::testing::Test, protected ManagerWorld {
 protected:
     SessionTest()
     {
@@ -173,15 +169,5 @@ protected:
         return w->duration() - (RunLoop::main().now() - w->startTime().value_or(0));
     }
 
-    ScopedVirtualLoop clock { 1'700'000'000.0 };
-    ScopedDefaults defaults;
-    QTemporaryDir dir;
-    FakeAppDelegate app;
-    SoundPlayerFake sound;
-    DesktopNotifierFake notifier;
-    SystemEventsFake events;
-    ScopedServices services { &sound, &notifier, &events };
-    std::shared_ptr<TavrinSet> set = std::make_shared<TavrinSet>();
-    std::shared_ptr<TavrinManager> manager;
     std::unique_ptr<EventLog> log;
 };
