@@ -93,7 +93,16 @@ protected:
         const auto opened = openTodaysDial(*input, screen);
         ASSERT_TRUE(opened) << "no dial opened";
         popover = *opened;
-        const auto found = dialCentre(screen, popover);
+        // The popover may be on screen before its dial is drawn.
+        std::optional<QPointF> found;
+        waitUntil(
+            [&] {
+                found = dialCentre(screen, popover);
+                if (!found)
+                    screen = composedScreenshot(display, mainWindow, dump());
+                return found.has_value();
+            },
+            15000);
         if (!found)
             screen.save(artefactsFolder() + QStringLiteral("/e2e-dial-not-found.png"));
         ASSERT_TRUE(found) << "no dial in the popover";
