@@ -154,7 +154,7 @@ std::unique_ptr<PersistentStore> PersistentStore::open(const QString& path,
     std::shared_ptr<const ObjectModel> model, StoreResult* error, Access access)
 {
     std::unique_ptr<PersistentStore> store(new PersistentStore(std::move(model)));
-    store->m_readOnly = access == Access::ReadOnly;
+    store->m_readOnly = access != Access::ReadWrite;
     // A log or journal left beside the file means the last run did not close the store: only
     // then is the whole file checked, so that opening does not grow with the store.
     store->m_checkWholeFile = QFileInfo::exists(path + QStringLiteral("-wal"))
@@ -604,12 +604,13 @@ StoreResult PersistentStore::insertRows(const std::vector<ManagedObject*>& objec
                 return r;
         }
     }
-    // Many new rows of one entity (an import): keeping a plain index row by row puts each key
-    // on a page of its own when the keys do not come in the rows' order (the runs of a
-    // thousand tasks, saved in the order they were made), and touches a random page per row.
-    // Made again after the rows, it sorts its keys once. All in the save's transaction: a
-    // failure or a crash leaves the indexes as they were. A partial index holds few rows and
-    // stays; so does a unique one, whose check belongs to the row that breaks it.
+    // Many new rows of one entity (an import): a plain index kept row by row, whose keys do
+    // not come in the rows' order (the runs of a thousand tasks, saved in the order they were
+    // made), touches a random page of it per row. Made again after the rows, it sorts its keys
+    // once. All in the save's transaction: a failure or a crash leaves the indexes as they
+    // were. A partial index stays (it takes only the rows its condition picks, and making it
+    // again would read the whole table); so does a unique one, whose check belongs to the row
+    // that breaks it.
     for (const EntityDescription* entity : bulk) {
         std::vector<Index> indexes = plainIndexes(m_db, entity->name(), r);
         if (!r)
