@@ -5,6 +5,7 @@
 // store file; and the embedded session editor's "Zoom mode" item and Alt+double-click
 // switching its span row, which moves no session. The screens are kept as artefacts
 // (e2e-dial-*.png).
+#include <algorithm>
 #include "ProgramOnScreen.h"
 #include "TodayDialScreen.h"
 
@@ -163,10 +164,21 @@ protected:
     // show; false when none did.
     bool contextMenuAt(QPoint at)
     {
-        const size_t before = viewableWindows(display, 10).size();
+        // A window that was not there before and opens at the pointer: counting windows alone
+        // misses the menu when the click also hides a tool tip shown over the dial.
+        std::vector<unsigned long> before;
+        for (const ShownWindow& w : viewableWindows(display, 10))
+            before.push_back(w.id);
         input->rightClick(at.x(), at.y());
-        const bool shown
-            = waitUntil([&] { return viewableWindows(display, 10).size() > before; }, 5000);
+        const bool shown = waitUntil(
+            [&] {
+                for (const ShownWindow& w : viewableWindows(display, 10))
+                    if (std::find(before.begin(), before.end(), w.id) == before.end()
+                        && w.frame.adjusted(-4, -4, 4, 4).contains(at))
+                        return true;
+                return false;
+            },
+            5000);
         // Drawn before it is looked at.
         QThread::msleep(300);
         return shown;
@@ -217,7 +229,6 @@ TEST_F(DialEditingEndToEnd, AddDragDeleteAndTheirUndoReachTheStore)
     const double middleDegrees = degrees((made.startDate + made.endDate) / 2);
     const double endDegrees = degrees(made.endDate);
     const QPoint body = ringPoint(centre, ringMiddle, middleDegrees);
-    const QPoint grip = ringPoint(centre, handleGrip, endDegrees);
     // Either handle will do (a tooltip may cover one).
     const auto handleShown = [&](const QImage& screen) {
         for (const double handleDegrees : { degrees(made.startDate), endDegrees }) {
@@ -229,11 +240,20 @@ TEST_F(DialEditingEndToEnd, AddDragDeleteAndTheirUndoReachTheStore)
     };
     bool handlesShown = false;
     bool handleTaken = false;
-    for (int attempt = 0; attempt < 3 && !handleTaken; ++attempt) {
+    // The pointer aims at the drawn handle the way a person does: a pixel rounded off the
+    // handle's edge at some angles misses it, so a few points around its middle are tried.
+    QPoint grip = ringPoint(centre, handleGrip, endDegrees);
+    const QPoint aims[] = { grip, ringPoint(centre, dialOuterRadius, endDegrees),
+        ringPoint(centre, handleGrip, endDegrees - 0.5),
+        ringPoint(centre, handleGrip, endDegrees + 0.5),
+        ringPoint(centre, dialOuterRadius - 1, endDegrees - 0.5),
+        ringPoint(centre, dialOuterRadius - 1, endDegrees + 0.5) };
+    for (int attempt = 0; attempt < 6 && !handleTaken; ++attempt) {
         moveAlong(ringPoint(centre, ringMiddle - 12, middleDegrees), body, 4);
         handlesShown = screenShows(handleShown);
         if (!handlesShown)
             continue;
+        grip = aims[attempt];
         moveAlong(body, grip, 6);
         handleTaken = screenShows(
             [&](const QImage& screen) { return isHandleYellow(screen.pixelColor(grip)); });
@@ -310,20 +330,26 @@ TEST_F(DialEditingEndToEnd, AddDragDeleteAndTheirUndoReachTheStore)
 
 // The row of the longest run of the slider's blue in `area`; -1 when there is none of 20
 // pixels or more.
-int sliderBarRow(const QImage& image, const QRect& area)
+int sliderBarRow(const QImage& image, const QRect& area, int shortest = 20)
 {
+    // The topmost blue band: the default button below the slider is blue as well, and its
+    // border is longer than the bar of a short session.
     int bestRow = -1;
-    int bestRun = 19;
+    int bestRun = shortest - 1;
     const QRect inside = area.intersected(image.rect());
     for (int y = inside.top(); y <= inside.bottom(); ++y) {
         int run = 0;
+        int longest = 0;
         for (int x = inside.left(); x <= inside.right(); ++x) {
             const QColor c = image.pixelColor(x, y);
             run = c.blue() > 150 && c.blue() - c.red() > 80 ? run + 1 : 0;
-            if (run > bestRun) {
-                bestRun = run;
-                bestRow = y;
-            }
+            longest = std::max(longest, run);
+        }
+        if (longest > bestRun) {
+            bestRun = longest;
+            bestRow = y;
+        } else if (bestRow >= 0 && longest < shortest) {
+            break;
         }
     }
     return bestRow;
@@ -360,7 +386,8 @@ TEST_F(DialEditingEndToEnd, TheSessionEditorsZoomModeItemAndAltDoubleClickSwitch
     screenShows([&](const QImage& screen) { return differingPixels(plain, screen, row) > 100; });
     const QImage zoomed = look(QStringLiteral("e2e-dial-zoom-mode"));
     EXPECT_GT(differingPixels(plain, zoomed, row), 100) << "\"Zoom mode\" changed nothing";
-    EXPECT_GE(sliderBarRow(zoomed, row), 0) << "the zoom slider's blue";
+    // The zoom slider's filled part is short when the allowed span is near its least.
+    EXPECT_GE(sliderBarRow(zoomed, row, 6), 0) << "the zoom slider's blue";
 
     // Alt+double-click on the row's label switches back.
     input->doubleClick(grown->left() + 30, rowMiddle.y(), { XInput::altL });
