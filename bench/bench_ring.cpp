@@ -20,19 +20,30 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QPaintEvent>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWidget>
 
 #include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <string>
 
 namespace {
 
-// How long each child measures, and how long it lets the start settle before that.
-constexpr int measuredSeconds = 60;
+// How long each child measures (VELMORA_BENCH_RING_SECONDS shortens it for a quick look; the
+// figures are a minute's), and how long it lets the start settle before that.
+const int measuredSeconds = [] {
+    const char* set = std::getenv("VELMORA_BENCH_RING_SECONDS");
+    const int seconds = set ? std::atoi(set) : 0;
+    return seconds > 0 ? seconds : 60;
+}();
 constexpr int settleMilliseconds = 3000;
 
 void check(const StoreResult& r)
@@ -43,6 +54,8 @@ void check(const StoreResult& r)
 struct Usage {
     double cpu = 0; // seconds of user and system time, all threads
     double wakeups = 0; // voluntary context switches, all threads
+    double system = 0; // seconds of system time (for the trace)
+    double faults = 0; // minor page faults (for the trace)
 };
 
 Usage usageNow()
@@ -53,14 +66,91 @@ Usage usageNow()
     u.cpu = double(r.ru_utime.tv_sec) + double(r.ru_utime.tv_usec) / 1e6 + double(r.ru_stime.tv_sec)
         + double(r.ru_stime.tv_usec) / 1e6;
     u.wakeups = double(r.ru_nvcsw);
+    u.system = double(r.ru_stime.tv_sec) + double(r.ru_stime.tv_usec) / 1e6;
+    u.faults = double(r.ru_minflt);
     return u;
 }
+
+// With VELMORA_BENCH_TRACE set, the child also tells on stderr what the measured minute
+// painted: for each widget, its paints, the pixels they covered and the time they took; and
+// the processor time taken by each kind of event.
+class TracingApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (!m_tracing)
+            return QApplication::notify(receiver, event);
+        const QEvent::Type type = event->type();
+        QString paintedWidget;
+        qint64 area = 0;
+        if (type == QEvent::Paint && receiver->isWidgetType()) {
+            const auto* widget = static_cast<QWidget*>(receiver);
+            paintedWidget = QString::fromLatin1(widget->metaObject()->className())
+                + QLatin1Char(' ') + widget->objectName();
+            for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
+                area += qint64(r.width()) * r.height();
+        }
+        ++m_depth;
+        const qint64 before = threadCpuNs();
+        const bool result = QApplication::notify(receiver, event);
+        const qint64 ns = threadCpuNs() - before;
+        --m_depth;
+        if (!paintedWidget.isEmpty()) {
+            Paints& paints = m_paints[paintedWidget.toStdString()];
+            ++paints.count;
+            paints.area += area;
+            paints.ns += ns;
+        }
+        if (m_depth == 0)
+            m_events[int(type)] += ns;
+        return result;
+    }
+
+    void setTracing(bool on) { m_tracing = on; }
+
+    void report(double seconds) const
+    {
+        std::fprintf(
+            stderr, "paints in %.0f s (count, pixels a paint, CPU us a paint):\n", seconds);
+        for (const auto& [name, paints] : m_paints)
+            std::fprintf(stderr, "  %-50s %7lld %9.0f %9.1f\n", name.c_str(),
+                static_cast<long long>(paints.count), double(paints.area) / double(paints.count),
+                double(paints.ns) / 1e3 / double(paints.count));
+        std::fprintf(stderr, "outermost events (type, CPU ms in all):\n");
+        for (const auto& [type, ns] : m_events)
+            std::fprintf(stderr, "  %5d %9.2f\n", type, double(ns) / 1e6);
+    }
+
+private:
+    // CPU time, not the clock's: a busy machine takes the processor away now and then.
+    static qint64 threadCpuNs()
+    {
+        timespec now {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
+    struct Paints {
+        qint64 count = 0;
+        qint64 area = 0;
+        qint64 ns = 0;
+    };
+    bool m_tracing = false;
+    int m_depth = 0;
+    std::map<std::string, Paints> m_paints;
+    std::map<int, qint64> m_events;
+};
 
 // The child: the program as main() starts it, with the task list as the window's content; a
 // work session on the first task when `session`; then the measured minute.
 int runChild(int argc, char** argv, const QString& folder, bool session)
 {
-    QApplication app(argc, argv);
+    const bool trace = std::getenv("VELMORA_BENCH_TRACE") != nullptr;
+    std::unique_ptr<QApplication> application = trace
+        ? std::make_unique<TracingApplication>(argc, argv)
+        : std::make_unique<QApplication>(argc, argv);
+    QApplication& app = *application;
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setQuitOnLastWindowClosed(false);
     registerDesktopServices();
@@ -93,8 +183,16 @@ int runChild(int argc, char** argv, const QString& folder, bool session)
             std::exit(1);
         }
         start = usageNow();
+        if (trace)
+            static_cast<TracingApplication&>(app).setTracing(true);
         QTimer::singleShot(measuredSeconds * 1000, [&] {
             const Usage end = usageNow();
+            if (trace) {
+                static_cast<TracingApplication&>(app).setTracing(false);
+                static_cast<TracingApplication&>(app).report(measuredSeconds);
+                std::fprintf(stderr, "system time %.1f ms, minor page faults %.0f\n",
+                    (end.system - start.system) * 1e3, end.faults - start.faults);
+            }
             std::printf("usage %.6f %.0f\n", end.cpu - start.cpu, end.wakeups - start.wakeups);
             std::fflush(stdout);
             // A clean quit that closes the store.

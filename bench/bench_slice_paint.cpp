@@ -6,6 +6,9 @@
 
 #include "kit/SliceColors.h"
 #include "kit/SliceEditor.h"
+#include "timerui/FlowingSlice.h"
+#include "timerui/PulsingSliceEditor.h"
+#include "timerui/TavrinButton.h"
 
 #include <QApplication>
 #include <QImage>
@@ -14,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -86,6 +90,37 @@ BENCHMARK(BM_PaintDialCold)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
+// One frame of the work button's breathing ring, as a running session draws it: the pulse and
+// the flow move on a step, and the ring is drawn into a picture of its size.
+void BM_RingFrame(benchmark::State& state)
+{
+    TavrinButton button;
+    button.setRemainingPercentage(70);
+    PulsingSliceEditor& ring = button.runningTimeSliceEditor();
+    const QSize size = ring.size().toSize();
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    ring.startPulse();
+    FlowingSlice& slice = button.progressSlice();
+    double t = 0;
+    for (auto _ : state) {
+        // 15 steps a second of the 3 s breath.
+        t += 1.0 / 15.0;
+        const double phase = std::fmod(t, 3.0);
+        const double amplitude = ring.baseThickness() * ring.pulseGrowRate();
+        const double value
+            = phase < 1.0 ? amplitude * phase : amplitude * (1.0 - (phase - 1.0) / 2.0);
+        ring.animationLoop().progressHandler()(value);
+        (void)slice;
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        ring.paint(painter, QSizeF(size));
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    ring.stopPulse();
+}
+BENCHMARK(BM_RingFrame)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
+
 // Keeps the median time of each run for the figures.
 class Collector : public benchmark::ConsoleReporter {
 public:
@@ -127,5 +162,7 @@ int main(int argc, char** argv)
         benchRatio("slice_paint_" + label + "_growth_200_vs_48", d200, "us", d48, 200.0 / 48.0);
     }
     (void)any;
+    if (const double frame = collector.medians["BM_RingFrame/"]; frame > 0)
+        benchLine("ring_frame_paint_120px", frame, "us");
     return 0;
 }

@@ -176,7 +176,9 @@ double saveInChild(int count)
 
 // 100,000 runs made in memory and written by one save, against the same rows through a bare
 // prepared statement in one transaction; and the save of ten times as many, which may grow by
-// at most 12 times.
+// at most 12 times. Each save of that ratio runs in a fresh child process, the two sizes taking
+// turns, and each size counts as the median of three: on a shared machine one save of either
+// size can take a third longer than the next.
 void insertRuns()
 {
     const int count = taskCount * runsPerTask;
@@ -220,8 +222,13 @@ void insertRuns()
     }
     benchLine("store_insert_100k_runs_save_only", saveTime * 1000, "ms");
     benchRatio("store_insert_100k_runs", oursTime * 1000, "ms", bareTime * 1000, 2.0);
-    const double millionSave = saveInChild(count * 10);
-    benchRatio("store_save_1m_new_runs_vs_100k", millionSave * 1000, "ms", saveTime * 1000, 12.0);
+    std::vector<double> smallSaves, millionSaves;
+    for (int i = 0; i < 3; ++i) {
+        smallSaves.push_back(saveInChild(count));
+        millionSaves.push_back(saveInChild(count * 10));
+    }
+    benchRatio("store_save_1m_new_runs_vs_100k", median(millionSaves) * 1000, "ms",
+        median(smallSaves) * 1000, 12.0);
 }
 
 } // namespace

@@ -206,6 +206,9 @@ void ApplicationDelegate::showSessionSettings()
 
 void ApplicationDelegate::launch()
 {
+    // This process holds the single-instance lock: the list's worked times are read while the
+    // menus, the window and the store come up.
+    beginReadingWorkedTimes();
     // The quit sources first: a signal during the start waits in the pipe for the loop.
     m_quitRouter->setHandler([this](const QuitRequest& request) { handleQuitRequest(request); });
     m_quitRouter->installTerminationSignals();

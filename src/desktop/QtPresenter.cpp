@@ -1,6 +1,7 @@
 #include "desktop/QtPresenter.h"
 
 #include "desktop/Presenters.h"
+#include "platform/PrivateFiles.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -148,6 +149,13 @@ QFileDialog* QtPresenter::makeFilePanel(const FilePanelRequest& request)
         dialog->setFileMode(QFileDialog::ExistingFile);
     }
     placeModal(dialog, request.parent);
+    // Qt keeps the panel's folders (the places the user visited) in a file of its own when
+    // the panel goes; like the program's own files, it is the user's alone.
+    QObject::connect(dialog, &QObject::destroyed, QCoreApplication::instance(), [] {
+        PrivateFiles::tighten(
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+            + QStringLiteral("/QtProject.conf"));
+    });
     return dialog;
 }
 

@@ -534,8 +534,7 @@ void TavrinRunEditor::placeStartLabel()
     if (m_endLeading < x + w)
         x -= w / 2;
     m_startLeading = x;
-    const int shown = int(std::round(std::clamp(x, 0.0, std::max(0.0, width() - w))));
-    m_startStackView->move(shown, m_knobLabelRow->y());
+    showKnobLabels();
 }
 
 void TavrinRunEditor::placeEndLabel()
@@ -547,8 +546,24 @@ void TavrinRunEditor::placeEndLabel()
     if (x < m_startLeading)
         x += w / 2;
     m_endLeading = x;
-    const int shown = int(std::round(std::clamp(x, 0.0, std::max(0.0, width() - w))));
-    m_endStackView->move(shown, m_knobLabelRow->y());
+    showKnobLabels();
+}
+
+void TavrinRunEditor::showKnobLabels()
+{
+    const double ws = m_startStackView->width();
+    const double we = m_endStackView->width();
+    double start = std::clamp(m_startLeading, 0.0, std::max(0.0, width() - ws));
+    double end = std::clamp(m_endLeading, 0.0, std::max(0.0, width() - we));
+    // Knobs closer than half a label, or a label held back at an edge, would still print one
+    // time over the other: the start label gives way further, then the end label.
+    constexpr double gap = 4;
+    if (start + ws + gap > end) {
+        start = std::max(0.0, end - ws - gap);
+        end = std::clamp(start + ws + gap, end, std::max(end, width() - we));
+    }
+    m_startStackView->move(int(std::round(start)), m_knobLabelRow->y());
+    m_endStackView->move(int(std::round(end)), m_knobLabelRow->y());
 }
 
 QString TavrinRunEditor::spanText(const QString& label) const

@@ -193,6 +193,8 @@ private:
     void setSliderEnabled(bool enabled);
     void placeStartLabel();
     void placeEndLabel();
+    // Moves both knob labels to their places, kept inside the editor and apart.
+    void showKnobLabels();
 
     std::any m_representedObject;
     TavrinRunEditorDelegate* m_delegate = nullptr;

@@ -342,8 +342,19 @@ private:
         std::weak_ptr<Slice> slice;
         GradientFill fill;
         bool used = false;
+        // The wedge of the slice's angles last drawn, and what it was made for.
+        QPainterPath wedge;
+        QPointF wedgeCentre;
+        double wedgeReach = 0;
+        double wedgeStart = 0;
+        double wedgeSweep = 0;
     };
     std::map<const Slice*, SliceFill> m_sliceFills;
+    // Plain slices drawn directly (at their first sight) are filled through masks too: the
+    // raster engine would hand each of their gradient fills to its worker threads. Their
+    // shapes rarely come back, so few are kept.
+    GradientFill m_directFill { 2 };
+    bool fillPlainSlice(QPainter& painter, const SlicePtr& slice, const QPainterPath& body);
     // Fills a plain slice (linear gradient, no pattern, no selection, no handles) through its
     // gradient picture; false when it is not plain or the painter cannot take the picture.
     bool fillFromGradientPicture(QPainter& painter, const SlicePtr& slice, const QPainterPath& body,

@@ -158,8 +158,10 @@ bool SliceEditor::fillFromGradientPicture(
         || slice->gradientStyle() != GradientStyle::linear)
         return false;
     SliceFill& entry = m_sliceFills[slice.get()];
-    if (entry.slice.lock() != slice)
-        entry = SliceFill { slice, {}, false };
+    if (entry.slice.lock() != slice) {
+        entry = SliceFill();
+        entry.slice = slice;
+    }
     entry.used = true;
     const auto [from, to] = SliceGradient::linearEnds(body.boundingRect(), slice->gradientAngle());
     const QRectF dial = dialRect();
@@ -172,13 +174,40 @@ bool SliceEditor::fillFromGradientPicture(
         return entry.fill.fill(painter, ring, *gradient, from, to);
     const QPointF c = dialCentre();
     const double reach = SliceEditorGeometry::halfSide(dial) + 2;
-    QPainterPath wedge;
-    wedge.moveTo(c);
-    wedge.lineTo(SliceEditorGeometry::pointAt(c, reach, slice->start()));
-    wedge.arcTo(
-        QRectF(c.x() - reach, c.y() - reach, 2 * reach, 2 * reach), slice->start() - 90, sweep);
-    wedge.closeSubpath();
-    return entry.fill.fill(painter, ring, wedge, *gradient, from, to);
+    // The wedge of the last drawing while the angles stay: the same path finds its mask at
+    // once.
+    if (entry.wedge.isEmpty() || entry.wedgeCentre != c || entry.wedgeReach != reach
+        || entry.wedgeStart != slice->start() || entry.wedgeSweep != sweep) {
+        QPainterPath wedge;
+        wedge.moveTo(c);
+        wedge.lineTo(SliceEditorGeometry::pointAt(c, reach, slice->start()));
+        wedge.arcTo(
+            QRectF(c.x() - reach, c.y() - reach, 2 * reach, 2 * reach), slice->start() - 90, sweep);
+        wedge.closeSubpath();
+        entry.wedge = wedge;
+        entry.wedgeCentre = c;
+        entry.wedgeReach = reach;
+        entry.wedgeStart = slice->start();
+        entry.wedgeSweep = sweep;
+    }
+    return entry.fill.fill(painter, ring, entry.wedge, *gradient, from, to);
+}
+
+bool SliceEditor::fillPlainSlice(QPainter& painter, const SlicePtr& slice, const QPainterPath& body)
+{
+    const std::optional<SliceGradient> gradient = slice->gradient();
+    if (slice->pattern() || slice->isSelected() || !gradient || !gradient->isValid())
+        return false;
+    if (slice->gradientStyle() == GradientStyle::linear) {
+        const auto [from, to]
+            = SliceGradient::linearEnds(body.boundingRect(), slice->gradientAngle());
+        return m_directFill.fill(painter, body, *gradient, from, to);
+    }
+    // As Slice::draw lays a radial gradient: across the slice's ring.
+    const QRectF& circle = slice->cachedBounds();
+    const double outer = SliceEditorGeometry::halfSide(circle);
+    return m_directFill.fillRadial(painter, body, *gradient, SliceEditorGeometry::centre(circle),
+        std::max(0.0, outer - slice->cachedThickness()), outer);
 }
 
 void SliceEditor::paint(QPainter& painter, const QSizeF& size)
@@ -197,8 +226,10 @@ void SliceEditor::paint(QPainter& painter, const QSizeF& size)
     painter.scale(1, -1);
 
     // 1-3. Disc, background image, outer circle.
-    const QPainterPath disc = roundedRect(dial, outerRadius);
     const bool tintedImage = !m_backgroundImage.isNull() && m_backgroundImageTint;
+    const QPainterPath disc = m_backgroundColor || m_foregroundColor || tintedImage
+        ? roundedRect(dial, outerRadius)
+        : QPainterPath();
     if (m_backgroundColor) {
         if (tintedImage) {
             // Inside the image's rectangle the fill is composed with the tint (below).
@@ -297,7 +328,8 @@ void SliceEditor::paint(QPainter& painter, const QSizeF& size)
                 dpr, size.height() },
             flip);
         if (!picture) {
-            slice->draw(painter, handles, focusedHandle);
+            if (!handles.isEmpty() || !fillPlainSlice(painter, slice, outline->body))
+                slice->draw(painter, handles, focusedHandle);
             continue;
         }
         painter.setWorldTransform(base);

@@ -6,9 +6,27 @@
 #include <QSizePolicy>
 #include <QStyle>
 
+namespace {
+
+// Asks for the room of its text on one line; given less, it wraps onto more lines (and the
+// layout makes it taller) rather than cut the end date off.
+class WrappingLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override
+    {
+        const QMargins margins = contentsMargins();
+        const int width = fontMetrics().horizontalAdvance(text()) + margins.left() + margins.right()
+            + 2 * margin() + 1;
+        return { width, heightForWidth(width) };
+    }
+};
+
+} // namespace
+
 DateRangeView::DateRangeView(QWidget* parent)
     : QWidget(parent)
-    , m_dateRangeField(new QLabel(this))
+    , m_dateRangeField(new WrappingLabel(this))
     , m_clearDateRangeButton(new QToolButton(this))
 {
     setObjectName(QStringLiteral("dateRangeView"));
@@ -17,8 +35,9 @@ DateRangeView::DateRangeView(QWidget* parent)
     layout->setSpacing(4);
     m_dateRangeField->setObjectName(QStringLiteral("dateRangeField"));
     m_dateRangeField->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // A long span ("From … to …") does not make the window wider: it is cut on the right.
+    // A long span ("From … to …") does not make the window wider: it goes on a second line.
     m_dateRangeField->setMinimumWidth(160);
+    m_dateRangeField->setWordWrap(true);
     layout->addWidget(m_dateRangeField);
 
     m_clearDateRangeButton->setObjectName(QStringLiteral("clearDateRangeButton"));

@@ -43,6 +43,8 @@ QToolButton* TaskLogExport::shareButton()
     m_shareButton->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(m_shareButton);
     menu->setObjectName(QStringLiteral("shareMenu"));
+    // Sharing hands the keys back to the sessions table, not to the field used last.
+    connect(menu, &QMenu::aboutToShow, this, [this] { m_log.focusRunsTableLater(); });
     m_copySummaryAction
         = menu->addAction(localized("Copy Summary", "Share menu: copies the listed sessions"), this,
             [this] { copySummary(); });

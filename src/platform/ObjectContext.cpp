@@ -41,6 +41,18 @@ QString quoted(const QString& identifier)
 }
 
 const QString uriScheme = QStringLiteral("x-velmora://");
+
+// The changed sets as a notification's user info, moved rather than copied: one save or turn
+// may hold a million objects.
+std::map<QString, std::any> changedSets(ManagedObject::ObjectList inserted,
+    ManagedObject::ObjectList updated, ManagedObject::ObjectList deleted)
+{
+    std::map<QString, std::any> info;
+    info.emplace(ObjectContext::insertedKey, std::move(inserted));
+    info.emplace(ObjectContext::updatedKey, std::move(updated));
+    info.emplace(ObjectContext::deletedKey, std::move(deleted));
+    return info;
+}
 } // namespace
 
 ObjectContext::ObjectContext(PersistentStore* store)
@@ -726,12 +738,8 @@ void ObjectContext::processPendingChanges()
 {
     if (m_pendingInserted.empty() && m_pendingUpdated.empty() && m_pendingDeleted.empty())
         return;
-    ObjectList inserted = m_pendingInserted.take();
-    ObjectList updated = m_pendingUpdated.take();
-    ObjectList deleted = m_pendingDeleted.take();
     NotificationCenter::defaultCenter().post(objectsDidChangeNotification, this,
-        { { insertedKey, std::move(inserted) }, { updatedKey, std::move(updated) },
-            { deletedKey, std::move(deleted) } });
+        changedSets(m_pendingInserted.take(), m_pendingUpdated.take(), m_pendingDeleted.take()));
 }
 
 StoreResult ObjectContext::save()
@@ -739,9 +747,10 @@ StoreResult ObjectContext::save()
     processPendingChanges();
     if (!hasChanges())
         return StoreResult::success();
-    const ObjectList inserted = m_inserted.items();
-    const ObjectList updated = m_updated.items();
-    const ObjectList deleted = m_deleted.items();
+    // A child's save moves its inserts into the parent: what it saved is read before.
+    Committed saved;
+    if (m_parent)
+        saved = { m_inserted.items(), m_updated.items(), m_deleted.items() };
     StoreResult result = m_parent ? saveToParent() : saveToStore();
     if (!result) {
         // Whoever saved, the failure is heard where it is reported (the save status).
@@ -749,15 +758,17 @@ StoreResult ObjectContext::save()
             didFailSaveNotification, this, { { errorKey, result.message } });
         return result;
     }
-    for (const auto& object : deleted) {
+    Committed taken = committed();
+    if (!m_parent)
+        saved = std::move(taken);
+    for (const auto& object : saved.deleted) {
         const std::size_t at = static_cast<std::size_t>(object->entity().index());
         if (m_deletedBySaves.size() <= at)
             m_deletedBySaves.resize(at + 1, 0);
         ++m_deletedBySaves[at];
     }
-    committed();
     NotificationCenter::defaultCenter().post(didSaveNotification, this,
-        { { insertedKey, inserted }, { updatedKey, updated }, { deletedKey, deleted } });
+        changedSets(std::move(saved.inserted), std::move(saved.updated), std::move(saved.deleted)));
     return result;
 }
 
@@ -898,20 +909,21 @@ StoreResult ObjectContext::saveToParent()
     return StoreResult::success();
 }
 
-void ObjectContext::committed()
+ObjectContext::Committed ObjectContext::committed()
 {
-    for (const auto& object : m_inserted.take()) {
+    Committed taken { m_inserted.take(), m_updated.take(), m_deleted.take() };
+    for (const auto& object : taken.inserted) {
         object->m_inserted = false;
         object->m_stored = true;
         object->m_linksDirty = false;
     }
-    for (const auto& object : m_updated.take()) {
+    for (const auto& object : taken.updated) {
         object->m_updated = false;
         object->m_rowDirty = false;
         object->m_linksDirty = false;
         object->m_committed.reset();
     }
-    for (const auto& object : m_deleted.take()) {
+    for (const auto& object : taken.deleted) {
         unregister(*object);
         object->m_stored = false;
         object->m_updated = false;
@@ -919,6 +931,7 @@ void ObjectContext::committed()
         object->m_linksDirty = false;
         object->m_committed.reset();
     }
+    return taken;
 }
 
 void ObjectContext::rollback()

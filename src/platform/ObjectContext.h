@@ -132,7 +132,13 @@ private:
     void undelete(const std::shared_ptr<ManagedObject>& object);
     StoreResult saveToStore();
     StoreResult saveToParent();
-    void committed();
+    struct Committed {
+        ObjectList inserted;
+        ObjectList updated;
+        ObjectList deleted;
+    };
+    // Marks the changed objects saved and hands back the sets it empties.
+    Committed committed();
 
     // Called by ManagedObject before it changes.
     void willChange(ManagedObject& object, bool row);

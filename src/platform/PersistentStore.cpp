@@ -7,6 +7,9 @@
 
 #include <QUuid>
 
+#include <algorithm>
+#include <optional>
+
 namespace {
 QString quoted(const QString& identifier)
 {
@@ -79,6 +82,65 @@ private:
     SqliteDatabase& m_db;
     bool m_open = false;
 };
+
+// The page cache of a bulk save: about 128 bytes per row written (a run's row and its index
+// keys take about 100), at most 256 MiB; SQLite takes the pages only as it fills them. The
+// connection's own size comes back when the scope ends, saved or not.
+class BulkCache {
+public:
+    BulkCache(SqliteDatabase& db, std::size_t rows)
+        : m_db(db)
+    {
+        StoreResult error;
+        m_previous = m_db.queryValue(QStringLiteral("PRAGMA cache_size"), {}, &error);
+        if (!error || !m_previous.isValid())
+            return;
+        const qint64 previous = m_previous.toLongLong();
+        // A positive size counts pages, a negative one KiB.
+        const qint64 previousKiB = previous < 0
+            ? -previous
+            : previous * m_db.queryValue(QStringLiteral("PRAGMA page_size")).toLongLong() / 1024;
+        const qint64 wantedKiB = std::min<qint64>(qint64(rows) * 128 / 1024, 256 * 1024);
+        if (wantedKiB > previousKiB)
+            m_set = m_db.executeScript(QStringLiteral("PRAGMA cache_size=-%1").arg(wantedKiB)).ok;
+    }
+    ~BulkCache()
+    {
+        if (m_set)
+            m_db.executeScript(QStringLiteral("PRAGMA cache_size=%1").arg(m_previous.toLongLong()));
+    }
+    BulkCache(const BulkCache&) = delete;
+    BulkCache& operator=(const BulkCache&) = delete;
+
+private:
+    SqliteDatabase& m_db;
+    QVariant m_previous;
+    bool m_set = false;
+};
+
+struct Index {
+    QString name;
+    QString sql;
+};
+
+// The plain indexes of `table` (made by CREATE INDEX, neither unique nor partial), with the
+// statements that made them.
+std::vector<Index> plainIndexes(SqliteDatabase& db, const QString& table, StoreResult& error)
+{
+    std::vector<Index> out;
+    auto statement = db.prepare(
+        QStringLiteral("SELECT l.name, m.sql FROM pragma_index_list(?1) AS l JOIN sqlite_master "
+                       "AS m ON m.type = 'index' AND m.name = l.name WHERE l.origin = 'c' AND "
+                       "l.\"unique\" = 0 AND l.partial = 0 AND m.sql IS NOT NULL ORDER BY l.name"),
+        &error);
+    if (!statement)
+        return out;
+    statement->bindText(1, table);
+    while (statement->next())
+        out.push_back({ statement->text(0), statement->text(1) });
+    error = statement->result();
+    return out;
+}
 } // namespace
 
 PersistentStore::PersistentStore(std::shared_ptr<const ObjectModel> model)
@@ -92,7 +154,7 @@ std::unique_ptr<PersistentStore> PersistentStore::open(const QString& path,
     std::shared_ptr<const ObjectModel> model, StoreResult* error, Access access)
 {
     std::unique_ptr<PersistentStore> store(new PersistentStore(std::move(model)));
-    store->m_readOnly = access == Access::ReadOnly;
+    store->m_readOnly = access != Access::ReadWrite;
     // A log or journal left beside the file means the last run did not close the store: only
     // then is the whole file checked, so that opening does not grow with the store.
     store->m_checkWholeFile = QFileInfo::exists(path + QStringLiteral("-wal"))
@@ -397,6 +459,14 @@ StoreResult PersistentStore::write(const Changes& changes)
 {
     if (m_readOnly)
         return StoreResult::failure(QStringLiteral("the store is open read-only"));
+    // A bulk save (an import) grows the b-trees by many pages: in the default cache of 2 MB
+    // they spill into the log and are read back row after row. Declared before the
+    // transaction, so that the size comes back after it ends.
+    const std::size_t rows = changes.inserted.size() + changes.updated.size()
+        + changes.relinked.size() + changes.deleted.size();
+    std::optional<BulkCache> bulkCache;
+    if (rows >= bulkRows)
+        bulkCache.emplace(m_db, rows);
     Transaction transaction(m_db);
     StoreResult r = transaction.begin();
     if (!r)
@@ -419,16 +489,8 @@ StoreResult PersistentStore::write(const Changes& changes)
             return r;
     }
 
-    for (ManagedObject* object : changes.inserted) {
-        SqliteStatement* s = prepared(
-            sqlFor(object->entity()).insertStatement, sqlFor(object->entity()).insert, r);
-        if (!s)
-            return r;
-        s->bindInt64(1, object->rowId());
-        bindRow(*s, *object, 2);
-        if (!(r = s->run()))
-            return r;
-    }
+    if (!(r = insertRows(changes.inserted)))
+        return r;
 
     for (ManagedObject* object : changes.updated) {
         EntitySql& sql = sqlFor(object->entity());
@@ -488,3 +550,87 @@ StoreResult PersistentStore::write(const Changes& changes)
     return transaction.commit();
 }
 
+StoreResult PersistentStore::insertRow(const ManagedObject& object)
+{
+    StoreResult r;
+    EntitySql& sql = sqlFor(object.entity());
+    SqliteStatement* s = prepared(sql.insertStatement, sql.insert, r);
+    if (!s)
+        return r;
+    s->bindInt64(1, object.rowId());
+    bindRow(*s, object, 2);
+    return s->run();
+}
+
+bool PersistentStore::indexesAfterRows(
+    const EntityDescription& entity, std::size_t newRows, StoreResult& error)
+{
+    if (newRows < bulkRows)
+        return false;
+    // Its own index on a to-one column to itself would be read for every new row.
+    for (int r = 0; r < int(entity.relationships().size()); ++r) {
+        if (isToOne(entity.relationships()[r]) && entity.destination(r) == &entity)
+            return false;
+    }
+    // At least as many new rows as stored ones (row ids only grow, so the largest one bounds
+    // them): sorting every key once is then cheaper than placing the new ones one by one.
+    const qint64 stored
+        = m_db.queryValue(
+                  QStringLiteral("SELECT MAX(id) FROM ") + quoted(entity.name()), {}, &error)
+              .toLongLong();
+    return error && qint64(newRows) >= stored;
+}
+
+StoreResult PersistentStore::insertRows(const std::vector<ManagedObject*>& objects)
+{
+    std::vector<std::vector<ManagedObject*>> byEntity(m_model->entities().size());
+    for (ManagedObject* object : objects)
+        byEntity[std::size_t(object->entity().index())].push_back(object);
+    // The other rows go first: while an entity's indexes are gone, only its own rows are
+    // written, so no key check of another row has to read its table whole.
+    std::vector<const EntityDescription*> bulk;
+    StoreResult r;
+    for (const auto& entity : m_model->entities()) {
+        const auto& rows = byEntity[std::size_t(entity->index())];
+        const bool later = indexesAfterRows(*entity, rows.size(), r);
+        if (!r)
+            return r;
+        if (later) {
+            bulk.push_back(entity.get());
+            continue;
+        }
+        for (ManagedObject* object : rows) {
+            if (!(r = insertRow(*object)))
+                return r;
+        }
+    }
+    // Many new rows of one entity (an import): a plain index kept row by row, whose keys do
+    // not come in the rows' order (the runs of a thousand tasks, saved in the order they were
+    // made), touches a random page of it per row. Made again after the rows, it sorts its keys
+    // once. All in the save's transaction: a failure or a crash leaves the indexes as they
+    // were. A partial index stays (it takes only the rows its condition picks, and making it
+    // again would read the whole table); so does a unique one, whose check belongs to the row
+    // that breaks it.
+    for (const EntityDescription* entity : bulk) {
+        std::vector<Index> indexes = plainIndexes(m_db, entity->name(), r);
+        if (!r)
+            return r;
+        std::vector<Index> dropped;
+        for (auto& index : indexes) {
+            // SQLite refuses while a statement reads the table; that index is then kept row
+            // by row.
+            if (!m_db.executeScript(QStringLiteral("DROP INDEX ") + quoted(index.name)))
+                break;
+            dropped.push_back(std::move(index));
+        }
+        for (ManagedObject* object : byEntity[std::size_t(entity->index())]) {
+            if (!(r = insertRow(*object)))
+                return r;
+        }
+        for (const auto& index : dropped) {
+            if (!(r = m_db.executeScript(index.sql)))
+                return r;
+        }
+    }
+    return StoreResult::success();
+}

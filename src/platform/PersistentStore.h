@@ -65,8 +65,10 @@ public:
         const EntityDescription& entity, int relationship, qint64 sourceId, StoreResult* error);
 
     // Writes the changes in one transaction; on failure nothing of them is in the file. A
-    // read-only store refuses every write.
+    // read-only store refuses every write. A save of at least `bulkRows` rows gets a page cache
+    // sized for it, and the connection's own size back when it is done.
     StoreResult write(const Changes& changes);
+    static constexpr std::size_t bulkRows = 10000;
 
 private:
     PersistentStore(std::shared_ptr<const ObjectModel> model);
@@ -89,6 +91,11 @@ private:
     Row readRow(const EntityDescription& entity, SqliteStatement& statement) const;
     // Binds the attributes and to-one ids from `first` on; returns the next position.
     int bindRow(SqliteStatement& statement, const ManagedObject& object, int first) const;
+    StoreResult insertRows(const std::vector<ManagedObject*>& objects);
+    StoreResult insertRow(const ManagedObject& object);
+    // Whether the new rows of `entity` have its indexes made after them rather than kept row by
+    // row.
+    bool indexesAfterRows(const EntityDescription& entity, std::size_t newRows, StoreResult& error);
 
     std::shared_ptr<const ObjectModel> m_model;
     SqliteDatabase m_db;

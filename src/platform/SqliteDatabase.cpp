@@ -1,6 +1,8 @@
 #include "platform/SqliteDatabase.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -21,11 +23,17 @@ SqliteDatabase::~SqliteDatabase()
 StoreResult SqliteDatabase::open(const QString& path, bool create, Access access)
 {
     close();
-    const int flags = access == Access::ReadOnly
-        ? SQLITE_OPEN_READONLY
-        : SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    int flags = access == Access::ReadWrite
+        ? SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0)
+        : SQLITE_OPEN_READONLY;
+    QByteArray name = QFile::encodeName(path);
+    if (access == Access::Immutable) {
+        name = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded()
+            + QByteArrayLiteral("?immutable=1");
+        flags |= SQLITE_OPEN_URI;
+    }
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
+    const int rc = sqlite3_open_v2(name.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = messageOf(db, rc);
         sqlite3_close(db);

@@ -20,7 +20,9 @@ public:
     SqliteDatabase(const SqliteDatabase&) = delete;
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;
 
-    enum class Access { ReadWrite, ReadOnly };
+    // Immutable: read-only, for a file nothing writes while it is open: no locks, and no log or
+    // index left beside a file in WAL mode (what a log holds is not read).
+    enum class Access { ReadWrite, ReadOnly, Immutable };
     // Opens (and with `create`, creates) the file. A file that is not a database fails here or
     // at the first statement that reads it. A read-only connection never writes the file.
     StoreResult open(const QString& path, bool create = true, Access access = Access::ReadWrite);

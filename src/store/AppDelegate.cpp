@@ -5,6 +5,7 @@
 #include "platform/PersistentContainer.h"
 #include "platform/PrivateFiles.h"
 #include "platform/RunLoop.h"
+#include "store/EarlyWorkedTimes.h"
 #include "store/StoreBackup.h"
 #include "store/StoreRestore.h"
 #include "store/TavrinModel.h"
@@ -26,6 +27,7 @@ AppDelegate::AppDelegate() = default;
 
 AppDelegate::~AppDelegate()
 {
+    EarlyWorkedTimes::discard();
     if (g_shared == this)
         g_shared = nullptr;
 }
@@ -65,6 +67,18 @@ QString AppDelegate::backupsDirectory() const
 QString AppDelegate::storeFilePath()
 {
     return persistentContainer().storePath();
+}
+
+void AppDelegate::beginReadingWorkedTimes()
+{
+    if (m_container)
+        return;
+    const std::shared_ptr<const ObjectModel> model = TavrinModel::shared();
+    if (!model)
+        return;
+    EarlyWorkedTimes::begin(
+        QDir(storeDirectory()).filePath(containerName() + QStringLiteral(".sqlite")),
+        int(model->schemaSteps().size()));
 }
 
 PersistentContainer& AppDelegate::persistentContainer()

@@ -99,6 +99,10 @@ public:
     // storeCannotOpen(), then is the fatal stop "Unresolved error " + the reason; a model that
     // cannot be made is "model not found".
     PersistentContainer& persistentContainer();
+    // Before persistentContainer() first opens the store: starts reading every task's worked
+    // time on a thread of its own for the task list (EarlyWorkedTimes), while the rest of the
+    // start goes on. Does nothing once the store is open.
+    void beginReadingWorkedTimes();
     // Whether the store was opened read-only (nothing is saved in this run).
     bool isStoreReadOnly() const;
     // Whether the store's saves and the settings' writes succeed, made with the container;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -112,10 +113,20 @@ StoreRestore::Examination StoreRestore::examine(const QString& path)
             return found;
         }
     }
-    // The version and the schema's pages: a file that is not a database fails here.
+    // The version and the schema's pages: a file that is not a database fails here. Without
+    // side files the main file is the whole store, so it is read as immutable: a plain read
+    // leaves a log beside a file in WAL mode, and the store would take that for an unclean
+    // close and check every page at each start.
+    QByteArray name = file;
+    int flags = SQLITE_OPEN_READONLY;
+    if (!sideFiles) {
+        name = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded()
+            + QByteArrayLiteral("?immutable=1");
+        flags |= SQLITE_OPEN_URI;
+    }
     sqlite3* db = nullptr;
     int version = -1;
-    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    if (sqlite3_open_v2(name.constData(), &db, flags, nullptr) == SQLITE_OK) {
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &statement, nullptr)
                 == SQLITE_OK

@@ -117,20 +117,28 @@ std::optional<StoredWorkedTime> StoredWorkedTime::ofTask(
     return time;
 }
 
-std::unordered_map<qint64, StoredWorkedTime> StoredWorkedTime::ofEveryTask(
-    SqliteDatabase& db, StoreResult* error)
+namespace {
+
+// The pass over every task's runs, or over those of the tasks from ?2 to ?3.
+std::unordered_map<qint64, StoredWorkedTime> timesOfTasks(
+    SqliteDatabase& db, std::optional<std::pair<qint64, qint64>> tasks, StoreResult* error)
 {
     std::unordered_map<qint64, StoredWorkedTime> times;
+    const QString taskTerm = tasks ? QStringLiteral(" AND task BETWEEN ?2 AND ?3") : QString();
     StoreResult failure;
     SqliteStatement* sums = db.cached(QStringLiteral("SELECT task, total(endDate - startDate) FROM "
                                                      "TavrinRun WHERE ")
-            + closedRuns + QStringLiteral(" GROUP BY task"),
+            + closedRuns + taskTerm + QStringLiteral(" GROUP BY task"),
         &failure);
     if (!sums) {
         fail(error, failure);
         return {};
     }
     sums->bindDouble(1, Dates::distantFuture);
+    if (tasks) {
+        sums->bindInt64(2, tasks->first);
+        sums->bindInt64(3, tasks->second);
+    }
     while (sums->next())
         times[sums->int64(0)].closedTotal = sums->real(1);
     failure = sums->result();
@@ -139,16 +147,34 @@ std::unordered_map<qint64, StoredWorkedTime> StoredWorkedTime::ofEveryTask(
         fail(error, failure);
         return {};
     }
+    // The open runs of every task, through their own indexes (a range of tasks would read
+    // them through the task's), kept for the tasks asked for.
     SqliteStatement* open = db.cached(openRunsSql(QString()), &failure);
     if (!open) {
         fail(error, failure);
         return {};
     }
     open->bindDouble(1, Dates::distantFuture);
-    if (!readOpenRuns(
-            *open, [&](qint64 task, OpenRun run) { times[task].openRuns.push_back(run); })) {
+    if (!readOpenRuns(*open, [&](qint64 task, StoredWorkedTime::OpenRun run) {
+            if (!tasks || (task >= tasks->first && task <= tasks->second))
+                times[task].openRuns.push_back(run);
+        })) {
         fail(error, open->result());
         return {};
     }
     return times;
+}
+
+} // namespace
+
+std::unordered_map<qint64, StoredWorkedTime> StoredWorkedTime::ofEveryTask(
+    SqliteDatabase& db, StoreResult* error)
+{
+    return timesOfTasks(db, std::nullopt, error);
+}
+
+std::unordered_map<qint64, StoredWorkedTime> StoredWorkedTime::ofTasksBetween(
+    SqliteDatabase& db, qint64 first, qint64 last, StoreResult* error)
+{
+    return timesOfTasks(db, std::pair { first, last }, error);
 }

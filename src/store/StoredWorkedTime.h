@@ -37,4 +37,8 @@ struct StoredWorkedTime {
     // Every task's in one pass over the runs; tasks without work runs are missing.
     static std::unordered_map<qint64, StoredWorkedTime> ofEveryTask(
         SqliteDatabase& db, StoreResult* error = nullptr);
+    // The same for the tasks whose ids are from `first` to `last`, through the index of the
+    // runs' task: each task's sums are those of the pass over every task.
+    static std::unordered_map<qint64, StoredWorkedTime> ofTasksBetween(
+        SqliteDatabase& db, qint64 first, qint64 last, StoreResult* error = nullptr);
 };

@@ -57,6 +57,13 @@ CREATE INDEX TavrinRun_start_end ON TavrinRun(startDate, endDate);
 DROP INDEX TavrinRun_start;
 )sql";
 
+// Version 3. The running runs are read through the index of the open runs, which holds them
+// all (and the few runs without a start or an end): an index of their own was kept for every
+// saved row and served no query the other did not.
+const char* const schemaVersion3 = R"sql(
+DROP INDEX IF EXISTS TavrinRun_running;
+)sql";
+
 template <typename T> EntityDescription::Factory factory()
 {
     return [](const EntityDescription& entity) { return std::make_shared<T>(entity); };
@@ -102,7 +109,8 @@ std::shared_ptr<const ObjectModel> build()
         factory<TavrinTag>());
     return std::make_shared<ObjectModel>(QString::fromLatin1(TavrinModel::name),
         std::vector<std::shared_ptr<EntityDescription>> { task, run, tag },
-        QStringList { QString::fromUtf8(schemaVersion1), QString::fromUtf8(schemaVersion2) });
+        QStringList { QString::fromUtf8(schemaVersion1), QString::fromUtf8(schemaVersion2),
+            QString::fromUtf8(schemaVersion3) });
 }
 
 } // namespace

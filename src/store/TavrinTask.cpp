@@ -5,6 +5,7 @@
 #include "platform/PersistentStore.h"
 #include "platform/RunLoop.h"
 #include "platform/TextCompare.h"
+#include "store/EarlyWorkedTimes.h"
 #include "store/TavrinRun.h"
 
 #include <algorithm>
@@ -134,7 +135,10 @@ void TavrinTask::prefetchWorkedTimes(
     if (!needed || context.parent() || !context.store())
         return;
     StoreResult error;
-    auto times = StoredWorkedTime::ofEveryTask(context.store()->database(), &error);
+    SqliteDatabase& db = context.store()->database();
+    // Read while the program started, when the store is still as it was read.
+    std::optional<EarlyWorkedTimes::Times> early = EarlyWorkedTimes::take(db);
+    auto times = early ? std::move(*early) : StoredWorkedTime::ofEveryTask(db, &error);
     if (!error) {
         // Each task then reads its own when asked.
         logMessage(QStringLiteral("Cannot read the worked times: ") + error.message);

@@ -30,6 +30,48 @@ double angleBetween(double a, double b)
     return std::min(d, 360.0 - d);
 }
 
+// The most a colour channel of `gradient` changes per unit of its location, in levels of 255.
+double levelsPerLocation(const SliceGradient& gradient)
+{
+    const QGradientStops& stops = gradient.stops();
+    double most = 0;
+    for (qsizetype i = 1; i < stops.size(); ++i) {
+        const QColor& a = stops[i - 1].second;
+        const QColor& b = stops[i].second;
+        const double change = 255.0
+            * std::max({ std::abs(a.redF() - b.redF()), std::abs(a.greenF() - b.greenF()),
+                std::abs(a.blueF() - b.blueF()), std::abs(a.alphaF() - b.alphaF()) });
+        const double span = stops[i].first - stops[i - 1].first;
+        if (change == 0)
+            continue;
+        if (!(span > 0))
+            return INFINITY;
+        most = std::max(most, change / span);
+    }
+    return most;
+}
+
+// How far, at most, the location of a linear gradient laid across `bounds` (as
+// SliceGradient::linearEnds lays it) moves anywhere within `radius` of `centre` when its angle
+// turns from `from` to `to` degrees. The location is affine in the point, so is its change:
+// the change at the centre plus the radius times the change's slope bounds it.
+double locationShift(
+    const QRectF& bounds, const QPointF& centre, double radius, double from, double to)
+{
+    // The location grows by this vector per point from the middle of the bounds.
+    const auto slope = [&bounds](double degrees) {
+        const double a = degrees * std::numbers::pi / 180.0;
+        const QPointF direction(std::cos(a), std::sin(a));
+        const double half = bounds.width() * 0.5 * std::abs(direction.x())
+            + bounds.height() * 0.5 * std::abs(direction.y());
+        return half > 0 ? direction / (2 * half) : QPointF(INFINITY, INFINITY);
+    };
+    const QPointF change = slope(to) - slope(from);
+    const QPointF offset = centre - bounds.center();
+    return std::abs(offset.x() * change.x() + offset.y() * change.y())
+        + radius * std::hypot(change.x(), change.y());
+}
+
 } // namespace
 
 PulsingSliceEditor::PulsingSliceEditor()
@@ -120,8 +162,17 @@ PulsingSliceEditor::Look PulsingSliceEditor::currentLook(double devicePixelRatio
 {
     Look look;
     look.thickness = thickness();
-    for (const SlicePtr& slice : slices())
-        look.gradientAngles.push_back(slice->gradientAngle());
+    look.slices.reserve(slices().size());
+    for (const SlicePtr& slice : slices()) {
+        SliceLook& s = look.slices.emplace_back();
+        s.gradientAngle = slice->gradientAngle();
+        s.gradient = slice->gradient();
+        // Filled with a linear gradient across its outline as last built.
+        s.linear = slice->gradientStyle() == GradientStyle::linear && s.gradient
+            && s.gradient->isValid() && !slice->pattern() && slice->cachedPath();
+        if (s.linear)
+            s.bounds = slice->cachedPath()->body.boundingRect();
+    }
     look.radius = std::min(size().width(), size().height()) * 0.5;
     look.devicePixelRatio = devicePixelRatio;
     return look;
@@ -134,11 +185,27 @@ bool PulsingSliceEditor::movesADevicePixel() const
     const Look now = currentLook(m_drawn->devicePixelRatio);
     const double pixel = 1.0 / now.devicePixelRatio;
     if (std::abs(now.thickness - m_drawn->thickness) >= pixel || now.radius != m_drawn->radius
-        || now.gradientAngles.size() != m_drawn->gradientAngles.size())
+        || now.slices.size() != m_drawn->slices.size())
         return true;
-    // A turn of the gradient moves its colours furthest at the rim.
-    for (std::size_t i = 0; i < now.gradientAngles.size(); ++i) {
-        const double turn = angleBetween(now.gradientAngles[i], m_drawn->gradientAngles[i]);
+    const QPointF centre = dialCentre();
+    for (std::size_t i = 0; i < now.slices.size(); ++i) {
+        const SliceLook& a = m_drawn->slices[i];
+        const SliceLook& b = now.slices[i];
+        if (a.gradient != b.gradient || a.linear != b.linear || a.bounds != b.bounds)
+            return true;
+        if (a.gradientAngle == b.gradientAngle)
+            continue;
+        if (b.linear) {
+            // The turn changes a colour by the location's shift times the gradient's slope.
+            const double levels
+                = locationShift(b.bounds, centre, now.radius, a.gradientAngle, b.gradientAngle)
+                * levelsPerLocation(*b.gradient);
+            if (levels >= 1)
+                return true;
+            continue;
+        }
+        // A turn of another fill moves its colours furthest at the rim.
+        const double turn = angleBetween(a.gradientAngle, b.gradientAngle);
         if (turn * std::numbers::pi / 180.0 * now.radius >= pixel)
             return true;
     }

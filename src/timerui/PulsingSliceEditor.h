@@ -15,9 +15,9 @@
 //
 // The breathing runs for a whole session with the window shown, so it is cheap: its steps come
 // at most frameRate times a second, a step asks for a redraw only when the drawn ring would
-// move by a device pixel since its last drawing (its edge, or the turn of a slice's gradient at
-// the rim), and its gradients are filled from cached pictures on the painting thread, at widths
-// of whole quarter pixels whose shapes are kept.
+// change since its last drawing (its edge moves by a device pixel, or the turn of a slice's
+// gradient changes a pixel's colour by a whole level), and its gradients are filled from cached
+// pictures on the painting thread, at widths of whole quarter pixels whose shapes are kept.
 class PulsingSliceEditor : public SliceEditor, public Pulsar {
 public:
     static constexpr double defaultPulseGrowRate = 0.2;
@@ -63,9 +63,17 @@ protected:
 
 private:
     // What a step of the breathing can change in the drawing.
+    struct SliceLook {
+        double gradientAngle = 0;
+        std::optional<SliceGradient> gradient;
+        // A linear gradient across the slice's outline of these bounds; else its angle is
+        // only known to move its colours along the rim.
+        bool linear = false;
+        QRectF bounds;
+    };
     struct Look {
         double thickness = 0;
-        std::vector<double> gradientAngles;
+        std::vector<SliceLook> slices;
         double radius = 0;
         double devicePixelRatio = 1;
     };

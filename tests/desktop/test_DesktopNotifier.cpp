@@ -1,5 +1,5 @@
 // DesktopNotifierDBus against python3-dbusmock's notification notificationDaemon on a private bus.
-#include "DBusTestBus.h"
+#include "BusSuite.h"
 
 #include "DesktopNotifierFake.h"
 #include "desktop/DesktopNotifierDBus.h"
@@ -36,24 +36,9 @@ QVariantMap hintsOf(const QVariant& recorded)
     return hints;
 }
 
-class DesktopNotifierTest : public ::testing::Test {
+class DesktopNotifierTest : public BusSuite<> {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (DBusTestBus::unavailableReason().isEmpty())
-            s_bus = new DBusTestBus();
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_bus;
-        s_bus = nullptr;
-    }
-    void SetUp() override
-    {
-        if (const QString why = DBusTestBus::unavailableReason(); !why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
-        ASSERT_TRUE(s_bus->isRunning()) << s_bus->error().toStdString();
-    }
+    static void SetUpTestSuite() { startBus(); }
 
     static bool startDaemon(const QString& parameters = {})
     {
@@ -82,10 +67,7 @@ protected:
     {
         return DBusTestBus::waitUntil([&] { return notifier.isIdle(); });
     }
-
-    static DBusTestBus* s_bus;
 };
-DBusTestBus* DesktopNotifierTest::s_bus = nullptr;
 } // namespace
 
 TEST_F(DesktopNotifierTest, EachCallIsOneNotifyAndTheNextReplacesTheLastByItsServerId)

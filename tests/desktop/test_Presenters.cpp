@@ -1,3 +1,4 @@
+#include "ScopedUmask.h"
 #include "ScriptedPresenter.h"
 #include "TestSupport.h"
 #include "desktop/Presenters.h"
@@ -6,10 +7,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -18,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 AlertRequest quitAnywayAlert(QWidget* parent = nullptr)
@@ -206,6 +211,34 @@ TEST(QtPresenter, NonBlockingOpenPanelAnswersThePathOrNothing)
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_EQ(answers[0], std::nullopt);
     EXPECT_EQ(answers[1], file);
+}
+
+TEST(QtPresenter, ThePanelsRememberedFoldersAreTheUsersAloneWhateverTheUmask)
+{
+    const QString remembered
+        = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/QtProject.conf");
+    QFile::remove(remembered);
+    QTemporaryDir dir;
+    {
+        ScopedUmask mask(022);
+        FilePanelRequest r;
+        r.message = QStringLiteral("Choose a location for the export file");
+        r.directory = dir.path();
+        r.mode = FilePanelMode::Save;
+        r.proposedName = QStringLiteral("Report.csv");
+        QtPresenter presenter;
+        presenter.showFilePanel(r, [](const std::optional<QString>&) {});
+        QFileDialog* panel = openDialog<QFileDialog>();
+        ASSERT_TRUE(panel);
+        panel->reject();
+        // Qt writes the panel's state when the panel goes.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    ASSERT_TRUE(QFileInfo::exists(remembered)) << "Qt keeps the panel's folders there";
+    struct stat status { };
+    ASSERT_EQ(::stat(QFile::encodeName(remembered).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, mode_t(0600));
 }
 
 TEST(Presenters, OwnPanelIsASheetOnAVisibleWindowElseApplicationModalAndNeverBlocks)

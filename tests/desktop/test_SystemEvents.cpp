@@ -1,6 +1,6 @@
 // System events: the clock-based sleep detector, the zone watcher, and the Linux adapter
 // against python3-dbusmock's logind and timedated on a private bus.
-#include "DBusTestBus.h"
+#include "BusSuite.h"
 #include "TestSupport.h"
 
 #include "SystemEventsFake.h"
@@ -216,27 +216,9 @@ TEST(TimeZoneWatcher, AChangeInTheLinkFolderLeadsToACheck)
 namespace {
 using Inhibitor = std::tuple<QString, QString, QString, QString>; // what, who, why, mode
 
-class SystemEventsBusTest : public ::testing::Test {
+class SystemEventsBusTest : public BusSuite<> {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!DBusTestBus::unavailableReason().isEmpty())
-            return;
-        s_bus = new DBusTestBus();
-        s_started
-            = s_bus->isRunning() && s_bus->startTemplate(logind) && s_bus->startTemplate(timedated);
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_bus;
-        s_bus = nullptr;
-    }
-    void SetUp() override
-    {
-        if (const QString why = DBusTestBus::unavailableReason(); !why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
-        ASSERT_TRUE(s_started) << s_bus->error().toStdString();
-    }
+    static void SetUpTestSuite() { startBus({ logind, timedated }); }
 
     static std::vector<Inhibitor> inhibitors()
     {
@@ -275,12 +257,7 @@ protected:
         return s_bus->emitSignal(
             logind, QString::fromLatin1(signal), QStringLiteral("b"), { value });
     }
-
-    static DBusTestBus* s_bus;
-    static bool s_started;
 };
-DBusTestBus* SystemEventsBusTest::s_bus = nullptr;
-bool SystemEventsBusTest::s_started = false;
 } // namespace
 
 TEST_F(SystemEventsBusTest, PrepareForSleepPostsSleepThenOneWakeWithTheTimeAsleep)

@@ -4,13 +4,11 @@
 // own: the server and its input, the program's home, and the steps many of them share (the
 // program started and its main window found, a documents folder of the test's own, the log of
 // a task opened from its row).
+#include "ModelBuilders.h"
 #include "PictureMatch.h"
 #include "XDisplay.h"
 
 #include "platform/PersistentContainer.h"
-#include "store/TavrinModel.h"
-#include "store/TavrinRun.h"
-#include "store/TavrinTask.h"
 
 #include <QDir>
 #include <QFile>
@@ -98,19 +96,13 @@ protected:
         PersistentContainer container(QStringLiteral("Velmora"), TavrinModel::shared());
         ASSERT_TRUE(container.loadPersistentStore(home.dataFolder()).ok);
         ObjectContext& context = container.viewContext();
-        auto task = TavrinTask::create(context);
-        task->setName(QStringLiteral("Report"));
-        task->setIndex(1);
-        auto add = [&](Date start, double minutes, Mode kind, const QString& text) {
-            auto run = TavrinRun::create(context, kind);
-            run->setStartDate(start);
-            run->setEnd(start + minutes * 60);
-            run->setRunDescription(text);
-            run->setTask(task);
+        auto task = makeTask(context, QStringLiteral("Report"), 1);
+        auto add = [&](Date start, double minutes, const QString& kind, const QString& text) {
+            makeRun(context, task, start, start + minutes * 60, kind, text);
         };
-        add(yesterday + 9 * 3600, 90, Mode::Work, yesterdaysWork);
-        add(yesterday + 11 * 3600, 15, Mode::Break, yesterdaysBreak);
-        add(std::min(today + 60, now - 3600), 30, Mode::Work, todaysWork);
+        add(yesterday + 9 * 3600, 90, QStringLiteral("work"), yesterdaysWork);
+        add(yesterday + 11 * 3600, 15, QStringLiteral("break"), yesterdaysBreak);
+        add(std::min(today + 60, now - 3600), 30, QStringLiteral("work"), todaysWork);
         ASSERT_TRUE(context.save().ok);
         if (taskURI)
             *taskURI = task->uri();

@@ -8,11 +8,7 @@
 #include "ProgramOnScreen.h"
 #include "TodayDialScreen.h"
 
-#include "platform/PersistentContainer.h"
 #include "platform/UserDefaults.h"
-#include "store/TavrinModel.h"
-#include "store/TavrinRun.h"
-#include "store/TavrinTask.h"
 
 #include <QImage>
 
@@ -50,14 +46,8 @@ protected:
             PersistentContainer container(QStringLiteral("Velmora"), TavrinModel::shared());
             ASSERT_TRUE(container.loadPersistentStore(home.dataFolder()).ok);
             ObjectContext& context = container.viewContext();
-            auto task = TavrinTask::create(context);
-            task->setName(QStringLiteral("Report"));
-            task->setTaskDescription(QStringLiteral("Drafting"));
-            task->setIndex(1);
-            auto run = TavrinRun::create(context, Mode::Work);
-            run->setStartDate(dayStart + past * 0.10);
-            run->setEnd(dayStart + past * 0.30);
-            run->setTask(task);
+            auto task = makeTask(context, QStringLiteral("Report"), 1, QStringLiteral("Drafting"));
+            makeRun(context, task, dayStart + past * 0.10, dayStart + past * 0.30);
             ASSERT_TRUE(context.save().ok);
             taskURI = task->uri();
         }

@@ -4,7 +4,7 @@
 // and Cancel (Return: the panel's default button while it runs) leaves the store file with
 // exactly the tasks and runs it had. Then a small file is imported, and the store file holds it
 // as soon as the panel says it is complete (artefacts/import-complete.png), long before an
-// autosave would have written it.
+// autosave would have written it. The folders the file panel remembers are the user's alone.
 #include "ProgramOnScreen.h"
 
 #include "StoredRuns.h"
@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -257,4 +258,10 @@ TEST_F(ImportEndToEnd, ProgressHalfWayCancelAndASavedImport)
     EXPECT_EQ(storedTaskNames(store()),
         (QStringList {
             QStringLiteral("Kept"), QStringLiteral("Imported 0"), QStringLiteral("Imported 1") }));
+    // The file panel's remembered folders, kept by Qt in the config folder, are the user's alone.
+    const QString remembered = home.path(QStringLiteral("config/QtProject.conf"));
+    ASSERT_TRUE(QFileInfo::exists(remembered));
+    EXPECT_EQ(QFileInfo(remembered).permissions() & 0x0777,
+        QFileDevice::ReadUser | QFileDevice::WriteUser)
+        << "the places the user visited, readable by others";
 }

@@ -7,6 +7,8 @@
 // - A double click on a session opens the session editor, whose description is written to the
 //   store when it closes; a double click on a day opens that day's dial; the row's context
 //   menu "Delete" and the Delete key (the Edit menu's Delete) each delete one session.
+// - With the cursor in the search field, the share button's Copy Summary hands the keys back to
+//   the table: Backspace then deletes the selected session.
 // Screens kept as artefacts/e2e-task-log*.png.
 #include "ProgramOnScreen.h"
 
@@ -236,6 +238,45 @@ TEST_F(TaskLogOnScreen, DoubleClicksEditASessionOrOpenADayAndTheRowMenuAndDelete
     EXPECT_TRUE(waitUntil([&] { return storedRunCount(store()) == 1; }, 10000))
         << "the Delete key deleted nothing";
     EXPECT_EQ(storedDescriptions(store()), QStringList { QStringLiteral("Coffee") });
+}
+
+TEST_F(TaskLogOnScreen, AfterTheShareMenuBackspaceDeletesTheSelectedSessionAgain)
+{
+    // A session selected, then Find puts the cursor in the search field.
+    const int dotRow = firstWorkDotRow(shown, 0);
+    ASSERT_GE(dotRow, 0);
+    input->click(logFrame.left() + 400, logFrame.top() + dotRow + 3);
+    QThread::msleep(300);
+    input->controlKey('f');
+    QThread::msleep(300);
+
+    // The share button, found by its picture in the toolbar: Copy Summary, its first item.
+    const QImage shareIcon = QImage(
+        qEnvironmentVariable("VELMORA_SOURCE_DIR") + QStringLiteral("/resources/images/Share.png"))
+                                 .scaled(20, 20, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    ASSERT_FALSE(shareIcon.isNull());
+    const QImage log = windowPicture(display, logWindow, dump());
+    ASSERT_FALSE(log.isNull());
+    double score = 0;
+    const QPoint share = logFrame.topLeft()
+        + bestIconMatch(log, QRect(0, 0, log.width(), 80), shareIcon, { .score = &score })
+        + QPoint(10, 10);
+    ASSERT_GT(score, 0.3) << "no share button in the log's toolbar";
+    input->click(share.x(), share.y());
+    QImage menuPicture;
+    const auto menu = waitForOtherWindow(&menuPicture);
+    ASSERT_TRUE(menu) << "the share button opened no menu";
+    input->key(XInput::down);
+    input->key(XInput::returnKey);
+    EXPECT_TRUE(waitForNoOtherWindow()) << "the share menu stayed open";
+    QThread::msleep(300);
+
+    // The keys are the table's again: Backspace deletes the session, not a character.
+    input->key(backspace);
+    QThread::msleep(300);
+    save();
+    EXPECT_TRUE(waitUntil([&] { return storedRunCount(store()) == 2; }, 10000))
+        << "Backspace after the share menu deleted no session";
 }
 
 } // namespace

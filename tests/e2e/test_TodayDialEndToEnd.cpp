@@ -7,11 +7,7 @@
 #include "ProgramOnScreen.h"
 #include "TodayDialScreen.h"
 
-#include "platform/PersistentContainer.h"
 #include "platform/UserDefaults.h"
-#include "store/TavrinModel.h"
-#include "store/TavrinRun.h"
-#include "store/TavrinTask.h"
 
 #include <QImage>
 
@@ -39,21 +35,16 @@ TEST_F(TodayDialEndToEnd, TheHeadersControlOpensTodaysDialAndReturnClosesIt)
         PersistentContainer container(QStringLiteral("Velmora"), TavrinModel::shared());
         ASSERT_TRUE(container.loadPersistentStore(home.dataFolder()).ok);
         ObjectContext& context = container.viewContext();
-        auto task = TavrinTask::create(context);
-        task->setName(QStringLiteral("Report"));
-        task->setIndex(1);
-        auto other = TavrinTask::create(context);
-        other->setName(QStringLiteral("Email"));
-        auto add = [&](const std::shared_ptr<TavrinTask>& on, double from, double to, Mode kind) {
-            auto run = TavrinRun::create(context, kind);
-            run->setStartDate(dayStart + past * from);
-            run->setEnd(dayStart + past * to);
-            run->setTask(on);
+        auto task = makeTask(context, QStringLiteral("Report"), 1);
+        auto other = makeTask(context, QStringLiteral("Email"));
+        auto add = [&](const std::shared_ptr<TavrinTask>& on, double from, double to,
+                       const QString& kind) {
+            makeRun(context, on, dayStart + past * from, dayStart + past * to, kind);
         };
-        add(task, 0.10, 0.40, Mode::Work);
-        add(task, 0.41, 0.45, Mode::Break);
-        add(task, 0.46, 0.70, Mode::Work);
-        add(other, 0.75, 0.90, Mode::Work);
+        add(task, 0.10, 0.40, QStringLiteral("work"));
+        add(task, 0.41, 0.45, QStringLiteral("break"));
+        add(task, 0.46, 0.70, QStringLiteral("work"));
+        add(other, 0.75, 0.90, QStringLiteral("work"));
         ASSERT_TRUE(context.save().ok);
         taskURI = task->uri();
     }

@@ -295,6 +295,35 @@ TEST_F(SessionEditor, KnobLabelsRideOnTheKnobsAndStepAside)
     }
 }
 
+TEST_F(SessionEditor, KnobLabelsNeverPrintOneTimeOverTheOther)
+{
+    setNow(at(20));
+    earlier = makeRun(task, at(9), at(10));
+    const struct {
+        const char* name;
+        std::shared_ptr<TavrinRun> run;
+    } cases[] = {
+        { "a minute", makeRun(task, at(15), at(15, 1)) },
+        { "seven minutes ending just before now", makeRun(task, at(19, 50), at(19, 57)) },
+        { "a minute ending at now", makeRun(task, at(19, 59), at(20)) },
+        { "a minute starting right after the neighbour", makeRun(task, at(10, 0, 1), at(10, 1)) },
+    };
+    for (const QSize size : { QSize(320, 126), QSize(460, 190) }) {
+        makeEditor(size);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << " at " << size.width() << " wide");
+            alone(c.run);
+            QApplication::processEvents();
+            const QRect start = editor->startStackView()->geometry();
+            const QRect end = editor->endStackView()->geometry();
+            ASSERT_FALSE(editor->startDateLabel()->text().isEmpty());
+            EXPECT_LT(start.right(), end.left()) << "the start label runs into the end label";
+            EXPECT_GE(start.left(), 0);
+            EXPECT_LE(end.right(), editor->width() - 1) << "the end label is cut at the edge";
+        }
+    }
+}
+
 TEST_F(SessionEditor, DateLineAndOffDayColours)
 {
     // 23:30 to 00:30 over the night from the 1st to the 2nd.

@@ -247,3 +247,72 @@ TEST(GradientFill, WakesNoWorkerThread)
     }
     EXPECT_LE(fewest, 2);
 }
+
+TEST(GradientFill, PaintsWhatTheRasterEnginesRadialGradientPaints)
+{
+    const auto none = [](QPainter&) {};
+    const auto flipped = [](QPainter& p) {
+        p.translate(0, 120);
+        p.scale(1, -1);
+    };
+    struct Radial {
+        const char* name;
+        double ratio;
+        std::function<void(QPainter&)> setUp;
+        bool ring;
+    };
+    const Radial cases[] = {
+        { "ring", 1, none, true },
+        { "quarter, flipped", 1, flipped, false },
+        { "quarter at twice the pixels", 2, flipped, false },
+    };
+    for (const Radial& c : cases) {
+        const QPainterPath path
+            = c.ring ? annulus({ 60, 60 }, 45, 58) : quarter({ 60, 60 }, 40, 58);
+        const double inner = c.ring ? 45 : 40;
+        const QImage expected = paint(c.ratio, c.setUp, [&](QPainter& p) {
+            p.fillPath(path, blues.radialBrush({ 60, 60 }, inner, 58));
+        });
+        GradientFill fill;
+        bool filled = false;
+        const QImage actual = paint(c.ratio, c.setUp, [&](QPainter& p) {
+            filled = fill.fillRadial(p, path, blues, { 60, 60 }, inner, 58);
+        });
+        ASSERT_TRUE(filled) << c.name;
+        EXPECT_LE(largestDifference(expected, actual), 3) << c.name;
+    }
+}
+
+TEST(GradientFill, ColoursAShapeAgainOnlyWhenItsGradientMoves)
+{
+    const QPainterPath ring = annulus({ 60, 60 }, 45, 58);
+    GradientFill fill;
+    const auto draw = [&](double angle) {
+        const auto [from, to] = SliceGradient::linearEnds(ring.boundingRect(), angle);
+        return paint(
+            1, [](QPainter&) {},
+            [&](QPainter& p) { ASSERT_TRUE(fill.fill(p, ring, blues, from, to)); });
+    };
+    const QImage first = draw(90);
+    const QImage again = draw(90);
+    EXPECT_EQ(fill.picturesColoured(), 1) << "the same fill is copied again";
+    EXPECT_EQ(largestDifference(first, again), 0);
+    draw(93.6);
+    EXPECT_EQ(fill.picturesColoured(), 2) << "a turned gradient colours the shape again";
+    const QImage back = draw(90);
+    EXPECT_EQ(fill.picturesColoured(), 3);
+    EXPECT_EQ(largestDifference(first, back), 0);
+}
+
+TEST(GradientFill, KeepsTheRampsOfTheFewColoursThatTakeTurns)
+{
+    const QPainterPath ring = annulus({ 60, 60 }, 45, 58);
+    const SliceGradient reds(Qt::red, Qt::yellow);
+    GradientFill fill(2);
+    const auto [from, to] = SliceGradient::linearEnds(ring.boundingRect(), 90);
+    for (int i = 0; i < 6; ++i)
+        paint(
+            1, [](QPainter&) {},
+            [&](QPainter& p) { ASSERT_TRUE(fill.fill(p, ring, i % 2 ? reds : blues, from, to)); });
+    EXPECT_EQ(fill.rampsMade(), 2);
+}

@@ -177,6 +177,54 @@ TEST(SliceEditorDrawing, UntintedBackgroundImageIsDrawnUprightAtItsSize)
     EXPECT_EQ(pixelAt(image, QPointF(100, 85)).alpha(), 0);
 }
 
+TEST(SliceEditorDrawing, FirstDrawingOfPlainSlicesLooksAsTheirKeptPictures)
+{
+    // New slices are drawn directly the first time (through masks, on this thread) and from
+    // their kept pictures afterwards: both look the same.
+    for (const GradientStyle style : { GradientStyle::radial, GradientStyle::linear }) {
+        std::vector<SlicePtr> slices;
+        for (int i = 0; i < 12; ++i) {
+            auto s = std::make_shared<Slice>(i * 30.0, i * 30.0 + 24.0);
+            s->setGradient(i % 2 ? SliceGradient(SliceColors::rgb(0.184, 0.58, 0.819),
+                               SliceColors::rgb(0.137, 0.47, 0.745))
+                                 : SliceGradient(SliceColors::rgb(0.749, 0.352, 0.949),
+                                     SliceColors::rgb(0.6, 0.333, 0.733)));
+            s->setGradientStyle(style);
+            s->setGradientAngle(i * 30.0);
+            slices.push_back(s);
+        }
+        auto editor = bareEditor(slices);
+        editor->setThickness(40);
+        const QImage first = paintEditor(*editor);
+        paintEditor(*editor); // the pictures are made
+        const QImage kept = paintEditor(*editor);
+        const QString kind
+            = style == GradientStyle::radial ? QStringLiteral("radial") : QStringLiteral("linear");
+        first.save(artefactPath(
+            QStringLiteral("slice-editor-first-drawing-") + kind + QStringLiteral(".png")));
+        kept.save(artefactPath(
+            QStringLiteral("slice-editor-kept-pictures-") + kind + QStringLiteral(".png")));
+        int worst = 0;
+        int covered = 0;
+        for (int y = 0; y < first.height(); ++y) {
+            for (int x = 0; x < first.width(); ++x) {
+                const QRgb a = first.pixel(x, y);
+                const QRgb b = kept.pixel(x, y);
+                covered += qAlpha(b) > 0;
+                worst = std::max(
+                    { worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                        std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b)) });
+            }
+        }
+        EXPECT_GT(covered, 5000) << kind.toStdString();
+        EXPECT_LE(worst, 3) << kind.toStdString();
+        // A slice's middle shows its own colours.
+        const QColor middle = pixelAt(first, ringPoint(*editor, 12));
+        EXPECT_GT(middle.red(), 120) << kind.toStdString();
+        EXPECT_GT(middle.blue(), 150) << kind.toStdString();
+    }
+}
+
 TEST(SliceEditorDrawing, RubberBandIsDashed)
 {
     auto editor = makeEditor({}, { 200, 200 });

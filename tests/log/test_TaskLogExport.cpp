@@ -70,6 +70,22 @@ TEST_F(TaskLogExportTest, TheShareButtonOffersTheThreeItemsInOrder)
     EXPECT_FALSE(button->accessibleName().isEmpty());
 }
 
+TEST_F(TaskLogExportTest, OpeningTheShareMenuGivesTheKeysBackToTheSessionsTable)
+{
+    twoDays();
+    openLog();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    log().descriptionFilterField()->setFocus();
+    settle();
+    ASSERT_TRUE(log().descriptionFilterField()->hasFocus());
+    QMenu* menu = shareButton()->menu();
+    emit menu->aboutToShow();
+    settle();
+    EXPECT_TRUE(log().runsTable()->hasFocus())
+        << "Backspace after a share would edit the search text instead of deleting a session";
+}
+
 TEST_F(TaskLogExportTest, CopySummaryPutsTheSummaryTheTableAndTheXmlOnTheClipboard)
 {
     twoDays();

@@ -201,6 +201,30 @@ TEST_F(LogFiltersTest, WithoutADateRangeTheTextFollowsTheDaysListedAfterTheReloa
             QStringLiteral("From %@ to %@"), { fullDate(at(0, 0, -3)), fullDate(at(0, 0, 1)) }));
 }
 
+TEST_F(LogFiltersTest, ALongDateRangeShowsBothDatesInTheWindowsFirstSize)
+{
+    twoDays();
+    openLog();
+    log().presetRangeBinder()->set(PresetRange::lastWeek());
+    settle();
+    QApplication::processEvents();
+    const QLabel* field = log().dateRangeField();
+    const QString text = field->text();
+    ASSERT_TRUE(text.startsWith(QStringLiteral("From "))) << text.toStdString();
+    // What the label can print in its place: one line, or as many lines as it wraps into.
+    const QRect room = field->contentsRect();
+    const QFontMetrics metrics(field->font());
+    const QRect needed = field->wordWrap()
+        ? metrics.boundingRect(QRect(0, 0, room.width(), 10000), Qt::TextWordWrap, text)
+        : QRect(0, 0, metrics.horizontalAdvance(text), metrics.height());
+    EXPECT_LE(needed.width(), room.width()) << "the end date is cut off: " << text.toStdString();
+    EXPECT_LE(needed.height(), room.height()) << "a line is cut off: " << text.toStdString();
+    // The totals beside it keep their place.
+    const auto inWindow
+        = [this](const QWidget* w) { return QRect(w->mapTo(window.data(), QPoint()), w->size()); };
+    EXPECT_FALSE(inWindow(field).intersects(inWindow(log().totalField())));
+}
+
 TEST_F(LogFiltersTest, CancelOfThePickerPutsBackTheFirstChoice)
 {
     twoDays();

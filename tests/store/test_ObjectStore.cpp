@@ -26,13 +26,14 @@ TEST_F(StoreTest, CreatesTheStoreWithItsSchemaAndDurableSettings)
     EXPECT_EQ(container->storePath(), storePath());
     EXPECT_TRUE(QFile::exists(storePath()));
     auto& db = container->store()->database();
-    EXPECT_EQ(db.queryValue(QStringLiteral("PRAGMA user_version")).toInt(), 2);
+    EXPECT_EQ(db.queryValue(QStringLiteral("PRAGMA user_version")).toInt(),
+        int(TavrinModel::shared()->schemaSteps().size()));
     EXPECT_EQ(
         db.queryValue(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
     EXPECT_EQ(db.queryValue(QStringLiteral("PRAGMA synchronous")).toInt(), 2);
     EXPECT_EQ(db.queryValue(QStringLiteral("PRAGMA foreign_keys")).toInt(), 1);
-    for (const char* index : { "TavrinRun_task", "TavrinRun_start_end", "TavrinRun_open",
-             "TavrinRun_long", "TavrinRun_running" }) {
+    for (const char* index :
+        { "TavrinRun_task", "TavrinRun_start_end", "TavrinRun_open", "TavrinRun_long" }) {
         EXPECT_EQ(
             db.queryValue(QStringLiteral(
                               "SELECT count(*) FROM sqlite_master WHERE type='index' AND name=?"),
@@ -382,6 +383,51 @@ TEST_F(StoreTest, ProcessPendingChangesAnnouncesTheChangedSets)
     EXPECT_EQ(deleted, ObjectContext::ObjectList { gone });
     context().processPendingChanges();
     EXPECT_EQ(posts, 1) << "nothing new, nothing posted";
+}
+
+TEST_F(StoreTest, ASaveAnnouncesWhatItWrote)
+{
+    auto kept = makeTask(QStringLiteral("Kept"));
+    auto gone = makeTask(QStringLiteral("Gone"));
+    save();
+    struct Saved {
+        const void* sender;
+        ObjectContext::ObjectList inserted, updated, deleted;
+    };
+    std::vector<Saved> saves;
+    auto observation = NotificationCenter::defaultCenter().addObserver(
+        ObjectContext::didSaveNotification, nullptr, [&](const Notification& n) {
+            saves.push_back(
+                { n.object, *n.info<ObjectContext::ObjectList>(ObjectContext::insertedKey),
+                    *n.info<ObjectContext::ObjectList>(ObjectContext::updatedKey),
+                    *n.info<ObjectContext::ObjectList>(ObjectContext::deletedKey) });
+        });
+    auto added = makeTask(QStringLiteral("New"));
+    kept->setName(QStringLiteral("Kept2"));
+    context().deleteObject(gone);
+    save();
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0].sender, &context());
+    EXPECT_EQ(saves[0].inserted, ObjectContext::ObjectList { added });
+    EXPECT_EQ(saves[0].updated, ObjectContext::ObjectList { kept });
+    EXPECT_EQ(saves[0].deleted, ObjectContext::ObjectList { gone });
+    EXPECT_FALSE(context().hasChanges());
+
+    // A child's save names the objects it made, which have moved into the parent.
+    auto child = context().makeChildContext();
+    auto made = TavrinTask::create(*child);
+    made->setName(QStringLiteral("Made"));
+    auto childKept = TavrinTask::fetchNamed(*child, QStringLiteral("Kept2"));
+    ASSERT_TRUE(childKept);
+    childKept->setName(QStringLiteral("Kept3"));
+    ASSERT_TRUE(child->save().ok);
+    ASSERT_EQ(saves.size(), 2u);
+    EXPECT_EQ(saves[1].sender, child.get());
+    EXPECT_EQ(saves[1].inserted, ObjectContext::ObjectList { made });
+    EXPECT_EQ(saves[1].updated, ObjectContext::ObjectList { childKept });
+    EXPECT_TRUE(saves[1].deleted.empty());
+    EXPECT_EQ(made->context(), &context());
+    EXPECT_FALSE(child->hasChanges());
 }
 
 TEST_F(StoreTest, ChangesOfOneTurnAreAnnouncedTogetherOnTheNextTurn)

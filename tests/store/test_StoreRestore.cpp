@@ -221,3 +221,40 @@ TEST_F(StoreRestoreTest, WithoutAUsableCopyNothingIsFound)
     EXPECT_EQ(log[1], QStringLiteral("Nessun backup trovato"));
     EXPECT_FALSE(QFileInfo::exists(storePath()));
 }
+
+TEST_F(StoreRestoreTest, ALookAtACleanlyClosedStoreLeavesNoLogBesideIt)
+{
+    // A log beside the file is how the store tells an unclean close; the look before the
+    // store opens must not leave one behind, in whatever folder the store lives.
+    for (const char* folder : { "plain", "odd ?#%&;= \xc3\xa9 name" }) {
+        const QString path
+            = dir.filePath(QString::fromUtf8(folder) + QStringLiteral("/Velmora.sqlite"));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        makeDatabase(path, 20);
+        {
+            TestDatabase db(path);
+            ASSERT_EQ(db.exec(QStringLiteral("PRAGMA user_version=3")), QString());
+        }
+        ASSERT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal"))) << folder;
+
+        const StoreRestore::Examination found = StoreRestore::examine(path);
+        EXPECT_EQ(found.condition, StoreRestore::Condition::Sound) << folder;
+        EXPECT_EQ(found.schemaVersion, 3) << folder;
+        for (const char* side : { "-wal", "-shm", "-journal" })
+            EXPECT_FALSE(QFileInfo::exists(path + QLatin1String(side))) << folder << side;
+    }
+}
+
+TEST_F(StoreRestoreTest, ALookAtAStoreWithALogReadsWhatTheLogHolds)
+{
+    makeDatabase(storePath(), 20);
+    // A writer still holding the file: the schema's version is only in the log.
+    TestDatabase writer(storePath());
+    ASSERT_EQ(writer.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0")), QString());
+    ASSERT_EQ(writer.exec(QStringLiteral("PRAGMA user_version=5")), QString());
+    ASSERT_TRUE(QFileInfo::exists(storePath() + QStringLiteral("-wal")));
+
+    const StoreRestore::Examination found = StoreRestore::examine(storePath());
+    EXPECT_EQ(found.condition, StoreRestore::Condition::Sound);
+    EXPECT_EQ(found.schemaVersion, 5);
+}

@@ -219,7 +219,8 @@ TEST_F(RunTest, AVersionOneStoreGetsTheIndexOnStartAndEndAndKeepsItsRuns)
     }
     reopen();
     auto& db = container->store()->database();
-    EXPECT_EQ(db.queryValue(QStringLiteral("PRAGMA user_version")).toInt(), 2);
+    EXPECT_EQ(db.queryValue(QStringLiteral("PRAGMA user_version")).toInt(),
+        int(TavrinModel::shared()->schemaSteps().size()));
     auto indexes = [&db](const char* name) {
         return db
             .queryValue(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index' AND "
@@ -231,4 +232,62 @@ TEST_F(RunTest, AVersionOneStoreGetsTheIndexOnStartAndEndAndKeepsItsRuns)
     EXPECT_EQ(indexes("TavrinRun_start"), 0);
     EXPECT_EQ(TavrinRun::fetchAll(context()).size(), 2u);
     EXPECT_EQ(TavrinRun::fetchMeeting(context(), DateInterval(1500, 1600)).size(), 1u);
+}
+
+TEST_F(RunTest, AVersionTwoStoreLosesTheIndexOfTheRunningRunsAndKeepsEveryRow)
+{
+    auto task = makeTask(QStringLiteral("Old"));
+    makeRun(task, 1000, 2000);
+    makeRun(task, 3000, 4000)->setEndDate(std::nullopt);
+    auto running = makeRun(task, 5000, 6000);
+    running->setIsRunning(true);
+    const qint64 runningId = running->rowId();
+    auto tag = TavrinTag::create(context());
+    tag->setName(QStringLiteral("Tag"));
+    tag->addToTasks(task);
+    save();
+    ASSERT_NE(runningId, 0);
+    auto dump = [this] {
+        auto& db = container->store()->database();
+        QStringList rows;
+        for (const char* table : { "TavrinTask", "TavrinRun", "TavrinTag", "TavrinTagTasks" }) {
+            auto statement = db.prepare(
+                QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2").arg(QLatin1String(table)));
+            while (statement->next()) {
+                QStringList values;
+                for (int c = 0; c < statement->columnCount(); ++c)
+                    values.push_back(statement->value(c).toString());
+                rows.push_back(
+                    QLatin1String(table) + QLatin1Char(':') + values.join(QLatin1Char(',')));
+            }
+        }
+        return rows;
+    };
+    const QStringList before = dump();
+    {
+        // The store as the second version left it.
+        auto& db = container->store()->database();
+        ASSERT_TRUE(db.executeScript(
+            QStringLiteral("CREATE INDEX TavrinRun_running ON TavrinRun(id) WHERE isRunning <> 0;"
+                           " PRAGMA user_version=2;")));
+    }
+    reopen();
+    auto& db = container->store()->database();
+    EXPECT_EQ(db.queryValue(QStringLiteral("PRAGMA user_version")).toInt(), 3);
+    EXPECT_EQ(
+        db.queryValue(
+              QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'TavrinRun_running'"))
+            .toInt(),
+        0);
+    EXPECT_EQ(db.integrityCheck(), QStringLiteral("ok"));
+    EXPECT_EQ(dump(), before);
+    // The running runs are read through the index of the open runs.
+    auto plan = db.prepare(
+        QStringLiteral("EXPLAIN QUERY PLAN SELECT id FROM TavrinRun WHERE isRunning <> 0"));
+    ASSERT_TRUE(plan && plan->next());
+    EXPECT_TRUE(plan->text(3).contains(QStringLiteral("TavrinRun_open")))
+        << plan->text(3).toStdString();
+    auto runningNow = TavrinRun::fetchRunning(context());
+    ASSERT_EQ(runningNow.size(), 1u);
+    EXPECT_EQ(runningNow[0]->rowId(), runningId);
 }

@@ -3,7 +3,7 @@
 // notifications. Time still moves on the virtual loop; only the bus is real.
 #include "test_SessionSupport.h"
 
-#include "DBusTestBus.h"
+#include "BusSuite.h"
 
 #include "desktop/DesktopNotifierDBus.h"
 #include "desktop/SystemEventsLinux.h"
@@ -17,26 +17,9 @@ namespace {
 const QString logind = QStringLiteral("logind");
 const QString notificationDaemon = QStringLiteral("notification_daemon");
 
-class SessionDesktopTest : public SessionTest {
+class SessionDesktopTest : public BusSuite<SessionTest> {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!DBusTestBus::unavailableReason().isEmpty())
-            return;
-        s_bus = new DBusTestBus();
-        s_started = s_bus->isRunning() && s_bus->startTemplate(logind);
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_bus;
-        s_bus = nullptr;
-    }
-    void SetUp() override
-    {
-        if (const QString why = DBusTestBus::unavailableReason(); !why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
-        ASSERT_TRUE(s_started) << s_bus->error().toStdString();
-    }
+    static void SetUpTestSuite() { startBus({ logind }); }
 
     static bool holdsSleepLock()
     {
@@ -75,11 +58,7 @@ protected:
     }
 
     QTemporaryDir zones;
-    static DBusTestBus* s_bus;
-    static bool s_started;
 };
-DBusTestBus* SessionDesktopTest::s_bus = nullptr;
-bool SessionDesktopTest::s_started = false;
 
 // Puts `events` in place of the fixture's fake for the scope.
 struct UseSystemEvents {

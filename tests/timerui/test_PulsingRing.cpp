@@ -247,6 +247,71 @@ TEST_F(PulsingRingTest, ATurningGradientIsRedrawnAtEveryStep)
     }
 }
 
+TEST_F(PulsingRingTest, AFaintlyTurningGradientIsRedrawnOnceAColourWouldChangeALevel)
+{
+    // A thin ring (its breathing stays under a pixel) with a gradient of a few levels: a step
+    // turns it by 3.6 degrees, which changes no pixel by a whole level.
+    ring->setThickness(4);
+    ring->setupPulseLoop();
+    const SliceGradient faint(
+        QColor::fromRgbF(0.5f, 0.5f, 0.5f), QColor::fromRgbF(0.53f, 0.53f, 0.53f));
+    auto slice = std::make_shared<FlowingSlice>(0, 360);
+    slice->setGradient(faint);
+    slice->setGradientStyle(GradientStyle::linear);
+    ring->setSlices({ slice });
+    TurningListener turning(*slice);
+    ring->setPulseListener(&turning);
+    // The same slice on a still editor shows what the ring would look like at a flow.
+    auto probe = std::make_shared<SliceEditor>();
+    probe->setForegroundColor(std::nullopt);
+    probe->setTicks({});
+    probe->setThickness(4);
+    auto probeSlice = std::make_shared<FlowingSlice>(0, 360);
+    probeSlice->setGradient(faint);
+    probeSlice->setGradientStyle(GradientStyle::linear);
+    probe->setSlices({ probeSlice });
+    const auto lookAt = [&](double flow) {
+        probeSlice->setFlow(flow);
+        QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        probe->paint(painter, QSizeF(100, 100));
+        return image;
+    };
+    const auto largestDifference = [](const QImage& a, const QImage& b) {
+        int worst = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y);
+                const QRgb q = b.pixel(x, y);
+                worst = std::max({ worst, std::abs(qRed(p) - qRed(q)),
+                    std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q)) });
+            }
+        return worst;
+    };
+
+    ring->startPulse();
+    virtualLoop.loop.advanceInSteps(0.2, frame);
+    paintOnce(*ring);
+    double drawnFlow = slice->flow();
+    const int steps = 60;
+    int redraws = 0;
+    for (int step = 0; step < steps; ++step) {
+        const int requests = ring->displayRequests();
+        virtualLoop.loop.advanceInSteps(1.0 / PulsingSliceEditor::frameRate, frame);
+        if (ring->displayRequests() > requests) {
+            ++redraws;
+            paintOnce(*ring);
+            drawnFlow = slice->flow();
+            continue;
+        }
+        EXPECT_LE(largestDifference(lookAt(drawnFlow), lookAt(slice->flow())), 1)
+            << "skipped a step that changes a colour, step " << step;
+    }
+    EXPECT_GT(redraws, 0);
+    EXPECT_LT(redraws, steps / 2) << "a step that changes nothing is not drawn";
+}
+
 TEST(PulsingRingPlaceholder, BeforeSetupTheRingPulsesByNothing)
 {
     ScopedVirtualLoop virtualLoop;

@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QSignalSpy>
 #include <QStyleHints>
 #include <QTest>
@@ -226,6 +227,59 @@ TEST_F(TavrinButtonTest, PulsingTurnsTheGradientAndStopPulseRewindsIt)
     button->stopPulse();
     EXPECT_EQ(button->progressSlice().flow(), 0);
     EXPECT_FALSE(button->runningTimeSliceEditor().animationLoop().isAnimating());
+}
+
+namespace {
+// Every paint of the widgets of a window: which widget, and the window's part it covered.
+class PaintRecorder : public QObject {
+public:
+    explicit PaintRecorder(QWidget& window)
+    {
+        window.installEventFilter(this);
+        for (QWidget* child : window.findChildren<QWidget*>())
+            child->installEventFilter(this);
+    }
+    struct Paint {
+        QWidget* widget;
+        QRect area; // in the window's coordinates
+    };
+    std::vector<Paint> paints;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            const QRect local = static_cast<QPaintEvent*>(event)->region().boundingRect();
+            paints.push_back(
+                { widget, QRect(widget->mapTo(widget->window(), local.topLeft()), local.size()) });
+        }
+        return false;
+    }
+};
+} // namespace
+
+TEST_F(TavrinButtonTest, TheBreathingRingRepaintsOnlyItsOwnPlace)
+{
+    showWindow();
+    button->setRemainingPercentage(70);
+    button->startPulse();
+    QCoreApplication::processEvents();
+    PaintRecorder recorder(window);
+    QWidget* ring = button->runningTimeView();
+    const QRect ringArea(ring->mapTo(&window, QPoint(0, 0)), ring->size());
+    for (int step = 0; step < 30; ++step) {
+        loop().advanceInSteps(1.0 / PulsingSliceEditor::frameRate, frame);
+        QCoreApplication::processEvents();
+    }
+    int ringPaints = 0;
+    for (const auto& paint : recorder.paints) {
+        EXPECT_TRUE(ringArea.contains(paint.area))
+            << paint.widget->metaObject()->className() << " painted beyond the ring";
+        ringPaints += paint.widget == ring;
+    }
+    EXPECT_GT(ringPaints, 0) << "the ring breathes";
+    EXPECT_LE(ringPaints, 30);
 }
 
 TEST_F(TavrinButtonTest, ClosingTheWindowStopsThePulse)
