@@ -14,12 +14,11 @@ void ViewController::observeManagerEvents()
 {
     m_tavrinManagerNotificationObserver.reset();
     QPointer<ViewController> self(this);
-    m_tavrinManagerNotificationObserver = NotificationCenter::defaultCenter().addObserver(
-        TavrinManager::notificationName(), &manager(), [self](const Notification& notification) {
-            const TavrinManager::Event* event = TavrinManager::event(notification);
-            if (self && event)
-                self->handleManagerEvent(*event);
-        });
+    m_tavrinManagerNotificationObserver
+        = manager().observeEvents([self](const TavrinManager::Event& event) {
+              if (self)
+                  self->handleManagerEvent(event);
+          });
 }
 
 void ViewController::stopObservingManagerEvents()

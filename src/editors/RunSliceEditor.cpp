@@ -859,12 +859,10 @@ void RunSliceEditor::addManagerObserver()
 {
     QPointer<RunSliceEditor> self(this);
     m_tavrinManagerNotificationObserver
-        = NotificationCenter::defaultCenter().addObserver(TavrinManager::notificationName(),
-            &TavrinManager::shared(), [self](const Notification& notification) {
-                const TavrinManager::Event* event = TavrinManager::event(notification);
-                if (self && event)
-                    self->managerEventReceived(*event);
-            });
+        = TavrinManager::shared().observeEvents([self](const TavrinManager::Event& event) {
+              if (self)
+                  self->managerEventReceived(event);
+          });
 }
 
 void RunSliceEditor::removeManagerObserver()
@@ -1320,48 +1318,38 @@ void RunSliceEditor::moveSelectedSliceToRun()
 
 const RequiredBinder<double>& RunSliceEditor::startDegreesBinder()
 {
-    if (!m_startDegreesBinder) {
-        m_startDegreesBinder.emplace([this] { return m_startDegrees; },
-            [this](const double& degrees) {
-                if (degrees == m_startDegrees)
-                    return;
-                m_startDegrees = degrees;
-                writeDegreesToRun(true);
-                if (m_tavrinRunEditor)
-                    m_tavrinRunEditor->refresh(false, false);
-            },
-            [this](const double& degrees) {
-                if (degrees == m_startDegrees)
-                    return;
-                m_startDegrees = degrees;
-                writeDegreesToRun(true);
-                moveSelectedSliceToRun();
-            });
-    }
-    return *m_startDegreesBinder;
+    return degreesBinder(m_startDegreesBinder, true);
 }
 
 const RequiredBinder<double>& RunSliceEditor::endDegreesBinder()
 {
-    if (!m_endDegreesBinder) {
-        m_endDegreesBinder.emplace([this] { return m_endDegrees; },
-            [this](const double& degrees) {
-                if (degrees == m_endDegrees)
-                    return;
-                m_endDegrees = degrees;
-                writeDegreesToRun(false);
-                if (m_tavrinRunEditor)
+    return degreesBinder(m_endDegreesBinder, false);
+}
+
+const RequiredBinder<double>& RunSliceEditor::degreesBinder(
+    std::optional<RequiredBinder<double>>& binder, bool start)
+{
+    if (!binder) {
+        // Takes a new angle into the run; false when it is the angle already held.
+        auto take = [this, start](const double& degrees) {
+            double& held = start ? m_startDegrees : m_endDegrees;
+            if (degrees == held)
+                return false;
+            held = degrees;
+            writeDegreesToRun(start);
+            return true;
+        };
+        binder.emplace([this, start] { return start ? m_startDegrees : m_endDegrees; },
+            [this, take](const double& degrees) {
+                if (take(degrees) && m_tavrinRunEditor)
                     m_tavrinRunEditor->refresh(false, false);
             },
-            [this](const double& degrees) {
-                if (degrees == m_endDegrees)
-                    return;
-                m_endDegrees = degrees;
-                writeDegreesToRun(false);
-                moveSelectedSliceToRun();
+            [this, take](const double& degrees) {
+                if (take(degrees))
+                    moveSelectedSliceToRun();
             });
     }
-    return *m_endDegreesBinder;
+    return *binder;
 }
 
 void RunSliceEditor::sliceDidChange(const SlicePtr& slice)

@@ -331,6 +331,9 @@ private:
     void resumeStoreObserver();
     void openRangeEdit();
     void writeDegreesToRun(bool start);
+    // The binder of the start's (`start`) or the end's angle, made on first use in `binder`.
+    const RequiredBinder<double>& degreesBinder(
+        std::optional<RequiredBinder<double>>& binder, bool start);
     void moveSelectedSliceToRun();
     // The day's sessions changed by the dial itself: the day read again, the legend and the
     // totals (keeping the chosen one).

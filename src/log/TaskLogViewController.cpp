@@ -449,12 +449,10 @@ void TaskLogViewController::addManagerObserver()
 {
     const QPointer<TaskLogViewController> self(this);
     m_tavrinManagerNotificationObserver
-        = NotificationCenter::defaultCenter().addObserver(TavrinManager::notificationName(),
-            &TavrinManager::shared(), [self](const Notification& notification) {
-                const TavrinManager::Event* event = TavrinManager::event(notification);
-                if (self && event)
-                    self->handleManagerEvent(*event);
-            });
+        = TavrinManager::shared().observeEvents([self](const TavrinManager::Event& event) {
+              if (self)
+                  self->handleManagerEvent(event);
+          });
 }
 
 void TaskLogViewController::removeManagerObserver()

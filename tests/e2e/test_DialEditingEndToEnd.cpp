@@ -10,10 +10,12 @@
 
 #include "platform/UserDefaults.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -22,6 +24,33 @@ namespace {
 constexpr double ringMiddle = 150;
 // Where the handles are grabbed: a little inside the outer circle they sit on.
 constexpr double handleGrip = dialOuterRadius - 3;
+
+// Pixels of `area` that differ between `a` and `b`.
+int differingPixels(const QImage& a, const QImage& b, const QRect& area)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+// Pixels of `area` in the white fill of a shown handle (nothing else near the ring is as white).
+int handleFillPixels(const QImage& image, const QRect& area)
+{
+    int n = 0;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            n += image.pixel(x, y) == qRgb(255, 255, 255);
+    return n;
+}
+
+// Whether `c` is the yellow of a handle under the pointer.
+bool isHandleYellow(const QColor& c)
+{
+    return c.red() > 220 && std::abs(c.green() - 204) < 40 && c.blue() < 80;
+}
 
 class DialEditingEndToEnd : public ProgramOnScreen {
 protected:
@@ -64,7 +93,16 @@ protected:
         const auto opened = openTodaysDial(*input, screen);
         ASSERT_TRUE(opened) << "no dial opened";
         popover = *opened;
-        const auto found = dialCentre(screen, popover);
+        // The popover may be on screen before its dial is drawn.
+        std::optional<QPointF> found;
+        waitUntil(
+            [&] {
+                found = dialCentre(screen, popover);
+                if (!found)
+                    screen = composedScreenshot(display, mainWindow, dump());
+                return found.has_value();
+            },
+            15000);
         if (!found)
             screen.save(artefactsFolder() + QStringLiteral("/e2e-dial-not-found.png"));
         ASSERT_TRUE(found) << "no dial in the popover";
@@ -75,19 +113,43 @@ protected:
         return ::openTodaysDial(display, in, mainWindow, dump(), &screen);
     }
     // Ctrl+S, then the store file's sessions once `ready` holds for them (or as they are after
-    // ten seconds).
+    // thirty seconds). Ctrl+S is pressed again every two seconds meanwhile: an edit the dial
+    // finishes at the end of an animation may reach the store only after the first save.
     std::vector<StoredRun> saveAndRead(
         const std::function<bool(const std::vector<StoredRun>&)>& ready)
     {
+        QElapsedTimer sinceSave;
         input->controlKey('s');
+        sinceSave.start();
         std::vector<StoredRun> runs;
         waitUntil(
             [&] {
                 runs = storedRunsByStart(store());
-                return ready(runs);
+                if (ready(runs))
+                    return true;
+                if (sinceSave.elapsed() > 2000) {
+                    input->controlKey('s');
+                    sinceSave.restart();
+                }
+                return false;
             },
-            10000);
+            30000);
         return runs;
+    }
+    // Whether the screen comes to satisfy `shows` within `ms`.
+    bool screenShows(const std::function<bool(const QImage&)>& shows, int ms = 15000)
+    {
+        return waitUntil(
+            [&] { return shows(composedScreenshot(display, mainWindow, dump())); }, ms);
+    }
+    // The pointer from `from` to `to` in `steps` moves, each its own event.
+    void moveAlong(QPoint from, QPoint to, int steps)
+    {
+        for (int i = 1; i <= steps; ++i) {
+            const QPoint at = from + (to - from) * i / steps;
+            input->moveTo(at.x(), at.y());
+            QThread::msleep(20);
+        }
     }
     double degrees(double at) const { return dialDegrees(at, dayStart); }
     // The screen as a person sees it, kept as artefacts/<name>.png.
@@ -129,7 +191,10 @@ TEST_F(DialEditingEndToEnd, AddDragDeleteAndTheirUndoReachTheStore)
     look(QStringLiteral("e2e-dial-menu"));
     input->key(XInput::down);
     input->key(XInput::returnKey);
-    QThread::msleep(1500);
+    // The slice pops up and grows to its length before the session is made.
+    EXPECT_TRUE(screenShows([&](const QImage& screen) {
+        return isWorkColour(screen.pixelColor(at));
+    })) << "no new slice on the ring";
 
     auto added = saveAndRead([](const auto& runs) { return runs.size() == 2; });
     ASSERT_EQ(added.size(), 2u) << "the new session is not in the store";
@@ -146,13 +211,37 @@ TEST_F(DialEditingEndToEnd, AddDragDeleteAndTheirUndoReachTheStore)
         << "the new session on the ring";
 
     // The new session is selected: its end handle is dragged four degrees (16 minutes) back.
+    // Its handles show while the pointer is over its body, and only a shown handle is taken: the
+    // pointer comes onto the body (it already rests where the menu opened, which sends no move)
+    // and the end handle turns yellow under it before the button goes down.
+    const double middleDegrees = degrees((made.startDate + made.endDate) / 2);
     const double endDegrees = degrees(made.endDate);
-    const QPoint body = ringPoint(centre, ringMiddle, degrees((made.startDate + made.endDate) / 2));
-    input->moveTo(body.x(), body.y());
-    QThread::msleep(150);
-    input->drag(
-        ringPoint(centre, handleGrip, endDegrees), ringPoint(centre, handleGrip, endDegrees - 4));
-    QThread::msleep(300);
+    const QPoint body = ringPoint(centre, ringMiddle, middleDegrees);
+    const QPoint grip = ringPoint(centre, handleGrip, endDegrees);
+    // Either handle will do (a tooltip may cover one).
+    const auto handleShown = [&](const QImage& screen) {
+        for (const double handleDegrees : { degrees(made.startDate), endDegrees }) {
+            const QPoint handle = ringPoint(centre, dialOuterRadius, handleDegrees);
+            if (handleFillPixels(screen, QRect(handle - QPoint(6, 6), QSize(13, 13))) > 15)
+                return true;
+        }
+        return false;
+    };
+    bool handlesShown = false;
+    bool handleTaken = false;
+    for (int attempt = 0; attempt < 3 && !handleTaken; ++attempt) {
+        moveAlong(ringPoint(centre, ringMiddle - 12, middleDegrees), body, 4);
+        handlesShown = screenShows(handleShown);
+        if (!handlesShown)
+            continue;
+        moveAlong(body, grip, 6);
+        handleTaken = screenShows(
+            [&](const QImage& screen) { return isHandleYellow(screen.pixelColor(grip)); });
+    }
+    look(QStringLiteral("e2e-dial-handle"));
+    ASSERT_TRUE(handlesShown) << "the slice shows no handles under the pointer";
+    ASSERT_TRUE(handleTaken) << "the end handle did not turn yellow under the pointer";
+    input->drag(grip, ringPoint(centre, handleGrip, endDegrees - 4), 16);
     auto dragged = saveAndRead(
         [&](const auto& runs) { return runs.size() == 2 && runs[1].endDate < made.endDate - 60; });
     ASSERT_EQ(dragged.size(), 2u);
@@ -171,7 +260,8 @@ TEST_F(DialEditingEndToEnd, AddDragDeleteAndTheirUndoReachTheStore)
 
     // The Delete key deletes the selected session; Ctrl+Z brings it back.
     input->key(XInput::deleteKey);
-    QThread::msleep(1500);
+    // The slice shrinks away before the session goes.
+    screenShows([&](const QImage& screen) { return !isWorkColour(screen.pixelColor(body)); });
     auto deleted = saveAndRead([](const auto& runs) { return runs.size() == 1; });
     const QImage withoutSession = look(QStringLiteral("e2e-dial-deleted"));
     ASSERT_EQ(deleted.size(), 1u) << "the Delete key did not delete the session";
@@ -191,7 +281,6 @@ TEST_F(DialEditingEndToEnd, AddDragDeleteAndTheirUndoReachTheStore)
     input->key(XInput::down);
     input->key(XInput::down);
     input->key(XInput::returnKey);
-    QThread::msleep(1500);
     auto rested = saveAndRead([](const auto& runs) { return runs.size() == 3; });
     look(QStringLiteral("e2e-dial-break-added"));
     ASSERT_EQ(rested.size(), 3u) << "the break is not in the store";
@@ -202,7 +291,6 @@ TEST_F(DialEditingEndToEnd, AddDragDeleteAndTheirUndoReachTheStore)
     look(QStringLiteral("e2e-dial-delete-menu"));
     input->key(XInput::down);
     input->key(XInput::returnKey);
-    QThread::msleep(1500);
     auto unrested = saveAndRead([](const auto& runs) { return runs.size() == 2; });
     ASSERT_EQ(unrested.size(), 2u) << "\"Delete Session\" did not delete the break";
     EXPECT_EQ(unrested[1].kind, QStringLiteral("work"));
@@ -218,16 +306,6 @@ TEST_F(DialEditingEndToEnd, AddDragDeleteAndTheirUndoReachTheStore)
     EXPECT_DOUBLE_EQ(left[1].endDate, made.endDate);
     UserDefaults settings(home.settingsFile());
     EXPECT_EQ(settings.stringForKey(QStringLiteral("lastActiveTaskID")), taskURI);
-}
-
-// Pixels of `area` that differ between `a` and `b`.
-int differingPixels(const QImage& a, const QImage& b, const QRect& area)
-{
-    int n = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            n += a.pixel(x, y) != b.pixel(x, y);
-    return n;
 }
 
 // The row of the longest run of the slider's blue in `area`; -1 when there is none of 20
@@ -257,14 +335,20 @@ TEST_F(DialEditingEndToEnd, TheSessionEditorsZoomModeItemAndAltDoubleClickSwitch
     const QPoint body
         = ringPoint(centre, ringMiddle, degrees((first.startDate + first.endDate) / 2));
     input->click(body.x(), body.y());
-    QThread::msleep(600);
+    std::optional<QRect> grown;
+    QRect below;
+    const auto editorShown = [&](const QImage& screen) {
+        grown = popoverFrame(display, mainWindow);
+        if (!grown)
+            return false;
+        below = QRect(grown->left(), int(centre.y()) + 180, grown->width(),
+            grown->bottom() - int(centre.y()) - 180);
+        return sliderBarRow(screen, below) >= 0;
+    };
+    screenShows(editorShown);
     QImage plain = look(QStringLiteral("e2e-dial-session-editor"));
-    const auto grown = popoverFrame(display, mainWindow);
-    ASSERT_TRUE(grown);
-    const QRect below(grown->left(), int(centre.y()) + 180, grown->width(),
-        grown->bottom() - int(centre.y()) - 180);
+    ASSERT_TRUE(editorShown(plain)) << "no session editor under the dial";
     const int bar = sliderBarRow(plain, below);
-    ASSERT_GE(bar, 0) << "no session editor under the dial";
     // The span row lies under the slider.
     const QRect row(grown->left() + 10, bar + 12, grown->width() - 20, 22);
     const QPoint rowMiddle(grown->center().x(), bar + 23);
@@ -273,14 +357,14 @@ TEST_F(DialEditingEndToEnd, TheSessionEditorsZoomModeItemAndAltDoubleClickSwitch
     look(QStringLiteral("e2e-dial-zoom-menu"));
     input->key(XInput::down);
     input->key(XInput::returnKey);
-    QThread::msleep(600);
+    screenShows([&](const QImage& screen) { return differingPixels(plain, screen, row) > 100; });
     const QImage zoomed = look(QStringLiteral("e2e-dial-zoom-mode"));
     EXPECT_GT(differingPixels(plain, zoomed, row), 100) << "\"Zoom mode\" changed nothing";
     EXPECT_GE(sliderBarRow(zoomed, row), 0) << "the zoom slider's blue";
 
     // Alt+double-click on the row's label switches back.
     input->doubleClick(grown->left() + 30, rowMiddle.y(), { XInput::altL });
-    QThread::msleep(600);
+    screenShows([&](const QImage& screen) { return differingPixels(plain, screen, row) < 20; });
     const QImage back = look(QStringLiteral("e2e-dial-zoom-off"));
     EXPECT_LT(differingPixels(plain, back, row), 20) << "Alt+double-click did not switch back";
 

@@ -59,6 +59,16 @@ TEST_F(TodayDialEndToEnd, TheHeadersControlOpensTodaysDialAndReturnClosesIt)
     QImage screen;
     QPoint target;
     const auto opened = openTodaysDial(display, *input, mainWindow, dump(), &screen, &target);
+    // The popover may be on screen before its dial is drawn.
+    if (opened)
+        waitUntil(
+            [&] {
+                if (workPixels(screen, *opened) > 200)
+                    return true;
+                screen = composedScreenshot(display, mainWindow, dump());
+                return false;
+            },
+            15000);
     if (!screen.isNull())
         screen.save(artefactsFolder() + QStringLiteral("/e2e-today-dial.png"));
     if (!opened)
