@@ -108,12 +108,8 @@ QWidget* ViewController::view()
 QWidget* ViewController::loadView()
 {
     // The header: the active task's name and description, and its worked time.
-    const HeaderedView frame
+    const auto [root, layout, header, headerLayout]
         = HeaderedView::make(QStringLiteral("taskListView"), QMargins(16, 12, 16, 12));
-    QWidget* root = frame.root;
-    QVBoxLayout* layout = frame.layout;
-    QWidget* header = frame.header;
-    QHBoxLayout* headerLayout = frame.headerLayout;
     auto* labels = new QWidget(header);
     labels->setObjectName(QStringLiteral("activeTaskLabels"));
     auto* labelsLayout = new QVBoxLayout(labels);

@@ -177,12 +177,8 @@ QWidget* TaskLogViewController::view()
 QWidget* TaskLogViewController::loadView()
 {
     requireTask();
-    const HeaderedView frame
+    const auto [root, layout, header, headerLayout]
         = HeaderedView::make(QStringLiteral("taskLogView"), QMargins(12, 8, 12, 8));
-    QWidget* root = frame.root;
-    QVBoxLayout* layout = frame.layout;
-    QWidget* header = frame.header;
-    QHBoxLayout* headerLayout = frame.headerLayout;
     m_taskNameLabel = new QLineEdit(header);
     m_taskNameLabel->setObjectName(QStringLiteral("taskNameLabel"));
     m_taskNameLabel->setFrame(false);
