@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with warnings as errors and runs every test; with
-# VELMORA_SANITIZE=ON it then runs them a second time, built under the address and
-# undefined-behaviour sanitizers in a folder of its own. Arguments go to every ctest run
-# (e.g. -R <pattern>).
+# Installs what is missing, builds with warnings as errors and runs every test; then runs
+# them a second time, built under the address and undefined-behaviour sanitizers in a folder
+# of its own (CI runs both). Arguments go to every ctest run (e.g. -R <pattern>).
 #
-#   VELMORA_SANITIZE=ON|OFF      the second, sanitized run (default OFF until the end-to-end
-#                                tests pass under it; OFF is the quick local or landing run)
+#   VELMORA_SANITIZE=ON|OFF      the second, sanitized run (default ON; OFF is the quick local
+#                                or landing run: the plain build and its tests only)
 #   VELMORA_BUILD_DIR            the plain build folder (default: build)
 #   VELMORA_SANITIZE_BUILD_DIR   the sanitizer build folder (default: build-sanitize)
 #   VELMORA_JOBS                 parallel build and test jobs (default: every processor)
@@ -15,7 +14,7 @@ build="${VELMORA_BUILD_DIR:-$here/build}"
 sanitize_build="${VELMORA_SANITIZE_BUILD_DIR:-$here/build-sanitize}"
 jobs="${VELMORA_JOBS:-$(nproc)}"
 
-case "${VELMORA_SANITIZE:-OFF}" in
+case "${VELMORA_SANITIZE:-ON}" in
   ON | on | 1 | yes) sanitize=ON ;;
   OFF | off | 0 | no) sanitize=OFF ;;
   *) echo "VELMORA_SANITIZE is ON or OFF, not '${VELMORA_SANITIZE}'" >&2; exit 2 ;;

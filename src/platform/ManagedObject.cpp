@@ -1,6 +1,7 @@
 #include "platform/ManagedObject.h"
 
 #include "platform/Log.h"
+#include "platform/ObjectChanges.h"
 #include "platform/ObjectContext.h"
 
 ManagedObject::ManagedObject(const EntityDescription& entity)
@@ -80,6 +81,7 @@ void ManagedObject::setPrimitiveValue(int attribute, const QVariant& value)
         c->willChange(*this, true);
     QVariant old = std::move(slot);
     slot = value;
+    ObjectChanges::note();
     if (c) {
         c->registerUndo([self = shared_from_this(), attribute, old] {
             self->setPrimitiveValue(attribute, old);

@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ObjectChanges.h"
 #include "platform/PersistentStore.h"
 #include "platform/RunLoop.h"
 #include "platform/UndoManager.h"
@@ -77,6 +78,8 @@ ObjectContext::~ObjectContext()
         for (auto& [id, object] : entity)
             detach(*object);
     }
+    // Objects no longer registered lose their context too.
+    ObjectChanges::note();
 }
 
 std::unique_ptr<ObjectContext> ObjectContext::makeChildContext()
@@ -108,6 +111,7 @@ void ObjectContext::registerObject(const std::shared_ptr<ManagedObject>& object)
 {
     object->m_context = this;
     object->m_contextAlive = m_alive;
+    ObjectChanges::note();
     object->m_registered = true;
     m_registry[object->entity().index()][object->rowId()] = object;
 }
@@ -127,6 +131,7 @@ void ObjectContext::detach(ManagedObject& object)
     unregister(object);
     object.m_context = nullptr;
     object.m_contextAlive.reset();
+    ObjectChanges::note();
     for (auto& relation : object.m_relations) {
         relation.one.reset();
         relation.many.clear();
@@ -288,6 +293,7 @@ void ObjectContext::deleteObject(const std::shared_ptr<ManagedObject>& object)
     }
 
     object->m_deleted = true;
+    ObjectChanges::note();
     if (object->m_inserted) {
         object->m_inserted = false;
         m_inserted.erase(object.get());
@@ -313,6 +319,7 @@ void ObjectContext::undelete(const std::shared_ptr<ManagedObject>& object)
     if (!object->m_deleted || object->context() != this)
         return;
     object->m_deleted = false;
+    ObjectChanges::note();
     if (object->m_stored && object->m_registered) {
         // Deleted but not yet saved: the row is still there.
         m_deleted.erase(object.get());
@@ -622,6 +629,7 @@ bool ObjectContext::forgetIfUnused(const std::shared_ptr<ManagedObject>& object)
     object->m_registered = false;
     object->m_context = nullptr;
     object->m_contextAlive.reset();
+    ObjectChanges::note();
     return true;
 }
 
@@ -958,6 +966,7 @@ void ObjectContext::rollback()
         object.m_deleted = false;
         object.m_rowDirty = false;
         object.m_linksDirty = false;
+        ObjectChanges::note();
     };
     for (const auto& object : dropped) {
         object->m_inserted = false;
@@ -998,6 +1007,7 @@ void ObjectContext::reset()
     m_pendingDeleted.clear();
     // Objects that are gone but kept alive elsewhere must not reach this context any more.
     m_alive = std::make_shared<int>(0);
+    ObjectChanges::note();
     if (m_undoManager)
         m_undoManager->removeAllActions();
     NotificationCenter::defaultCenter().post(
@@ -1053,6 +1063,7 @@ void ObjectContext::refreshAllObjects()
             refreshed.push_back(object);
         }
     }
+    ObjectChanges::note();
     NotificationCenter::defaultCenter().post(
         objectsDidChangeNotification, this, { { refreshedKey, std::move(refreshed) } });
 }

@@ -1,6 +1,7 @@
 #include "store/TasksController.h"
 
 #include "platform/Log.h"
+#include "platform/ObjectChanges.h"
 #include "platform/ObjectContext.h"
 #include "platform/TextCompare.h"
 #include "store/TaskFilter.h"
@@ -123,15 +124,21 @@ bool TasksController::keysChanged() const
 {
     if (m_keys.size() != m_content.size())
         return true;
+    const std::uint64_t changes = ObjectChanges::count();
+    if (changes == m_keysChecked)
+        return false;
+    ++m_keyWalks;
     for (std::size_t i = 0; i < m_content.size(); ++i) {
         if (!(keysOf(*m_content[i]) == m_keys[i]))
             return true;
     }
+    m_keysChecked = changes;
     return false;
 }
 
 void TasksController::arrange() const
 {
+    m_keysChecked = ObjectChanges::count();
     m_keys.clear();
     m_keys.reserve(m_content.size());
     for (const auto& task : m_content)

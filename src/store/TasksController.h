@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -53,6 +54,8 @@ public:
     void rearrangeObjects();
     // The task's row in arrangedObjects(); none when it is not shown.
     std::optional<int> indexOf(const TavrinTask* task) const;
+    // How many times a read compared every task's keys (tests and diagnostics).
+    std::size_t keyWalks() const { return m_keyWalks; }
 
 private:
     struct Keys {
@@ -73,4 +76,8 @@ private:
     mutable TaskList m_arranged;
     mutable std::vector<Keys> m_keys; // of m_content, as last arranged
     mutable bool m_dirty = true;
+    // ObjectChanges::count() when m_keys last matched the tasks: until it moves, nothing
+    // a key is made of can have changed, and a read needs no walk over every task.
+    mutable std::uint64_t m_keysChecked = 0;
+    mutable std::size_t m_keyWalks = 0;
 };

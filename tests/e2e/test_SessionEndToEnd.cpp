@@ -97,14 +97,22 @@ TEST(SessionEndToEnd, AOneMinuteWorkSessionStartedByDoubleClickEndsWithThePanel)
         FAIL() << "the main window did not show";
     }
     QThread::msleep(500);
+    // Shown is not yet drawn: a loaded machine or an instrumented build draws later.
     const QString dumps = home.path(QStringLiteral("screen.xwd"));
-    const QImage first = screenshot(display, dumps);
+    QImage first;
+    std::optional<QPoint> circle;
+    waitUntil(
+        [&] {
+            first = screenshot(display, dumps);
+            circle = first.isNull() ? std::nullopt : workCircleCentre(first);
+            return circle.has_value();
+        },
+        15000);
     ASSERT_FALSE(first.isNull());
     const QString artefacts = artefactsFolder();
     first.save(artefacts + QStringLiteral("/session-launch.png"));
 
     // Add a task: the window takes the keyboard, then Ctrl+N.
-    const std::optional<QPoint> circle = workCircleCentre(first);
     if (!circle) {
         first.save(home.path(QStringLiteral("launch.png")));
         finish();

@@ -57,11 +57,14 @@ TEST_F(TaskLogFiltersEndToEnd, TheSearchFieldNarrowsTheListTheKeysActOn)
     ASSERT_NO_FATAL_FAILURE(openTaskLog(QStringLiteral("Report Sessions"), &logWindow));
     QRect logFrame;
     QImage shown;
-    ASSERT_TRUE(waitUntil([&] {
+    // Both kinds: a picture taken while the list is still drawing may hold the one only.
+    waitUntil([&] {
         logFrame = windowFrame(display, logWindow);
         shown = windowPicture(display, logWindow, dump());
-        return !shown.isNull() && firstDotRow(shown, 0, isWorkBlue) >= 0;
-    })) << "the log shows no work session";
+        return !shown.isNull() && firstDotRow(shown, 0, isWorkBlue) >= 0
+            && firstDotRow(shown, 0, isBreakPurple) >= 0;
+    });
+    ASSERT_GE(firstDotRow(shown, 0, isWorkBlue), 0) << "the log shows no work session";
     ASSERT_GE(firstDotRow(shown, 0, isBreakPurple), 0) << "the break is listed at first";
     input->focus(logWindow);
     QThread::msleep(300);

@@ -65,6 +65,41 @@ TEST_F(TaskOperationsTest, ListIsOrderedByIndexAndFollowsChanges)
     EXPECT_EQ(manager->tasks().size(), 3u);
 }
 
+TEST_F(TaskOperationsTest, RereadingTheListComparesTheTasksOnlyAfterAChange)
+{
+    // The list is read many times while it is shown; with nothing changed in between, a
+    // read must not compare every task again.
+    auto a = makeTask(QStringLiteral("A"), 1);
+    auto b = makeTask(QStringLiteral("B"), 2);
+    auto run = makeRun(a, now() - 100, now() - 50);
+    ASSERT_TRUE(context().save().ok);
+    const std::vector<QString> bThenA { QStringLiteral("B"), QStringLiteral("A") };
+    EXPECT_EQ(listedNames(), bThenA);
+    const TasksController& list = manager->tasksController();
+    const std::size_t walks = list.keyWalks();
+    for (int i = 0; i < 20; ++i)
+        manager->tasks();
+    EXPECT_EQ(list.keyWalks(), walks);
+
+    // A change elsewhere costs one comparison, then none again.
+    run->setEnd(now() - 40);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(listedNames(), bThenA);
+    EXPECT_EQ(list.keyWalks(), walks + 1);
+
+    // Every way a task's keys change still reaches the next read.
+    a->setIndex(3);
+    EXPECT_EQ(listedNames(), (std::vector<QString> { QStringLiteral("A"), QStringLiteral("B") }));
+    context().rollback();
+    EXPECT_EQ(listedNames(), bThenA);
+    context().deleteObject(b);
+    EXPECT_EQ(listedNames(), std::vector<QString> { QStringLiteral("A") });
+    context().rollback();
+    EXPECT_EQ(listedNames(), bThenA);
+    a->setName(QStringLiteral("A2"));
+    EXPECT_EQ(listedNames(), (std::vector<QString> { QStringLiteral("B"), QStringLiteral("A2") }));
+}
+
 TEST_F(TaskOperationsTest, FirstUseSweepsRunsWithoutATask)
 {
     auto task = makeTask(QStringLiteral("A"), 1);
