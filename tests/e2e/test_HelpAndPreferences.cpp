@@ -252,7 +252,12 @@ TEST_F(HelpAndPreferences, CheckForUpdatesShowsTheUpdateWindowAndDownloadOpensTh
     })) << "no update window among "
         << topLevelWindows(display).join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(feed.getCount(), 1);
-    const QImage picture = pictureOf(update);
+    // The window can be on screen a moment before all its text is drawn.
+    QImage picture;
+    waitServing([&] {
+        picture = pictureOf(update);
+        return !picture.isNull() && darkPixels(picture) > 300;
+    });
     ASSERT_FALSE(picture.isNull());
     EXPECT_TRUE(picture.save(artefactsFolder() + QStringLiteral("/e2e-update-window.png")));
     EXPECT_GT(darkPixels(picture), 300);
